@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up, builds, and runs the installer on the bundled example disks, installing into a
+# temporary drive C whose location is printed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh build
+drive_c=$(mktemp -d "${TMPDIR:-/tmp}/wrenfold-drive-c.XXXXXX")
+status=0
+build/wrenfold --drive "C=$drive_c" examples/disk1 examples/disk2 || status=$?
+echo "Installer exit status: $status"
+echo "Drive C was $drive_c:"
+find "$drive_c" | sed "s|^$drive_c|C:|" | head -50
+exit $status
