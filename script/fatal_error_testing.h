@@ -1,0 +1,37 @@
+// Test support: turns fatal_error into an exception that a test can catch and inspect.
+#pragma once
+
+#include "script/fatal_error.h"
+
+namespace wf {
+
+struct FatalErrorThrown {
+    int code;
+};
+
+// While alive, fatal_error(code) throws FatalErrorThrown{code} instead of ending the program.
+class ScopedFatalErrorThrow {
+  public:
+    ScopedFatalErrorThrow() : previous_(set_fatal_error_handler(&throw_code)) {}
+    ~ScopedFatalErrorThrow() { set_fatal_error_handler(previous_); }
+    ScopedFatalErrorThrow(const ScopedFatalErrorThrow&) = delete;
+    ScopedFatalErrorThrow& operator=(const ScopedFatalErrorThrow&) = delete;
+
+  private:
+    static void throw_code(int code) { throw FatalErrorThrown{code}; }
+    FatalErrorHandler previous_;
+};
+
+// The fatal code that running f ends with, or 0 when it returns normally.
+template <typename F>
+int fatal_code_of(F&& f) {
+    ScopedFatalErrorThrow guard;
+    try {
+        f();
+    } catch (const FatalErrorThrown& thrown) {
+        return thrown.code;
+    }
+    return 0;
+}
+
+}  // namespace wf
