@@ -1,0 +1,26 @@
+// Small text routines of the window kit. Case is ignored for the letters a to z only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace wf {
+
+// Position of the first occurrence of needle in text, or std::string::npos.
+size_t find_text_nocase(std::string_view text, std::string_view needle);
+
+// Inserts insertion into text before position (clamped to the end).
+void insert_text(std::string& text, size_t position, std::string_view insertion);
+
+// Replaces the first occurrence of find with replacement; returns the position of the
+// replacement, or std::string::npos (text unchanged) when find does not occur.
+size_t replace_text_nocase(std::string& text, std::string_view find, std::string_view replacement);
+
+// Removes trailing characters of code below 33 (blanks, tabs, line ends, control codes).
+void trim_trailing_blanks(std::string& text);
+
+// 'a'..'z' to 'A'..'Z'; every other character unchanged.
+char upper_case_char(char character);
+
+}  // namespace wf
