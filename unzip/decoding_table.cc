@@ -1,0 +1,140 @@
+#include "unzip/decoding_table.h"
+
+#include <array>
+#include <new>
+
+namespace wf {
+
+namespace {
+
+constexpr std::size_t kMaxEntries = 65536;  // sub-table links are 16-bit indices
+
+DecodingEntry symbol_entry(unsigned symbol, unsigned simple, const uint16_t* base,
+                           const uint8_t* extra, unsigned bits) {
+    DecodingEntry entry;
+    entry.bits = static_cast<uint8_t>(bits);
+    if (symbol < simple) {
+        entry.operation = symbol < 256 ? kLiteral : kEndOfBlock;
+        entry.value = static_cast<uint16_t>(symbol);
+    } else if (base != nullptr && extra != nullptr) {
+        entry.operation = extra[symbol - simple];
+        entry.value = base[symbol - simple];
+    }
+    return entry;
+}
+
+// Steps a bit-reversed canonical code of `length` bits to the next code.
+uint32_t next_reversed_code(uint32_t code, unsigned length) {
+    uint32_t increment = 1u << (length - 1);
+    while (code & increment) increment >>= 1;
+    if (increment == 0) return 0;
+    return (code & (increment - 1)) + increment;
+}
+
+}  // namespace
+
+TableResult build_decoding_table(const uint8_t* lengths, unsigned count, unsigned simple,
+                                 const uint16_t* base, const uint8_t* extra,
+                                 unsigned& lookup_bits, DecodingTable& table) {
+    free_decoding_table(table);
+    if (count > kMaxSymbols) return TableResult::over_subscribed;
+
+    std::array<unsigned, kMaxCodeLength + 1> counts{};
+    for (unsigned symbol = 0; symbol < count; ++symbol) {
+        if (lengths[symbol] > kMaxCodeLength) return TableResult::over_subscribed;
+        ++counts[lengths[symbol]];
+    }
+    unsigned longest = kMaxCodeLength;
+    while (longest > 0 && counts[longest] == 0) --longest;
+    try {
+        if (longest == 0) {
+            // No codes at all: one entry that decodes as invalid.
+            table.entries.assign(1, DecodingEntry{});
+            table.lookup_bits = lookup_bits = 0;
+            return TableResult::complete;
+        }
+        unsigned shortest = 1;
+        while (counts[shortest] == 0) ++shortest;
+        unsigned root = lookup_bits;
+        if (root < shortest) root = shortest;
+        if (root > longest) root = longest;
+
+        int space_left = 1;
+        for (unsigned length = 1; length <= longest; ++length) {
+            space_left = (space_left << 1) - static_cast<int>(counts[length]);
+            if (space_left < 0) return TableResult::over_subscribed;
+        }
+
+        // Symbols in canonical order: by code length, then by symbol.
+        std::array<unsigned, kMaxCodeLength + 2> offsets{};
+        for (unsigned length = 1; length <= kMaxCodeLength; ++length)
+            offsets[length + 1] = offsets[length] + counts[length];
+        std::array<uint16_t, kMaxSymbols> sorted{};
+        unsigned coded = offsets[kMaxCodeLength + 1];
+        for (unsigned symbol = 0; symbol < count; ++symbol)
+            if (lengths[symbol] != 0) sorted[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+
+        const uint32_t root_mask = (1u << root) - 1;
+        table.entries.assign(std::size_t{1} << root,
+                             DecodingEntry{kInvalidCode, static_cast<uint8_t>(root), 0});
+        std::array<unsigned, kMaxCodeLength + 1> remaining = counts;
+        uint32_t code = 0;  // bit-reversed, so that it indexes the tables directly
+        uint32_t current_prefix = ~0u;
+        std::size_t sub_start = 0;
+        unsigned sub_bits = 0;
+        for (unsigned i = 0; i < coded; ++i) {
+            unsigned symbol = sorted[i];
+            unsigned length = lengths[symbol];
+            if (length <= root) {
+                DecodingEntry entry = symbol_entry(symbol, simple, base, extra, length);
+                for (uint32_t index = code; index <= root_mask; index += 1u << length)
+                    table.entries[index] = entry;
+            } else {
+                uint32_t prefix = code & root_mask;
+                if (prefix != current_prefix) {
+                    // The sub-table must hold this prefix's codes: grow it until the codes
+                    // still to come fill it, or up to the longest code.
+                    sub_bits = length - root;
+                    int left = 1 << sub_bits;
+                    while (sub_bits + root < longest) {
+                        left -= static_cast<int>(remaining[sub_bits + root]);
+                        if (left <= 0) break;
+                        ++sub_bits;
+                        left <<= 1;
+                    }
+                    sub_start = table.entries.size();
+                    if (sub_start + (std::size_t{1} << sub_bits) > kMaxEntries) {
+                        free_decoding_table(table);
+                        return TableResult::no_memory;
+                    }
+                    table.entries.resize(
+                        sub_start + (std::size_t{1} << sub_bits),
+                        DecodingEntry{kInvalidCode, static_cast<uint8_t>(sub_bits), 0});
+                    table.entries[prefix] = DecodingEntry{static_cast<uint8_t>(kLiteral + sub_bits),
+                                                          static_cast<uint8_t>(root),
+                                                          static_cast<uint16_t>(sub_start)};
+                    current_prefix = prefix;
+                }
+                DecodingEntry entry = symbol_entry(symbol, simple, base, extra, length - root);
+                for (uint32_t index = code >> root; index < (1u << sub_bits);
+                     index += 1u << (length - root))
+                    table.entries[sub_start + index] = entry;
+            }
+            --remaining[length];
+            code = next_reversed_code(code, length);
+        }
+        table.lookup_bits = lookup_bits = root;
+        return space_left > 0 && longest > 1 ? TableResult::incomplete : TableResult::complete;
+    } catch (const std::bad_alloc&) {
+        free_decoding_table(table);
+        return TableResult::no_memory;
+    }
+}
+
+void free_decoding_table(DecodingTable& table) {
+    table.entries.clear();
+    table.entries.shrink_to_fit();
+    table.lookup_bits = 0;
+}
+
+}  // namespace wf

@@ -1,0 +1,63 @@
+// Multi-level lookup tables for canonical prefix codes, shared by inflate and explode.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace wf {
+
+// One lookup entry. `operation`:
+//   0 to 13   a length or distance code: `value` is its base, this many extra bits follow;
+//   15        end of block;
+//   16        a literal: `value` is the byte;
+//   17 to 32  a link: `value` is the index of a sub-table indexed by (operation - 16) more bits;
+//   99        an invalid code.
+// `bits` is the number of bits the code occupies at this level.
+struct DecodingEntry {
+    uint8_t operation = 99;
+    uint8_t bits = 0;
+    uint16_t value = 0;
+};
+
+constexpr uint8_t kEndOfBlock = 15;
+constexpr uint8_t kLiteral = 16;
+constexpr uint8_t kInvalidCode = 99;
+constexpr unsigned kMaxCodeLength = 16;
+constexpr unsigned kMaxSymbols = 288;
+
+// The first level holds 1 << lookup_bits entries at index 0; sub-tables follow in the same block.
+struct DecodingTable {
+    std::vector<DecodingEntry> entries;
+    unsigned lookup_bits = 0;
+};
+
+enum class TableResult { complete = 0, incomplete = 1, over_subscribed = 2, no_memory = 3 };
+
+// Builds the table for `count` code lengths (0 = unused symbol, at most 16 bits). Symbols below
+// `simple` decode directly (below 256 as literals, the others as end of block); a symbol s from
+// `simple` on takes base[s - simple] and extra[s - simple]. `lookup_bits` is the wanted
+// first-level width and comes back as the one used. An incomplete table is still built (its
+// unused codes decode as invalid); on over-subscription or no memory the table is left empty.
+TableResult build_decoding_table(const uint8_t* lengths, unsigned count, unsigned simple,
+                                 const uint16_t* base, const uint8_t* extra,
+                                 unsigned& lookup_bits, DecodingTable& table);
+
+void free_decoding_table(DecodingTable& table);
+
+// Finds the entry for the code in the low bits of `bits` (least significant bit first),
+// following links; `consumed` receives the code's full length. `bits` must hold at least the
+// table's longest code. Explode passes its bits complemented, as its codes are sent inverted.
+inline const DecodingEntry& find_entry(const DecodingTable& table, uint64_t bits,
+                                       unsigned& consumed) {
+    const DecodingEntry* entry = &table.entries[bits & ((1u << table.lookup_bits) - 1)];
+    consumed = 0;
+    while (entry->operation > kLiteral && entry->operation != kInvalidCode) {
+        consumed += entry->bits;
+        unsigned width = entry->operation - kLiteral;
+        entry = &table.entries[entry->value + ((bits >> consumed) & ((1u << width) - 1))];
+    }
+    consumed += entry->bits;
+    return *entry;
+}
+
+}  // namespace wf

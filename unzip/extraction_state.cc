@@ -1,0 +1,112 @@
+#include "unzip/extraction_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "unzip/zip_archive.h"
+
+namespace wf {
+
+bool refill_input(ExtractionState& state) {
+    state.input_file_position += static_cast<uint32_t>(state.input_held);
+    state.input_held = state.archive->read(state.input.data(), state.input.size() - 4);
+    state.input_position = 0;
+    state.input_unread = state.input_held;
+    return state.input_held != 0;
+}
+
+bool next_compressed_byte(ExtractionState& state, uint8_t& byte) {
+    if (state.remaining_compressed <= 0) return false;
+    --state.remaining_compressed;
+    if (state.input_unread == 0 && !refill_input(state)) return false;
+    byte = state.input[state.input_position++];
+    --state.input_unread;
+    state.last_byte = byte;
+    return true;
+}
+
+void fill_bit_buffer(ExtractionState& state) {
+    if (state.bit_count >= 25) return;
+    bool added = false;
+    uint8_t byte;
+    while (state.bit_count < 25 && next_compressed_byte(state, byte)) {
+        state.bit_buffer |= uint64_t{byte} << state.bit_count;
+        state.bit_count += 8;
+        added = true;
+    }
+    if (!added) state.end_of_data = true;
+}
+
+namespace {
+
+// The write-error question; only an answer starting with a lower-case "y" goes on.
+void ask_after_write_error(ExtractionState& state) {
+    state.output->print(
+        format_text("\n%s:  write error (disk full?).  Continue? (y/n/^C) ", state.name.c_str()));
+    std::string answer = state.output->read_answer(8);
+    state.disk_full =
+        !answer.empty() && answer[0] == 'y' ? DiskFullState::go_on : DiskFullState::stop;
+}
+
+// Writes whole output blocks straight from `data` in one call, with the same CRC, counts and
+// question as writing them one block at a time. The output buffer is empty.
+void write_blocks(ExtractionState& state, const uint8_t* data, std::size_t length) {
+    if (state.disk_full != DiskFullState::none) {
+        state.bytes_passed_on += static_cast<uint32_t>(length);
+        return;
+    }
+    uint32_t crc_before = state.running_crc;
+    state.running_crc = update_crc(state.running_crc, data, length);
+    std::size_t written = state.output_file ? state.output_file->write(data, length) : length;
+    if (written >= length) {
+        state.bytes_passed_on += static_cast<uint32_t>(length);
+        return;
+    }
+    // The block that came up short was CRC-checked; the blocks behind it are only counted.
+    std::size_t whole = written / kOutputBlockSize * kOutputBlockSize;
+    state.running_crc = update_crc(crc_before, data, whole + kOutputBlockSize);
+    state.bytes_passed_on += static_cast<uint32_t>(length - kOutputBlockSize);
+    ask_after_write_error(state);
+}
+
+}  // namespace
+
+void flush_window(ExtractionState& state, std::size_t count) {
+    const uint8_t* data = state.work->window;
+    while (count > 0) {
+        if (state.output_count == 0 && count >= kOutputBlockSize) {
+            std::size_t whole = count / kOutputBlockSize * kOutputBlockSize;
+            write_blocks(state, data, whole);
+            data += whole;
+            count -= whole;
+            continue;
+        }
+        std::size_t piece = std::min(count, kOutputBlockSize - state.output_count);
+        std::memcpy(state.output_buffer.data() + state.output_count, data, piece);
+        state.output_count += piece;
+        data += piece;
+        count -= piece;
+        if (state.output_count == kOutputBlockSize) flush_output(state);
+    }
+}
+
+int flush_output(ExtractionState& state) {
+    std::size_t count = state.output_count;
+    state.output_count = 0;
+    if (state.disk_full != DiskFullState::none) {
+        state.bytes_passed_on += static_cast<uint32_t>(count);
+        return static_cast<int>(ZipResult::output_error);
+    }
+    if (count == 0) return 0;
+    state.running_crc = update_crc(state.running_crc, state.output_buffer.data(), count);
+    std::size_t written =
+        state.output_file ? state.output_file->write(state.output_buffer.data(), count) : count;
+    if (written < count) {
+        ask_after_write_error(state);
+        return static_cast<int>(ZipResult::output_error);
+    }
+    state.bytes_passed_on += static_cast<uint32_t>(count);
+    return 0;
+}
+
+}  // namespace wf

@@ -1,0 +1,165 @@
+// The ZIP engine's state for one archive, and the byte, bit and output operations that every
+// compression method shares.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script/entries.h"
+#include "unzip/crc32.h"
+#include "unzip/zip_output.h"
+
+namespace wf {
+
+constexpr std::size_t kArchiveBlockSize = 2048;  // the archive is read in blocks from multiples
+constexpr std::size_t kOutputBlockSize = 2048;   // output is CRC-checked and written per block
+constexpr std::size_t kWindowSize = 32768;       // inflate and explode window
+constexpr std::size_t kMembersPerBlock = 64;     // central directory members held at once
+constexpr std::size_t kNameCapacity = 80;        // names and paths: at most 79 characters
+
+// What the central directory walk keeps of one accepted member until it is extracted.
+struct MemberInfo {
+    uint16_t dos_attributes = 0x20;
+    uint16_t host_system = 0;
+    uint32_t local_header_offset = 0;
+    uint32_t compressed_size = 0;
+    uint32_t crc = 0;
+    bool encrypted = false;
+    bool lower_case = false;  // names from MS-DOS, VM/CMS and CP/M hosts are lower-cased
+};
+
+struct EndRecord {
+    uint16_t this_disk = 0;
+    uint16_t central_disk = 0;
+    uint16_t entries_this_disk = 0;
+    uint16_t total_entries = 0;
+    uint32_t central_size = 0;
+    uint32_t central_offset = 0;
+    uint16_t comment_length = 0;
+};
+
+// The local header's fields behind its signature.
+struct LocalHeader {
+    uint8_t version_needed = 0;
+    uint8_t version_host = 0;
+    uint16_t flags = 0;  // bit 1: 8 KB dictionary, bit 2: three trees, bit 3: data descriptor
+    uint16_t method = 0;
+    uint16_t time = 0;  // MS-DOS packed
+    uint16_t date = 0;  // MS-DOS packed
+    uint32_t crc = 0;
+    uint32_t compressed_size = 0;
+    uint32_t uncompressed_size = 0;
+    uint16_t name_length = 0;
+    uint16_t extra_length = 0;
+};
+
+enum class DiskFullState : uint8_t { none, go_on, stop };
+
+// The work area, one method at a time.
+constexpr uint16_t kUnusedCode = 0xFFFF;  // prefix of a string-table code not yet defined
+struct UnshrinkLayout {
+    uint16_t prefix[8193];  // kUnusedCode marks an unused code
+    uint8_t suffix[8193];
+    uint8_t stack[8192];  // filled from its end towards its start
+};
+struct ExpandLayout {
+    uint8_t window[16384];
+    uint8_t followers[256][64];
+    uint8_t set_lengths[256];
+};
+union WorkArea {
+    uint8_t window[kWindowSize];
+    UnshrinkLayout shrink;
+    ExpandLayout reduce;
+};
+
+// The open archive: sequential reads from a position set by seek.
+class ArchiveStream {
+public:
+    virtual ~ArchiveStream() = default;
+    virtual bool seek(uint32_t position) = 0;
+    // Bytes read, fewer only at the end of the file; 0 when nothing could be read.
+    virtual std::size_t read(uint8_t* destination, std::size_t count) = 0;
+};
+
+// Where a member's output goes: the output file, or nowhere when only testing.
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    // Bytes written; fewer than `count` when the disk is full.
+    virtual std::size_t write(const uint8_t* data, std::size_t count) = 0;
+};
+
+struct ExtractionState {
+    ZipOutput* output = nullptr;
+    std::string archive_path;  // at most 79 characters
+    TransferMode mode = TransferMode::None;
+    bool replace_all = false;
+    bool replace_none = false;
+    bool ask_when_not_older = false;
+    bool test_only = false;  // decode and check, write nothing
+
+    // Archive input: the buffer holds the bytes of the file from `input_file_position` on;
+    // 4 bytes behind its end carry the start of the later block during the end-record search.
+    ArchiveStream* archive = nullptr;
+    uint32_t archive_length = 0;
+    std::vector<uint8_t> input;
+    std::size_t input_held = 0;      // bytes of the file in the buffer
+    std::size_t input_position = 0;  // read position in the buffer
+    std::size_t input_unread = 0;
+    uint32_t input_file_position = 0;
+    int32_t offset_shift = 0;
+    EndRecord end;
+
+    std::string name;          // current member name, then its output path
+    std::vector<uint8_t> extra;  // current extra field, kept but not used
+    int result = 0;
+
+    // The member being extracted.
+    LocalHeader local;
+    int32_t remaining_compressed = 0;  // goes down at every byte request
+    uint32_t remaining_uncompressed = 0;
+    uint32_t expected_crc = 0;
+    uint32_t running_crc = 0xFFFFFFFF;
+    uint16_t general_flags = 0;
+    uint32_t compressed_size = 0;
+    uint8_t last_byte = 0;  // the byte last delivered, repeated when the data has run out
+
+    std::vector<uint8_t> output_buffer;  // kOutputBlockSize + 1 bytes
+    std::size_t output_count = 0;
+    uint32_t bytes_passed_on = 0;
+    OutputSink* output_file = nullptr;
+    DiskFullState disk_full = DiskFullState::none;
+
+    // Bit input, least significant bit first: whole bytes are added above the valid bits.
+    uint64_t bit_buffer = 0;
+    unsigned bit_count = 0;
+    bool end_of_data = false;
+
+    WorkArea* work = nullptr;
+    uint32_t window_position = 0;
+    bool first_pass = true;  // the window holds nothing of this member's past yet
+};
+
+// Reads the archive's next block into the input buffer, behind the bytes it held; false when
+// the read delivers nothing.
+bool refill_input(ExtractionState& state);
+
+// Delivers the member's next compressed byte; false when the compressed count is used up or
+// the archive has no more data. The delivered byte is also kept in `last_byte`.
+bool next_compressed_byte(ExtractionState& state, uint8_t& byte);
+
+// Adds whole bytes above the valid bits until at least 25 bits are valid or no byte comes;
+// sets `end_of_data` when not even one byte could be added.
+void fill_bit_buffer(ExtractionState& state);
+
+// Passes `count` bytes from the start of the work area to the output.
+void flush_window(ExtractionState& state, std::size_t count);
+
+// CRC-checks and writes the buffered output bytes; 0 or 50 (`ZipResult::output_error`).
+int flush_output(ExtractionState& state);
+
+}  // namespace wf

@@ -1,0 +1,29 @@
+// Where the ZIP engine's lines go and how it asks its two questions. The installer writes into
+// its active window; the command-line tool writes to the terminal.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "script/entries.h"
+
+namespace wf {
+
+class ZipOutput {
+public:
+    virtual ~ZipOutput() = default;
+
+    // Progress and problem lines, exactly as the engine formats them (line breaks included).
+    virtual void print(const std::string& text) = 0;
+    // Texts that belong on the standard error stream (inflate trees, a directory not made).
+    virtual void print_error(const std::string& text) = 0;
+    // The overwrite question for an existing file: 1 replace, 0 keep.
+    virtual int ask_overwrite(TransferMode mode, const std::string& path) = 0;
+    // One answer line of at most `capacity` characters, after the write-error question.
+    virtual std::string read_answer(std::size_t capacity) = 0;
+};
+
+// printf-style formatting into a string, for the engine's fixed texts.
+[[gnu::format(printf, 1, 2)]] std::string format_text(const char* format, ...);
+
+}  // namespace wf
