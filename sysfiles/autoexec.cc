@@ -1,0 +1,211 @@
+#include "sysfiles/autoexec.h"
+
+#include <algorithm>
+
+#include "sysfiles/system_file.h"
+#include "ui/text.h"
+
+namespace wf {
+
+namespace {
+
+constexpr size_t kRootPathLength = 3;  // "C:\"
+constexpr size_t kSettingWordMax = 12;
+constexpr size_t kSettingNameMax = 48;
+constexpr size_t kSettingValueMax = 48;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool is_root(const DestinationEntry& entry) { return entry.path.size() == kRootPathLength; }
+
+std::string directory_of(const DestinationEntry& entry) {
+    std::string directory = entry.path;
+    if (!directory.empty() && directory.back() == '\\') directory.pop_back();
+    return directory;
+}
+
+void substitute_path_item(EntryList<DestinationEntry>& destinations, std::string& item) {
+    const DestinationEntry* entry = entry_list_find(item, destinations, label_matches);
+    if (entry) item = is_root(*entry) ? entry->path : directory_of(*entry);
+}
+
+// The destination whose label follows the "!" at position, the longest one when several do.
+const DestinationEntry* marked_destination(EntryList<DestinationEntry>& destinations,
+                                           std::string_view item, size_t position) {
+    const DestinationEntry* best = nullptr;
+    for (const DestinationEntry& entry : destinations) {
+        if (entry.label.empty() || !starts_with_nocase(item, position + 1, entry.label)) continue;
+        if (!best || entry.label.size() > best->label.size()) best = &entry;
+    }
+    return best;
+}
+
+void substitute_set_item(EntryList<DestinationEntry>& destinations, std::string& item) {
+    size_t position = item.find('!');
+    while (position != std::string::npos) {
+        const DestinationEntry* entry = marked_destination(destinations, item, position);
+        if (!entry) {
+            position = item.find('!', position + 1);
+            continue;
+        }
+        size_t marker_end = position + 1 + entry->label.size();
+        bool stands_alone = marker_end == item.size() || is_blank(item[marker_end]);
+        std::string value = is_root(*entry) && stands_alone ? entry->path : directory_of(*entry);
+        item.replace(position, marker_end - position, value);
+        position = item.find('!', position + value.size());
+    }
+}
+
+size_t skip_spaces(std::string_view text, size_t i) {
+    while (i < text.size() && is_space_char(text[i])) ++i;
+    return i;
+}
+
+std::optional<size_t> nonempty_value(std::string_view line, size_t i) {
+    if (i >= line.size()) return std::nullopt;
+    return i;
+}
+
+// Position of the first PATH line's value in text, with the line's bounds.
+struct PathLine {
+    size_t line_start = 0;
+    size_t line_end = 0;
+    size_t value_start = 0;
+};
+
+std::optional<PathLine> first_path_line(std::string_view text) {
+    std::optional<PathLine> found;
+    size_t line_start = 0;
+    for_each_line(text, [&](std::string_view line, bool) {
+        if (!found) {
+            if (std::optional<size_t> value = path_value_start(line))
+                found = PathLine{line_start, line_start + line.size(), *value};
+        }
+        line_start += line.size() + 1;
+    });
+    return found;
+}
+
+}  // namespace
+
+void substitute_destination_labels(EntryList<DestinationEntry>& destinations,
+                                   EntryList<std::string>& items, SubstitutionMode mode) {
+    for (std::string& item : items) {
+        if (mode == SubstitutionMode::PathItems)
+            substitute_path_item(destinations, item);
+        else
+            substitute_set_item(destinations, item);
+    }
+}
+
+std::optional<size_t> path_value_start(std::string_view line) {
+    size_t i = skip_spaces(line, 0);
+    if (starts_with_nocase(line, i, "PATH")) {
+        i += 4;
+        if (i >= line.size() || !(is_space_char(line[i]) || line[i] == '=')) return std::nullopt;
+        while (i < line.size() && (is_space_char(line[i]) || line[i] == '=')) ++i;
+        return nonempty_value(line, i);
+    }
+    if (!starts_with_nocase(line, i, "SET")) return std::nullopt;
+    i += 3;
+    if (i >= line.size() || !is_space_char(line[i])) return std::nullopt;
+    i = skip_spaces(line, i);
+    if (!starts_with_nocase(line, i, "PATH")) return std::nullopt;
+    i = skip_spaces(line, i + 4);
+    if (i >= line.size() || line[i] != '=') return std::nullopt;
+    return nonempty_value(line, skip_spaces(line, i + 1));
+}
+
+bool directory_present(std::string_view line, size_t position, std::string_view directory) {
+    if (directory.empty()) return false;
+    while (position < line.size()) {
+        size_t found = find_text_nocase(line.substr(position), directory);
+        if (found == std::string_view::npos) return false;
+        size_t after = position + found + directory.size();
+        if (after == line.size() || is_blank(line[after]) || line[after] == ';' ||
+            line[after] == '\r')
+            return true;
+        position += found + 1;
+    }
+    return false;
+}
+
+bool path_text_needs_update(std::string_view text, const std::vector<std::string>& directories) {
+    std::optional<PathLine> path_line = first_path_line(text);
+    if (!path_line) return true;
+    std::string_view line =
+        text.substr(path_line->line_start, path_line->line_end - path_line->line_start);
+    size_t value = path_line->value_start;
+    return std::any_of(directories.begin(), directories.end(), [&](const std::string& directory) {
+        return !directory_present(line, value, directory);
+    });
+}
+
+std::string rewrite_path_text(std::string_view text, const std::vector<std::string>& directories,
+                              bool& added) {
+    added = false;
+    std::optional<PathLine> path_line = first_path_line(text);
+    if (!path_line) {
+        std::string out(text);
+        std::string line = "PATH ";
+        for (size_t i = 0; i < directories.size(); ++i) line += (i ? ";" : "") + directories[i];
+        append_as_new_line(out, line);
+        added = true;
+        return out;
+    }
+    std::string line(
+        text.substr(path_line->line_start, path_line->line_end - path_line->line_start));
+    for (const std::string& directory : directories) {
+        if (directory_present(line, path_line->value_start, directory)) continue;
+        size_t end = path_line->value_start;
+        while (end < line.size() && !is_space_char(line[end])) ++end;
+        std::string insertion = line[end - 1] == ';' ? directory : ";" + directory;
+        line.insert(end, insertion);
+        added = true;
+    }
+    std::string out(text.substr(0, path_line->line_start));
+    out += line;
+    out += text.substr(path_line->line_end);
+    return out;
+}
+
+std::optional<Setting> parse_setting(std::string_view text) {
+    size_t i = skip_spaces(text, 0);
+    size_t word_start = i;
+    while (i < text.size() && !is_space_char(text[i])) ++i;
+    if (i == word_start || i - word_start > kSettingWordMax) return std::nullopt;
+    i = skip_spaces(text, i);
+    size_t name_start = i;
+    while (i < text.size() && !is_blank(text[i]) && text[i] != '=') ++i;
+    if (i == name_start || i - name_start > kSettingNameMax) return std::nullopt;
+    Setting setting;
+    setting.name = text.substr(name_start, i - name_start);
+    i = skip_spaces(text, i);
+    if (i >= text.size() || text[i] != '=') return std::nullopt;
+    i = skip_spaces(text, i + 1);
+    size_t value_start = i;
+    while (i < text.size() && !is_space_char(text[i])) ++i;
+    if (i == value_start) return std::nullopt;
+    setting.value = text.substr(value_start, std::min(i - value_start, kSettingValueMax));
+    return setting;
+}
+
+std::string rewrite_set_text(std::string_view text, const std::vector<std::string>& set_items) {
+    std::string out;
+    std::vector<std::string> names;
+    for (const std::string& item : set_items) {
+        if (std::optional<Setting> setting = parse_setting(item)) {
+            out += "SET " + setting->name + "=" + setting->value + "\n";
+            names.push_back(setting->name);
+        }
+    }
+    for_each_line(text, [&](std::string_view line, bool line_end) {
+        std::optional<Setting> old = parse_setting(line);
+        if (old && std::find(names.begin(), names.end(), old->name) != names.end()) return;
+        out += line;
+        if (line_end) out += '\n';
+    });
+    return out;
+}
+
+}  // namespace wf

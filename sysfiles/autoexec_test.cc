@@ -1,0 +1,170 @@
+#include "sysfiles/autoexec.h"
+
+#include <gtest/gtest.h>
+
+namespace wf {
+namespace {
+
+EntryList<DestinationEntry> destinations_of(
+    std::initializer_list<std::pair<const char*, const char*>> label_paths) {
+    EntryList<DestinationEntry> list;
+    for (const auto& [label, path] : label_paths) {
+        DestinationEntry entry;
+        entry.label = label;
+        entry.path = path;
+        list.records.push_back(entry);
+    }
+    return list;
+}
+
+std::vector<std::string> substituted(EntryList<DestinationEntry>& destinations,
+                                     std::initializer_list<const char*> texts,
+                                     SubstitutionMode mode) {
+    EntryList<std::string> items;
+    for (const char* text : texts) items.records.push_back(text);
+    substitute_destination_labels(destinations, items, mode);
+    return {items.begin(), items.end()};
+}
+
+TEST(AutoexecText, SubstitutesPathItems) {
+    auto destinations = destinations_of(
+        {{"APP", "C:\\APP\\"}, {"A", "C:\\A\\"}, {"ROOT", "D:\\"}, {"APPX", "E:\\X\\"}});
+    using V = std::vector<std::string>;
+    // The label is the whole item: a directory that holds the label, or a label that begins
+    // with another one, is not substituted again.
+    EXPECT_EQ(substituted(destinations, {"APP", "app", "ROOT", "APPX", "NONE"},
+                          SubstitutionMode::PathItems),
+              (V{"C:\\APP", "C:\\APP", "D:\\", "E:\\X", "NONE"}));
+}
+
+TEST(AutoexecText, SubstitutesSetItems) {
+    auto destinations = destinations_of(
+        {{"APP", "C:\\APP\\"}, {"ROOT", "D:\\"}, {"APPDATA", "E:\\DATA\\"}, {"A", "F:\\A\\"}});
+    using V = std::vector<std::string>;
+    EXPECT_EQ(substituted(destinations,
+                          {"SET TEMP=!APP\\TMP", "SET X=!app;!ROOT", "SET Y=!ROOT\\BIN",
+                           "SET Z=!ROOT !ROOT", "SET D=!APPDATA\\Q", "SET N=!NOPE!", "SET W=!A!A"},
+                          SubstitutionMode::SetItems),
+              (V{"SET TEMP=C:\\APP\\TMP", "SET X=C:\\APP;D:\\", "SET Y=D:\\BIN", "SET Z=D:\\ D:\\",
+                 "SET D=E:\\DATA\\Q", "SET N=!NOPE!", "SET W=F:\\AF:\\A"}));
+}
+
+TEST(AutoexecText, FindsThePathLineValue) {
+    struct Case {
+        const char* line;
+        int value;  // -1: not a PATH line
+    } cases[] = {
+        {"PATH C:\\DOS", 5},     {"path=C:\\DOS", 5},         {"  PATH = ;C:\\DOS", 9},
+        {"SET PATH=C:\\DOS", 9}, {"set  path = C:\\DOS", 12}, {"PATH", -1},
+        {"PATH=", -1},           {"PATHS=C:\\X", -1},         {"SET PATH=", -1},
+        {"SET PATHX=1", -1},     {"SETPATH=1", -1},           {"REM PATH C:\\X", -1},
+    };
+    for (const Case& c : cases) {
+        std::optional<size_t> start = path_value_start(c.line);
+        EXPECT_EQ(start ? int(*start) : -1, c.value) << c.line;
+    }
+}
+
+TEST(AutoexecText, DirectoryPresence) {
+    EXPECT_TRUE(directory_present("PATH C:\\DOS;C:\\APP", 5, "c:\\app"));
+    EXPECT_TRUE(directory_present("PATH C:\\APP;C:\\DOS", 5, "C:\\APP"));
+    EXPECT_TRUE(directory_present("PATH C:\\APP REM", 5, "C:\\APP"));
+    EXPECT_TRUE(directory_present("PATH C:\\APPS;C:\\APP", 5, "C:\\APP"));
+    EXPECT_FALSE(directory_present("PATH C:\\APPS;C:\\DOS", 5, "C:\\APP"));
+    EXPECT_FALSE(directory_present("PATH C:\\APP\\BIN", 5, "C:\\APP"));
+}
+
+TEST(AutoexecText, PathUpdateNeededWhenADirectoryIsMissing) {
+    std::vector<std::string> both = {"C:\\APP", "C:\\TOOLS"};
+    EXPECT_TRUE(path_text_needs_update("@ECHO OFF\nPATH C:\\DOS\n", {"C:\\APP"}));
+    EXPECT_FALSE(path_text_needs_update("PATH C:\\DOS;C:\\APP;\n", {"C:\\APP"}));
+    EXPECT_FALSE(path_text_needs_update("PATH C:\\DOS;C:\\APP\n", {"C:\\APP"}));
+    EXPECT_TRUE(path_text_needs_update("PATH C:\\DOS;C:\\APPS\n", {"C:\\APP"}));
+    EXPECT_TRUE(path_text_needs_update("PATH C:\\DOS;C:\\APP\n", both));
+    EXPECT_FALSE(path_text_needs_update("PATH C:\\TOOLS;C:\\APP\n", both));
+    EXPECT_TRUE(path_text_needs_update("@ECHO OFF\n", {"C:\\APP"}));
+    // Only the first PATH line counts.
+    EXPECT_TRUE(path_text_needs_update("PATH C:\\DOS\nPATH C:\\APP\n", {"C:\\APP"}));
+}
+
+TEST(AutoexecText, RewritesTheFirstPathLine) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> directories;
+        const char* expected;
+        bool added;
+    } cases[] = {
+        {"@ECHO OFF\nPATH C:\\DOS;C:\\WIN\nSET X=1\n",
+         {"C:\\APP"},
+         "@ECHO OFF\nPATH C:\\DOS;C:\\WIN;C:\\APP\nSET X=1\n",
+         true},
+        {"SET PATH=C:\\DOS;\n", {"C:\\APP"}, "SET PATH=C:\\DOS;C:\\APP\n", true},
+        {"PATH C:\\DOS REM tools\n",
+         {"C:\\APP", "C:\\APP\\BIN"},
+         "PATH C:\\DOS;C:\\APP;C:\\APP\\BIN REM tools\n",
+         true},
+        {"PATH C:\\DOS;C:\\APPS\n", {"C:\\APP"}, "PATH C:\\DOS;C:\\APPS;C:\\APP\n", true},
+        {"PATH C:\\APP;C:\\DOS\n",
+         {"C:\\APP", "C:\\TOOLS"},
+         "PATH C:\\APP;C:\\DOS;C:\\TOOLS\n",
+         true},
+        {"PATH C:\\DOS\nPATH D:\\X\n", {"D:\\"}, "PATH C:\\DOS;D:\\\nPATH D:\\X\n", true},
+        {"PATH C:\\DOS;C:\\APP\n", {"C:\\APP", "c:\\app"}, "PATH C:\\DOS;C:\\APP\n", false},
+        {"@ECHO OFF\n", {"C:\\APP", "D:\\"}, "@ECHO OFF\nPATH C:\\APP;D:\\", true},
+        {"@ECHO OFF", {"C:\\APP"}, "@ECHO OFF\nPATH C:\\APP", true},
+        {"", {"C:\\APP"}, "PATH C:\\APP", true},
+    };
+    for (const Case& c : cases) {
+        bool added = false;
+        EXPECT_EQ(rewrite_path_text(c.text, c.directories, added), c.expected) << c.text;
+        EXPECT_EQ(added, c.added) << c.text;
+    }
+}
+
+TEST(AutoexecText, KeepsALongPathLineWhole) {
+    std::string long_path = "PATH C:\\DOS;" + std::string(300, 'D');
+    bool added = false;
+    EXPECT_EQ(rewrite_path_text(long_path + "\nREM\n", {"C:\\APP"}, added),
+              long_path + ";C:\\APP\nREM\n");
+}
+
+TEST(AutoexecText, ParsesSettings) {
+    struct Case {
+        const char* text;
+        const char* name;  // nullptr: not a setting
+        const char* value;
+    } cases[] = {
+        {"SET TEMP=C:\\APP\\TMP", "TEMP", "C:\\APP\\TMP"},
+        {"  set  temp = C:\\OLD  ", "temp", "C:\\OLD"},
+        {"SET X=A B", "X", "A"},
+        {"ISVGA,SET X=1", "X", "1"},
+        {"SET,X=1", nullptr, nullptr},
+        {"ISVGA,IS386,SET X=1", nullptr, nullptr},  // a first word of 18 characters
+        {"SET X=", nullptr, nullptr},
+        {"SET =1", nullptr, nullptr},
+        {"SET X", nullptr, nullptr},
+        {"@ECHO OFF", nullptr, nullptr},
+        {"", nullptr, nullptr},
+        {"REM X=1", "X", "1"},
+    };
+    for (const Case& c : cases) {
+        std::optional<Setting> setting = parse_setting(c.text);
+        ASSERT_EQ(setting.has_value(), c.name != nullptr) << c.text;
+        if (!setting) continue;
+        EXPECT_EQ(setting->name, c.name) << c.text;
+        EXPECT_EQ(setting->value, c.value) << c.text;
+    }
+    EXPECT_EQ(parse_setting("SET " + std::string(48, 'N') + "=1")->name, std::string(48, 'N'));
+    EXPECT_FALSE(parse_setting("SET " + std::string(49, 'N') + "=1"));
+    EXPECT_EQ(parse_setting("SET V=" + std::string(60, 'v'))->value, std::string(48, 'v'));
+}
+
+TEST(AutoexecText, RewritesSettings) {
+    std::string old_text = "@ECHO OFF\nSET TEMP=C:\\OLD\nSET temp=C:\\OLD\nPATH C:\\DOS\nSET X=9";
+    EXPECT_EQ(rewrite_set_text(old_text, {"SET TEMP=C:\\APP\\TMP", "SET,Y=1", "SET X=A B"}),
+              "SET TEMP=C:\\APP\\TMP\nSET X=A\n@ECHO OFF\nSET temp=C:\\OLD\nPATH C:\\DOS\n");
+    EXPECT_EQ(rewrite_set_text("", {"SET Q=1"}), "SET Q=1\n");
+}
+
+}  // namespace
+}  // namespace wf
