@@ -211,6 +211,53 @@ void handle_onerror(std::string_view line, uint16_t position) {
     current_texts()[kOnErrorMessage] = text;
 }
 
+std::string format_message(const std::string& format, const std::vector<MessageArg>& args) {
+    constexpr size_t kMaxWidth = 20;
+    std::string out;
+    size_t next_arg = 0;
+    size_t i = 0;
+    while (i < format.size()) {
+        if (format[i] != '%') {
+            out.push_back(format[i++]);
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            out.push_back('%');
+            i += 2;
+            continue;
+        }
+        size_t j = i + 1;
+        const bool zero_pad = j < format.size() && format[j] == '0';
+        if (zero_pad) ++j;
+        size_t width = 0;
+        while (j < format.size() && format[j] >= '0' && format[j] <= '9' && width <= kMaxWidth)
+            width = width * 10 + static_cast<size_t>(format[j++] - '0');
+        if (j < format.size() && format[j] == 'l') ++j;
+        const char conversion = j < format.size() ? format[j] : '\0';
+        if (width > kMaxWidth || (conversion != 's' && conversion != 'd' && conversion != 'c')) {
+            out.push_back(format[i++]);
+            continue;
+        }
+        std::string value;
+        if (next_arg < args.size()) {
+            const MessageArg& arg = args[next_arg];
+            if (const long* number = std::get_if<long>(&arg))
+                value = conversion == 'c' ? std::string(1, static_cast<char>(*number))
+                                          : std::to_string(*number);
+            else
+                value = std::get<std::string>(arg);
+        }
+        ++next_arg;
+        if (value.size() < width) {
+            const bool negative = zero_pad && !value.empty() && value[0] == '-';
+            value.insert(negative ? 1 : 0, width - value.size(), zero_pad ? '0' : ' ');
+        }
+        out += value;
+        i = j + 1;
+    }
+    return out;
+}
+
 void reset_message_catalogue() {
     auto& texts = current_texts();
     for (int i = 0; i < kMessageCount; ++i) texts[i] = kBuiltIn[i].text;

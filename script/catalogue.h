@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace wf {
 
@@ -28,6 +30,15 @@ void load_language_file(const LineReader& read_line);
 // ONERROR: the line's next field (at most 149 characters) replaces message 79; a missing
 // field is fatal error 3.
 void handle_onerror(std::string_view line, uint16_t position);
+
+// One value for a conversion of a message format.
+using MessageArg = std::variant<std::string, long>;
+
+// Fills a message format with its values. Formats come from the language file, so they are
+// never handed to printf: only %s, %c, %d and %ld (with an optional 0 flag and a width up to
+// 20) take the next value, %% gives %, and anything else stays as written. A value of the wrong
+// kind is shown as it is; a conversion without a value is left out.
+std::string format_message(const std::string& format, const std::vector<MessageArg>& args);
 
 // Puts every message back to its built-in text (tests, and a fresh run in one process).
 void reset_message_catalogue();

@@ -95,5 +95,29 @@ TEST_F(Catalogue, OnErrorReplacesTheAdvice) {
     EXPECT_EQ(fatal_code_of([] { handle_onerror("ONERROR", 7); }), 3);
 }
 
+TEST(FormatMessage, FillsOnlyTheKnownConversions) {
+    struct Case {
+        std::string format;
+        std::vector<MessageArg> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Please insert %s and press Enter...",
+         {"Disk 2"},
+         "Please insert Disk 2 and press Enter..."},
+        {"Space available on drive %c: -> %ld",
+         {long{'C'}, 123456L},
+         "Space available on drive C: -> 123456"},
+        {"DPMI %d.%02d or higher", {0L, 9L}, "DPMI 0.09 or higher"},
+        {"%d%%", {50L}, "50%"},
+        {"%s %n %x %p %.*s", {"a", "b"}, "a %n %x %p %.*s"},
+        {"%s and %s", {"one"}, "one and "},
+        {"%d is %s", {"text", 7L}, "text is 7"},
+        {"%999999999d|%5s|%-3d", {1L, "ab"}, "%999999999d|    1|%-3d"},
+        {"trailing %", {}, "trailing %"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(format_message(c.format, c.args), c.expected) << c.format;
+}
+
 }  // namespace
 }  // namespace wf

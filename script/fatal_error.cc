@@ -1,12 +1,86 @@
 #include "script/fatal_error.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "script/catalogue.h"
+#include "script/program_state.h"
+#include "ui/screens.h"
+#include "ui/window.h"
 
 namespace wf {
 
 namespace {
+
 FatalErrorHandler fatal_handler = nullptr;
+bool in_fatal_error = false;
+
+struct FatalErrorKind {
+    int code;
+    int message;
+    enum Layout {
+        Alone,          // the message
+        AtLine,         // "message: line N"
+        WithSubject,    // "message S"
+        ColonSubject,   // "message: S"
+        LabelAtLine,    // "message: S, line N"
+        WritingTarget,  // "message: T, S"
+        Decompressing,  // "Error decompressing S"
+    } layout;
+    enum Second {
+        None,
+        SystemError,   // "DOS returned: " and the platform's text
+        DiskFull,      // message 45
+        Reason,        // "Reason:" and the message
+        CommandFound,  // message 25 with S
+    } second;
+};
+
+constexpr FatalErrorKind kKinds[] = {
+    {1, 55, FatalErrorKind::Alone, FatalErrorKind::None},
+    {2, 39, FatalErrorKind::Alone, FatalErrorKind::None},
+    {3, 40, FatalErrorKind::AtLine, FatalErrorKind::None},
+    {4, 18, FatalErrorKind::Alone, FatalErrorKind::None},
+    {5, 9, FatalErrorKind::WithSubject, FatalErrorKind::SystemError},
+    {6, 56, FatalErrorKind::ColonSubject, FatalErrorKind::None},
+    {7, 41, FatalErrorKind::WithSubject, FatalErrorKind::SystemError},
+    {10, 70, FatalErrorKind::Alone, FatalErrorKind::None},
+    {11, 91, FatalErrorKind::LabelAtLine, FatalErrorKind::None},
+    {12, 10, FatalErrorKind::WritingTarget, FatalErrorKind::DiskFull},
+    {13, 20, FatalErrorKind::AtLine, FatalErrorKind::None},
+    {17, 12, FatalErrorKind::Decompressing, FatalErrorKind::Reason},
+    {19, 19, FatalErrorKind::Decompressing, FatalErrorKind::Reason},
+    {21, 23, FatalErrorKind::Alone, FatalErrorKind::None},
+    {22, 59, FatalErrorKind::Alone, FatalErrorKind::None},
+    {23, 42, FatalErrorKind::Alone, FatalErrorKind::None},
+    {26, 85, FatalErrorKind::Alone, FatalErrorKind::None},
+    {29, 14, FatalErrorKind::AtLine, FatalErrorKind::CommandFound},
+    {30, 44, FatalErrorKind::Alone, FatalErrorKind::None},
+};
+
+constexpr int kLineMessage = 2;
+constexpr int kDosReturnedMessage = 8;
+constexpr int kCommandFoundMessage = 25;
+constexpr int kDiskFullMessage = 45;
+constexpr int kHeadingMessage = 54;
+constexpr int kTerminateMessage = 69;
+constexpr int kDecompressingMessage = 98;
+constexpr int kReasonMessage = 99;
+
+// Outer bounds before centring: 12 rows by 63 columns, an interior of 10 by 61.
+constexpr int kTop = 7, kLeft = 8, kBottom = 18, kRight = 70;
+
+std::string subject() { return error_subject.substr(0, 79); }
+std::string target() { return error_target.substr(0, 79); }
+
+std::string system_error_text() {
+    std::string text = std::strerror(errno);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }
+
+}  // namespace
 
 FatalErrorHandler set_fatal_error_handler(FatalErrorHandler handler) {
     FatalErrorHandler previous = fatal_handler;
@@ -14,8 +88,89 @@ FatalErrorHandler set_fatal_error_handler(FatalErrorHandler handler) {
     return previous;
 }
 
+FatalErrorLines fatal_error_lines(int code, const std::string& system_error) {
+    const FatalErrorKind* kind = nullptr;
+    for (const FatalErrorKind& k : kKinds)
+        if (k.code == code) kind = &k;
+    // A code no caller raises still ends the run; it shows the heading and the advice only.
+    if (!kind) return {};
+
+    const std::string& message = message_text(kind->message);
+    const std::string line_number = std::to_string(script_line_number);
+    FatalErrorLines lines;
+    switch (kind->layout) {
+        case FatalErrorKind::Alone:
+            lines.first = message;
+            break;
+        case FatalErrorKind::AtLine:
+            lines.first = message + ": " + message_text(kLineMessage) + " " + line_number;
+            break;
+        case FatalErrorKind::WithSubject:
+            lines.first = message + " " + subject();
+            break;
+        case FatalErrorKind::ColonSubject:
+            lines.first = message + ": " + subject();
+            break;
+        case FatalErrorKind::LabelAtLine:
+            lines.first = message + ": " + subject() + ", line " + line_number;
+            break;
+        case FatalErrorKind::WritingTarget:
+            // The source file completes the picture: which copy failed, into what.
+            lines.first = message + ": " + target() + ", " + subject();
+            break;
+        case FatalErrorKind::Decompressing:
+            lines.first = message_text(kDecompressingMessage) + " " + subject();
+            break;
+    }
+    switch (kind->second) {
+        case FatalErrorKind::None:
+            break;
+        case FatalErrorKind::SystemError:
+            lines.second = message_text(kDosReturnedMessage) + system_error;
+            break;
+        case FatalErrorKind::DiskFull:
+            lines.second = message_text(kDiskFullMessage);
+            break;
+        case FatalErrorKind::Reason:
+            lines.second = message_text(kReasonMessage) + " " + message;
+            break;
+        case FatalErrorKind::CommandFound:
+            lines.second = format_message(message_text(kCommandFoundMessage), {subject()});
+            break;
+    }
+    return lines;
+}
+
+bool draw_fatal_error_window(int code, const std::string& system_error) {
+    const FatalErrorLines lines = fatal_error_lines(code, system_error);
+    const uint8_t alert = color_scheme.alert_color;
+    if (open_window_centered(kCenterBoth, kTop, kLeft, kBottom, kRight, kBorderSingle, alert,
+                             alert) < 0)
+        return false;
+    if (!lines.second.empty()) print_centered(3, alert, lines.second);
+    set_window_shadow(true, color_scheme.shadow_color);
+    print_centered(0, alert, message_text(kHeadingMessage));
+    print_centered(2, alert, lines.first);
+    move_cursor(5, 0);
+    print_wrapped(message_text(kOnErrorMessage));
+    print_centered(9, alert, message_text(kTerminateMessage));
+    return true;
+}
+
 void fatal_error(int code) {
-    if (fatal_handler) fatal_handler(code);
+    // A failure while the window is up (no terminal left, say) must not start a second one.
+    if (in_fatal_error) std::exit(code);
+    in_fatal_error = true;
+    const std::string system_error = system_error_text();
+    if (fatal_handler) {
+        in_fatal_error = false;
+        fatal_handler(code);
+    }
+    if (draw_fatal_error_window(code, system_error)) {
+        get_key();
+        close_window();
+        clear_screen(0x07);
+    }
     std::exit(code);
 }
 

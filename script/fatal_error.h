@@ -1,6 +1,8 @@
 // The one way out of an unrecoverable condition: a window naming the error, then exit.
 #pragma once
 
+#include <string>
+
 namespace wf {
 
 // Shows the fatal-error window for the code, waits for a key, ends with the code as status.
@@ -10,5 +12,17 @@ namespace wf {
 // (it exits, throws or jumps); tests, fuzzers and the script checker install one.
 using FatalErrorHandler = void (*)(int code);
 FatalErrorHandler set_fatal_error_handler(FatalErrorHandler handler);
+
+// The lines that name the error: the first always, the second empty when the code has none.
+// system_error is the platform's text for the last failed file operation (codes 5 and 7).
+struct FatalErrorLines {
+    std::string first;
+    std::string second;
+};
+FatalErrorLines fatal_error_lines(int code, const std::string& system_error);
+
+// Opens the fatal-error window with everything written into it; returns false when no window
+// could be opened. fatal_error then waits for a key and closes it.
+bool draw_fatal_error_window(int code, const std::string& system_error);
 
 }  // namespace wf

@@ -6,6 +6,7 @@
 #include "script/fatal_error.h"
 #include "script/program_state.h"
 #include "script/tokenizer.h"
+#include "ui/text.h"
 
 namespace wf {
 
@@ -92,7 +93,7 @@ TransferMode parse_transfer_mode(std::string_view word) {
 std::string destination_path(const std::string& field) {
     if (field.empty()) return " :\\";
     std::string path = field.front() == '\\' ? "C:" + field : field;
-    for (char& c : path) c = upper_ascii(c);
+    for (char& c : path) c = upper_case_char(c);
     if (path.back() != '\\') path.push_back('\\');
     return path;
 }

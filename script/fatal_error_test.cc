@@ -1,0 +1,66 @@
+#include "script/fatal_error.h"
+
+#include <gtest/gtest.h>
+
+#include "script/catalogue.h"
+#include "script/program_state.h"
+
+namespace wf {
+namespace {
+
+TEST(FatalErrorLines, NameTheErrorWithLineSubjectAndTarget) {
+    reset_message_catalogue();
+    script_line_number = 12;
+    error_subject = "XYZ";
+    error_target = "C:\\APP\\DATA.DAT";
+    struct Case {
+        int code;
+        std::string first, second;
+    };
+    const Case cases[] = {
+        {1, "Dos version 3.0 or higher required", ""},
+        {2, "Error opening install.001", ""},
+        {3, "Token was expected but not found: line 12", ""},
+        {5, "Error copying XYZ", "DOS returned: No space left"},
+        {6, "Cannot copy file onto itself: XYZ", ""},
+        {7, "Error creating directory XYZ", "DOS returned: No space left"},
+        {10, message_text(70), ""},
+        {11, "Label not found: XYZ, line 12", ""},
+        {12, "Error writing: C:\\APP\\DATA.DAT, XYZ", "Target disk is probably full"},
+        {13, "Invalid disk space number: line 12", ""},
+        {17, "Error decompressing XYZ", "Reason:  Zip file corrupted"},
+        {19, "Error decompressing XYZ", "Reason:  Zip write error - Disk Full?"},
+        {26, "Directory too long", ""},
+        {29, "Invalid command: line 12", "Command found was: XYZ"},
+        {30, "First split to split pair not found", ""},
+        {99, "", ""},
+    };
+    for (const Case& c : cases) {
+        const FatalErrorLines lines = fatal_error_lines(c.code, "No space left");
+        EXPECT_EQ(lines.first, c.first) << c.code;
+        EXPECT_EQ(lines.second, c.second) << c.code;
+    }
+}
+
+TEST(FatalErrorLines, LongSubjectsAreHeldTo79Characters) {
+    error_subject = std::string(120, 's');
+    EXPECT_EQ(fatal_error_lines(6, "").first,
+              "Cannot copy file onto itself: " + std::string(79, 's'));
+}
+
+TEST(FatalErrorLines, ReplacedCommandFormatIsNotGivenToPrintf) {
+    reset_message_catalogue();
+    int served = 0;
+    load_language_file([&](std::string& line) {
+        if (served > 25) return false;
+        line = served == 25 ? "\"%n%s gefunden %s\"\n" : "\"" + message_text(served) + "\"\n";
+        ++served;
+        return true;
+    });
+    error_subject = "XYZ";
+    EXPECT_EQ(fatal_error_lines(29, "").second, "%nXYZ gefunden ");
+    reset_message_catalogue();
+}
+
+}  // namespace
+}  // namespace wf
