@@ -1,0 +1,250 @@
+#include "platform/command_line.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/dos_path.h"
+#include "platform/machine_probes.h"
+#include "platform/system.h"
+#include "script/program_state.h"
+
+namespace wf {
+namespace {
+
+enum OptionId { kDrive = 256, kMachine, kHelp, kVersion };
+
+const option kLongOptions[] = {
+    {"drive", required_argument, nullptr, kDrive},
+    {"machine", required_argument, nullptr, kMachine},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string& started_machine_text() {
+    static std::string text;
+    return text;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The installer's own arguments: -A/-a/A... and -m, -M, /m, /M.
+bool is_dos_argument(const std::string& argument) {
+    if (argument.size() < 2 || (argument[0] != '-' && argument[0] != '/')) return false;
+    char letter = argument[1];
+    if (letter == 'A' || letter == 'a') return true;
+    return argument.size() == 2 && (letter == 'm' || letter == 'M');
+}
+
+bool parse_drive_mapping(const char* text, std::pair<int, std::string>& mapping) {
+    char letter = text[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z' || text[1] != '=' || text[2] == '\0') return false;
+    mapping = {letter - 'A', text + 2};
+    return true;
+}
+
+std::string absolute_directory(const std::string& path, std::string& error) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved) {
+        error = "wrenfold: " + path + ": " + error_text(errno);
+        return {};
+    }
+    if (!is_directory(resolved.get())) {
+        error = "wrenfold: " + path + ": " + error_text(ENOTDIR);
+        return {};
+    }
+    return resolved.get();
+}
+
+std::string default_drive_c() {
+    auto data_home = environment_variable("XDG_DATA_HOME");
+    if (data_home && !data_home->empty() && (*data_home)[0] == '/')
+        return *data_home + "/wrenfold/drive_c";
+    auto home = environment_variable("HOME");
+    if (home && !home->empty() && *home != "/") return *home + "/.local/share/wrenfold/drive_c";
+    return {};
+}
+
+bool asks_for_monochrome(const std::vector<std::string>& dos_arguments) {
+    for (std::size_t i = 0; i < dos_arguments.size() && i < 2; ++i) {
+        const std::string& argument = dos_arguments[i];
+        if (argument == "/m" || argument == "-m") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int parse_command_line(int argc, char* const* argv, CommandLine& command_line,
+                       std::string& error) {
+    command_line = CommandLine{};
+    // "-A..." and "-m" would look like options to getopt_long: they are taken out first.
+    // Arguments keep their place in argv order, so that DOS arguments reach the installer
+    // in the order they were given.
+    std::vector<char*> options{argc > 0 ? argv[0] : const_cast<char*>("wrenfold")};
+    std::vector<std::pair<int, std::string>> dos_arguments;
+    int end_of_options = argc;  // index of a "--", after which all are disk directories
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (i < end_of_options && argument == "--") end_of_options = i;
+        if (i < end_of_options && argument[0] == '-' && is_dos_argument(argument)) {
+            dos_arguments.emplace_back(i, argument);
+        } else {
+            options.push_back(argv[i]);
+        }
+    }
+    options.push_back(nullptr);
+
+    opterr = 0;
+    optind = 0;  // full re-initialisation, so that the parser can run more than once
+    int option_argc = static_cast<int>(options.size()) - 1;
+    int id;
+    while ((id = getopt_long(option_argc, options.data(), "", kLongOptions, nullptr)) != -1) {
+        switch (id) {
+            case kDrive: {
+                std::pair<int, std::string> mapping;
+                if (!parse_drive_mapping(optarg, mapping)) {
+                    error = std::string("wrenfold: bad --drive value '") + optarg +
+                            "' (expected X=DIR)";
+                    return 1;
+                }
+                if (mapping.first == 0) {
+                    error = "wrenfold: drive A: is the distribution drive; give its directory "
+                            "as DISK_DIR";
+                    return 1;
+                }
+                command_line.drive_mappings.push_back(mapping);
+                break;
+            }
+            case kMachine:
+                if (!command_line.machine.empty()) command_line.machine += ',';
+                command_line.machine += optarg;
+                break;
+            case kHelp:
+                command_line.show_help = true;
+                break;
+            case kVersion:
+                command_line.show_version = true;
+                break;
+            default: {
+                const char* bad = options[optind - 1];
+                if (optopt != 0 && std::strncmp(bad, "--", 2) != 0) {
+                    error = std::string("wrenfold: invalid option -- '") +
+                            static_cast<char>(optopt) + "'";
+                } else if (id == ':' || optopt != 0) {
+                    error = std::string("wrenfold: option '") + bad + "' requires an argument";
+                } else {
+                    error = std::string("wrenfold: unrecognized option '") + bad + "'";
+                }
+                return 1;
+            }
+        }
+    }
+    // getopt_long moved the operands behind the options, in their order.
+    for (int i = optind; i < option_argc; ++i) {
+        int index = 1;
+        while (index < argc && argv[index] != options[i]) ++index;
+        std::string operand = options[i];
+        // A '/' word that is no directory is a DOS switch when it looks like one; a host path
+        // with more components stays a disk directory and is reported when it is missing.
+        bool dos_switch = is_dos_argument(operand) || operand.find('/', 1) == std::string::npos;
+        if (index < end_of_options && operand[0] == '/' && !is_directory(operand) && dos_switch) {
+            dos_arguments.emplace_back(index, operand);
+        } else {
+            command_line.disk_directories.push_back(operand);
+        }
+    }
+    std::sort(dos_arguments.begin(), dos_arguments.end());
+    for (auto& [index, argument] : dos_arguments) {
+        command_line.dos_arguments.push_back(std::move(argument));
+    }
+    return 0;
+}
+
+std::string usage_line() { return "Usage: wrenfold [options] [DISK_DIR ...]"; }
+
+std::string help_text() {
+    return usage_line() +
+           "\n"
+           "Runs the installation script (INSTALL.001, ...) of DOS distribution disks kept in\n"
+           "host directories (default: the current directory).\n"
+           "\n"
+           "  --drive X=DIR          map DOS drive X: to the host directory DIR (repeatable);\n"
+           "                         A: is the first DISK_DIR, C: defaults to\n"
+           "                         $XDG_DATA_HOME/wrenfold/drive_c\n"
+           "  --machine KEY=VALUE,...  what the machine probes report: dos=5.00, cpu=486,\n"
+           "                         fpu=yes|no, video=vga|cga|mono, floppies=N, boot=C,\n"
+           "                         ram=KB, ems=KB|no, xms=KB, vcpi=yes|no, dpmi=VERSION|no\n"
+           "  --help                 show this help and exit\n"
+           "  --version              show the version and exit\n"
+           "\n"
+           "DOS arguments pass through: -Aname or /Aname (script base name), -m or /m\n"
+           "(monochrome). An argument starting with '/' that names an existing directory is\n"
+           "a DISK_DIR.\n";
+}
+
+std::string version_text() {
+#ifdef WRENFOLD_VERSION
+    return std::string("wrenfold ") + WRENFOLD_VERSION;
+#else
+    return "wrenfold";
+#endif
+}
+
+int apply_command_line(const CommandLine& command_line, std::string& error) {
+    MachineSettings settings;
+    std::string bad_item;
+    if (!parse_machine_settings(command_line.machine, settings, bad_item)) {
+        error = "wrenfold: bad --machine item '" + bad_item + "'";
+        return 1;
+    }
+    set_machine_settings(settings);
+    auto no_color = environment_variable("NO_COLOR");
+    if ((no_color && !no_color->empty()) || asks_for_monochrome(command_line.dos_arguments))
+        prefer_monochrome_display();
+
+    std::vector<std::string> disks;
+    std::vector<std::string> given = command_line.disk_directories;
+    if (given.empty()) given.push_back(".");
+    for (const std::string& directory : given) {
+        std::string absolute = absolute_directory(directory, error);
+        if (absolute.empty()) return 1;
+        disks.push_back(absolute);
+    }
+    reset_drive_map_for_tests();
+    set_disk_directories(disks);
+    map_drive(0, disks.front());
+    for (const auto& [index, directory] : command_line.drive_mappings) {
+        if (int result = map_drive(index, directory)) {
+            error = "wrenfold: --drive " + std::string(1, static_cast<char>('A' + index)) + "=" +
+                    directory + ": " + error_text(result);
+            return 1;
+        }
+    }
+    if (!drive_exists(2)) {
+        std::string drive_c = default_drive_c();
+        if (!drive_c.empty()) map_drive_created_on_use(2, drive_c);
+    }
+    select_drive(0);
+    started_machine_text() = command_line.machine;
+    program_arguments.assign(1, installer_program_path());
+    program_arguments.insert(program_arguments.end(), command_line.dos_arguments.begin(),
+                             command_line.dos_arguments.end());
+    return 0;
+}
+
+const std::string& machine_option_text() { return started_machine_text(); }
+
+}  // namespace wf

@@ -1,0 +1,41 @@
+// The Linux command line: wrenfold [options] [DISK_DIR ...].
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wf {
+
+struct CommandLine {
+    std::vector<std::string> disk_directories;                // in order; default "."
+    std::vector<std::pair<int, std::string>> drive_mappings;  // --drive X=DIR (index, dir)
+    std::string machine;                 // --machine items, several joined by ','
+    std::vector<std::string> dos_arguments;  // -Aname, /Aname, -m, /m, other /switches
+    bool show_help = false;
+    bool show_version = false;
+};
+
+// Parses argv. Arguments in DOS form pass through untouched, in order, into dos_arguments:
+// "-A..."/"/A..." (A either case) and "-m"/"/m" (either case). Any other argument beginning
+// with '/' is a disk directory when such a directory exists, else a DOS switch unless it holds
+// a further '/' (then it is a disk directory, reported missing later). After "--" every
+// argument is a disk directory. Returns 0, or 1 with `error` holding the message (print it
+// and usage_line() to standard error, exit status 1).
+int parse_command_line(int argc, char* const* argv, CommandLine& command_line,
+                       std::string& error);
+
+// "Usage: wrenfold [options] [DISK_DIR ...]" and the full --help text.
+std::string usage_line();
+std::string help_text();
+std::string version_text();
+
+// Sets up the drive map (A: the first disk directory, C: the default drive_c unless mapped),
+// the machine settings and program_arguments. Returns 0, or 1 with `error` naming what is
+// wrong (a bad --machine item, a disk directory that is not there).
+int apply_command_line(const CommandLine& command_line, std::string& error);
+
+// The --machine text the run was started with (passed on at a chained run).
+const std::string& machine_option_text();
+
+}  // namespace wf

@@ -1,0 +1,295 @@
+#include "platform/dos_path.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/host_directory.h"
+#include "platform/system.h"
+
+namespace wf {
+namespace {
+
+struct Drive {
+    std::string root;  // absolute host directory; empty when not mapped
+    bool created_on_use = false;
+    std::vector<std::string> current;  // current directory, components as the host spells them
+};
+
+struct DriveMap {
+    std::array<Drive, kDriveCount> drives;
+    int current = 0;
+    std::vector<std::string> disks;
+};
+
+DriveMap& drive_map() {
+    static DriveMap map;
+    return map;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_ascii_case(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+int drive_letter_index(const std::string& path) {
+    if (path.size() < 2 || path[1] != ':') return -1;
+    char c = path[0];
+    if (c >= 'a' && c <= 'z') return c - 'a';
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    return -1;
+}
+
+std::string real_path(const std::string& host_path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(host_path.c_str(), nullptr),
+                                                         &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+bool is_within(const std::string& path, const std::string& root) {
+    if (root == "/") return true;
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+std::string join_host(const std::string& base, const std::string& name) {
+    return base.back() == '/' ? base + name : base + "/" + name;
+}
+
+int make_directories(const std::string& host_path) {
+    std::string partial;
+    std::size_t start = 0;
+    while (start <= host_path.size()) {
+        std::size_t end = host_path.find('/', start);
+        if (end == std::string::npos) end = host_path.size();
+        partial = host_path.substr(0, end);
+        if (!partial.empty() && mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+        start = end + 1;
+    }
+    return 0;
+}
+
+// The entry of `directory` whose name equals `name` without regard to ASCII case; the exact
+// spelling wins, then the first in byte order so that the choice does not depend on the
+// directory's order.
+std::string find_entry(const std::string& directory, const std::string& name) {
+    struct stat st;
+    if (lstat(join_host(directory, name).c_str(), &st) == 0) return name;
+    std::vector<std::string> names;
+    if (list_host_directory(directory, names) != 0) return {};
+    for (const std::string& candidate : names) {
+        if (equal_ignoring_ascii_case(candidate, name)) return candidate;
+    }
+    return {};
+}
+
+// Splits a DOS path into its drive and the components of its absolute directory path on that
+// drive, with "." and ".." taken. Returns 0 or an error number.
+int parse_dos_path(const std::string& dos_path, int& drive, std::vector<std::string>& components) {
+    if (dos_path.find('\0') != std::string::npos) return EINVAL;
+    DriveMap& map = drive_map();
+    drive = drive_letter_index(dos_path);
+    std::size_t pos = 0;
+    if (drive >= 0) {
+        pos = 2;
+    } else {
+        drive = map.current;
+    }
+    components.clear();
+    if (pos >= dos_path.size() || !is_separator(dos_path[pos])) components = map.drives[drive].current;
+    while (pos < dos_path.size()) {
+        while (pos < dos_path.size() && is_separator(dos_path[pos])) ++pos;
+        std::size_t end = pos;
+        while (end < dos_path.size() && !is_separator(dos_path[end])) ++end;
+        std::string part = dos_path.substr(pos, end - pos);
+        pos = end;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (components.empty()) return EACCES;
+            components.pop_back();
+            continue;
+        }
+        components.push_back(part);
+    }
+    return 0;
+}
+
+// The host path of a parsed DOS path. `components` receive the host's spelling of the entries
+// that exist.
+int map_components(int drive_index, std::vector<std::string>& components, std::string& host) {
+    Drive& drive = drive_map().drives[drive_index];
+    if (drive.root.empty()) return ENOENT;
+    if (drive.created_on_use) {
+        if (int error = make_directories(drive.root)) return error;
+    }
+    std::string root = real_path(drive.root);
+    if (root.empty()) return errno;
+    host = root;
+    bool existing = true;
+    for (std::string& component : components) {
+        if (existing) {
+            std::string name = find_entry(host, component);
+            if (name.empty()) {
+                existing = false;
+            } else {
+                component = name;
+            }
+        }
+        std::string next = join_host(host, component);
+        struct stat st;
+        if (existing && lstat(next.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            next = real_path(next);
+            if (next.empty() || !is_within(next, root)) return EACCES;
+        }
+        host = next;
+    }
+    return 0;
+}
+
+int resolve(const std::string& dos_path, int& drive, std::vector<std::string>& components,
+            std::string& host_path) {
+    int error = parse_dos_path(dos_path, drive, components);
+    if (error == 0) error = map_components(drive, components, host_path);
+    if (error != 0) set_last_error(error);
+    return error;
+}
+
+}  // namespace
+
+DosPathParts split_dos_path(const std::string& path) {
+    DosPathParts parts;
+    std::size_t pos = 0;
+    if (drive_letter_index(path) >= 0) {
+        parts.drive = path.substr(0, 2);
+        pos = 2;
+    }
+    std::size_t last_separator = path.find_last_of("\\/");
+    std::size_t name_start = pos;
+    if (last_separator != std::string::npos && last_separator >= pos) {
+        parts.directory = path.substr(pos, last_separator + 1 - pos);
+        name_start = last_separator + 1;
+    }
+    std::string file = path.substr(name_start);
+    std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos || file == "." || file == "..") {
+        parts.name = file;
+    } else {
+        parts.name = file.substr(0, dot);
+        parts.extension = file.substr(dot);
+    }
+    return parts;
+}
+
+int map_drive(int index, const std::string& host_directory) {
+    if (index < 0 || index >= kDriveCount || host_directory.empty()) return EINVAL;
+    std::string root = real_path(host_directory);
+    if (root.empty()) return errno;
+    struct stat st;
+    if (stat(root.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    drive_map().drives[index] = Drive{root, false, {}};
+    return 0;
+}
+
+void map_drive_created_on_use(int index, const std::string& host_directory) {
+    if (index < 0 || index >= kDriveCount || host_directory.empty()) return;
+    drive_map().drives[index] = Drive{host_directory, true, {}};
+}
+
+void unmap_drive(int index) {
+    if (index >= 0 && index < kDriveCount) drive_map().drives[index] = Drive{};
+}
+
+std::string drive_host_directory(int index) {
+    if (index < 0 || index >= kDriveCount) return {};
+    return drive_map().drives[index].root;
+}
+
+bool drive_is_created_on_use(int index) {
+    return index >= 0 && index < kDriveCount && drive_map().drives[index].created_on_use;
+}
+
+bool drive_exists(int index) { return !drive_host_directory(index).empty(); }
+
+int current_drive() { return drive_map().current; }
+
+int select_drive(int index) {
+    if (!drive_exists(index)) {
+        set_last_error(ENOENT);
+        return -1;
+    }
+    drive_map().current = index;
+    return 0;
+}
+
+std::string get_current_directory(int drive) {
+    DriveMap& map = drive_map();
+    if (drive < 0 || drive >= kDriveCount) drive = map.current;
+    std::string path(1, static_cast<char>('A' + drive));
+    path += ":\\";
+    const std::vector<std::string>& components = map.drives[drive].current;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i > 0) path += '\\';
+        path += components[i];
+    }
+    return path;
+}
+
+int change_directory(const std::string& dos_path) {
+    int drive = 0;
+    std::vector<std::string> components;
+    std::string host;
+    if (resolve(dos_path, drive, components, host) != 0) return -1;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        set_last_error(ENOENT);
+        return -1;
+    }
+    drive_map().drives[drive].current = components;
+    return 0;
+}
+
+int resolve_dos_path(const std::string& dos_path, std::string& host_path) {
+    int drive = 0;
+    std::vector<std::string> components;
+    return resolve(dos_path, drive, components, host_path);
+}
+
+void set_disk_directories(const std::vector<std::string>& host_directories) {
+    drive_map().disks = host_directories;
+}
+
+const std::vector<std::string>& disk_directories() { return drive_map().disks; }
+
+bool switch_distribution_disk(const std::string& file_name) {
+    DriveMap& map = drive_map();
+    std::string name = drive_letter_index(file_name) >= 0 ? file_name : "A:" + file_name;
+    Drive saved = map.drives[0];
+    std::vector<std::string> candidates;
+    if (!saved.root.empty()) candidates.push_back(saved.root);
+    candidates.insert(candidates.end(), map.disks.begin(), map.disks.end());
+    for (const std::string& candidate : candidates) {
+        if (map_drive(0, candidate) != 0) continue;
+        std::string host;
+        struct stat st;
+        if (resolve_dos_path(name, host) == 0 && stat(host.c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode))
+            return true;
+    }
+    map.drives[0] = saved;
+    return false;
+}
+
+void reset_drive_map_for_tests() { drive_map() = DriveMap{}; }
+
+}  // namespace wf

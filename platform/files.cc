@@ -1,0 +1,490 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <utility>
+
+#include "platform/dos_path.h"
+#include "platform/host_directory.h"
+#include "platform/system.h"
+
+namespace wf {
+namespace {
+
+constexpr std::size_t kReadChunk = 65536;
+
+int mode_flags(FileMode mode) {
+    switch (mode) {
+        case FileMode::Read:
+            return O_RDONLY;
+        case FileMode::Write:
+            return O_WRONLY | O_CREAT | O_TRUNC;
+        case FileMode::Append:
+            return O_WRONLY | O_CREAT | O_APPEND;
+        case FileMode::ReadWrite:
+            return O_RDWR;
+        case FileMode::ReadWriteCreate:
+            return O_RDWR | O_CREAT | O_TRUNC;
+        case FileMode::CreateNew:
+            return O_WRONLY | O_CREAT | O_EXCL;
+    }
+    return O_RDONLY;
+}
+
+int fail_with(int error) {
+    set_last_error(error);
+    return error;
+}
+
+// Resolves a DOS path and stats the host entry. Returns 0 or an error number.
+int stat_dos_path(const std::string& dos_path, std::string& host, struct stat& st) {
+    if (int error = resolve_dos_path(dos_path, host)) return error;
+    if (stat(host.c_str(), &st) != 0) return fail_with(errno);
+    return 0;
+}
+
+unsigned attributes_of(const std::string& name, const struct stat& st) {
+    unsigned attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
+    if (S_ISREG(st.st_mode)) attributes |= kAttrArchive;
+    if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+    if (!name.empty() && name[0] == '.') attributes |= kAttrHidden;
+    return attributes;
+}
+
+int set_host_time(const std::string& host, int fd, int64_t unix_time) {
+    timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(unix_time);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    int result = fd >= 0 ? futimens(fd, times) : utimensat(AT_FDCWD, host.c_str(), times, 0);
+    return result == 0 ? 0 : fail_with(errno);
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Matches one part (name or extension) of a DOS wildcard: '*' takes any run of characters,
+// '?' one character or, at the end of the part, none.
+bool match_part(std::string_view pattern, std::string_view text) {
+    std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = t;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(text[t]))) {
+            ++p;
+            ++t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) ++p;
+    return p == pattern.size();
+}
+
+std::pair<std::string_view, std::string_view> split_extension(std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+}  // namespace
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept { *this = std::move(other); }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        translation_ = other.translation_;
+        text_end_ = other.text_end_;
+        read_buffer_ = std::move(other.read_buffer_);
+        read_pos_ = std::exchange(other.read_pos_, 0);
+        other.read_buffer_.clear();
+    }
+    return *this;
+}
+
+int File::open_flags(const std::string& dos_path, int flags, Translation translation) {
+    close();
+    std::string host;
+    if (int error = resolve_dos_path(dos_path, host)) return error;
+    int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return fail_with(errno);
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail_with(EISDIR);
+    }
+    fd_ = fd;
+    translation_ = translation;
+    text_end_ = false;
+    read_buffer_.clear();
+    read_pos_ = 0;
+    return 0;
+}
+
+int File::open(const std::string& dos_path, FileMode mode, Translation translation) {
+    return open_flags(dos_path, mode_flags(mode), translation);
+}
+
+void File::set_translation(Translation translation) { translation_ = translation; }
+
+bool File::fill_read_buffer() {
+    if (read_pos_ < read_buffer_.size()) return true;
+    read_buffer_.resize(kReadChunk);
+    read_pos_ = 0;
+    ssize_t count;
+    do {
+        count = ::read(fd_, read_buffer_.data(), read_buffer_.size());
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) set_last_error(errno);
+    read_buffer_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    return count > 0;
+}
+
+int File::next_byte() {
+    if (fd_ < 0 || !fill_read_buffer()) return -1;
+    return read_buffer_[read_pos_++];
+}
+
+int File::peek_byte() {
+    if (fd_ < 0 || !fill_read_buffer()) return -1;
+    return read_buffer_[read_pos_];
+}
+
+int File::next_char() {
+    if (translation_ == Translation::Binary) return next_byte();
+    if (text_end_) return -1;
+    int c = next_byte();
+    if (c == 0x1A) {
+        text_end_ = true;
+        return -1;
+    }
+    if (c == '\r' && peek_byte() == '\n') return next_byte();
+    return c;
+}
+
+bool File::drop_read_ahead() {
+    std::size_t unread = read_buffer_.size() - read_pos_;
+    read_buffer_.clear();
+    read_pos_ = 0;
+    if (unread == 0) return true;
+    if (lseek(fd_, -static_cast<off_t>(unread), SEEK_CUR) < 0) {
+        set_last_error(errno);
+        return false;
+    }
+    return true;
+}
+
+long File::fail(int error) {
+    set_last_error(error);
+    return -1;
+}
+
+bool File::read_line(std::string& line, std::size_t capacity) {
+    line.clear();
+    while (line.size() + 1 < capacity) {
+        int c = next_char();
+        if (c < 0) break;
+        line.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !line.empty();
+}
+
+long File::read(void* buffer, std::size_t size) {
+    if (fd_ < 0) return fail(EBADF);
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    if (translation_ == Translation::Binary) {
+        std::size_t buffered = std::min(size, read_buffer_.size() - read_pos_);
+        std::memcpy(out, read_buffer_.data() + read_pos_, buffered);
+        read_pos_ += buffered;
+        done = buffered;
+        while (done < size) {
+            ssize_t count = ::read(fd_, out + done, size - done);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) return done > 0 ? static_cast<long>(done) : fail(errno);
+            if (count == 0) break;
+            done += static_cast<std::size_t>(count);
+        }
+        return static_cast<long>(done);
+    }
+    while (done < size) {
+        int c = next_char();
+        if (c < 0) break;
+        out[done++] = static_cast<unsigned char>(c);
+    }
+    return static_cast<long>(done);
+}
+
+long File::write(const void* buffer, std::size_t size) {
+    if (fd_ < 0) return fail(EBADF);
+    if (!drop_read_ahead()) return 0;
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    std::vector<unsigned char> translated;
+    const unsigned char* data = in;
+    std::size_t length = size;
+    if (translation_ == Translation::Text) {
+        translated.reserve(size + size / 8);
+        for (std::size_t i = 0; i < size; ++i) {
+            if (in[i] == '\n') translated.push_back('\r');
+            translated.push_back(in[i]);
+        }
+        data = translated.data();
+        length = translated.size();
+    }
+    std::size_t written = 0;
+    while (written < length) {
+        ssize_t count = ::write(fd_, data + written, length - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            set_last_error(count < 0 ? errno : ENOSPC);
+            break;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (translation_ == Translation::Binary || written == length)
+        return static_cast<long>(written == length ? size : written);
+    // Count the source bytes whose translation went out whole.
+    std::size_t taken = 0, out = 0;
+    while (taken < size) {
+        std::size_t width = in[taken] == '\n' ? 2 : 1;
+        if (out + width > written) break;
+        out += width;
+        ++taken;
+    }
+    return static_cast<long>(taken);
+}
+
+long File::seek(long offset, int whence) {
+    if (fd_ < 0) return fail(EBADF);
+    if (whence == SEEK_CUR) {
+        offset -= static_cast<long>(read_buffer_.size() - read_pos_);
+    }
+    read_buffer_.clear();
+    read_pos_ = 0;
+    text_end_ = false;
+    off_t result = lseek(fd_, offset, whence);
+    return result < 0 ? fail(errno) : static_cast<long>(result);
+}
+
+long File::tell() { return seek(0, SEEK_CUR); }
+
+long File::length() {
+    if (fd_ < 0) return fail(EBADF);
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return fail(errno);
+    return static_cast<long>(st.st_size);
+}
+
+int File::get_dos_time(uint16_t& dos_date, uint16_t& dos_time) {
+    if (fd_ < 0) return fail_with(EBADF);
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return fail_with(errno);
+    unix_to_dos_time(st.st_mtime, dos_date, dos_time);
+    return 0;
+}
+
+int File::set_dos_time(uint16_t dos_date, uint16_t dos_time) {
+    if (fd_ < 0) return fail_with(EBADF);
+    return set_host_time({}, fd_, dos_time_to_unix(dos_date, dos_time));
+}
+
+int File::close() {
+    if (fd_ < 0) return 0;
+    int result = ::close(std::exchange(fd_, -1));
+    read_buffer_.clear();
+    read_pos_ = 0;
+    text_end_ = false;
+    return result == 0 ? 0 : fail_with(errno);
+}
+
+int file_status(const std::string& dos_path, FileStatus& status) {
+    status = FileStatus{};
+    std::string host;
+    struct stat st;
+    if (int error = stat_dos_path(dos_path, host, st)) return error;
+    status.exists = true;
+    status.is_directory = S_ISDIR(st.st_mode);
+    status.size = static_cast<uint64_t>(st.st_size);
+    status.modified = st.st_mtime;
+    return 0;
+}
+
+int get_file_time(const std::string& dos_path, uint16_t& dos_date, uint16_t& dos_time) {
+    std::string host;
+    struct stat st;
+    if (int error = stat_dos_path(dos_path, host, st)) return error;
+    unix_to_dos_time(st.st_mtime, dos_date, dos_time);
+    return 0;
+}
+
+int set_file_time(const std::string& dos_path, uint16_t dos_date, uint16_t dos_time) {
+    std::string host;
+    if (int error = resolve_dos_path(dos_path, host)) return error;
+    return set_host_time(host, -1, dos_time_to_unix(dos_date, dos_time));
+}
+
+int64_t dos_time_to_unix(uint16_t dos_date, uint16_t dos_time) {
+    std::tm tm{};
+    tm.tm_year = (dos_date >> 9) + 80;
+    tm.tm_mon = ((dos_date >> 5) & 0x0F) - 1;
+    tm.tm_mday = dos_date & 0x1F;
+    tm.tm_hour = dos_time >> 11;
+    tm.tm_min = (dos_time >> 5) & 0x3F;
+    tm.tm_sec = (dos_time & 0x1F) * 2;
+    tm.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&tm));
+}
+
+void unix_to_dos_time(int64_t unix_time, uint16_t& dos_date, uint16_t& dos_time) {
+    time_t t = static_cast<time_t>(unix_time);
+    std::tm tm{};
+    if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) {
+        dos_date = (1 << 5) | 1;  // 1980-01-01, the earliest DOS date
+        dos_time = 0;
+        return;
+    }
+    if (tm.tm_year > 80 + 127) {
+        dos_date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+        dos_time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    dos_date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    dos_time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+LocalTimeRules local_time_rules(int64_t unix_time) {
+    time_t t = static_cast<time_t>(unix_time);
+    std::tm tm{};
+    LocalTimeRules rules;
+    if (localtime_r(&t, &tm) != nullptr) {
+        rules.utc_offset = tm.tm_gmtoff;
+        rules.daylight_saving = tm.tm_isdst > 0;
+    }
+    return rules;
+}
+
+int get_file_attributes(const std::string& dos_path, unsigned& attributes) {
+    std::string host;
+    struct stat st;
+    if (int error = stat_dos_path(dos_path, host, st)) return error;
+    std::size_t slash = host.rfind('/');
+    attributes = attributes_of(host.substr(slash == std::string::npos ? 0 : slash + 1), st);
+    return 0;
+}
+
+int set_file_attributes(const std::string& dos_path, unsigned attributes) {
+    std::string host;
+    struct stat st;
+    if (int error = stat_dos_path(dos_path, host, st)) return error;
+    mode_t mode = st.st_mode & 07777;
+    mode_t wanted = (attributes & kAttrReadOnly) ? mode & ~static_cast<mode_t>(0222)
+                                                 : mode | S_IWUSR;
+    if (wanted != mode && chmod(host.c_str(), wanted) != 0) return fail_with(errno);
+    return 0;
+}
+
+int make_directory(const std::string& dos_path) {
+    std::string host;
+    if (int error = resolve_dos_path(dos_path, host)) return error;
+    return mkdir(host.c_str(), 0777) == 0 ? 0 : fail_with(errno);
+}
+
+int delete_file(const std::string& dos_path) {
+    std::string host;
+    if (int error = resolve_dos_path(dos_path, host)) return error;
+    return unlink(host.c_str()) == 0 ? 0 : fail_with(errno);
+}
+
+int rename_file(const std::string& from, const std::string& to) {
+    std::string host_from, host_to;
+    if (int error = resolve_dos_path(from, host_from)) return error;
+    if (int error = resolve_dos_path(to, host_to)) return error;
+    struct stat st;
+    if (stat(host_to.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        chmod(host_from.c_str(), st.st_mode & 07777) != 0)
+        return fail_with(errno);
+    return rename(host_from.c_str(), host_to.c_str()) == 0 ? 0 : fail_with(errno);
+}
+
+int create_temporary_file(const std::string& dos_directory, File& file, FileMode mode,
+                          Translation translation, std::string& dos_path) {
+    std::string directory = dos_directory.empty() ? get_current_directory() : dos_directory;
+    if (directory.back() != '\\' && directory.back() != '/' && directory.back() != ':')
+        directory += '\\';
+    int flags = (mode == FileMode::ReadWriteCreate ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL;
+    static unsigned counter = 0;
+    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^
+                    static_cast<unsigned>(std::time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[16];
+        std::snprintf(name, sizeof name, "WF%06X.TMP", (seed + counter++ * 7919u) & 0xFFFFFF);
+        std::string candidate = directory + name;
+        int error = file.open_flags(candidate, flags, translation);
+        if (error == 0) {
+            dos_path = candidate;
+            return 0;
+        }
+        if (error != EEXIST) return error;
+    }
+    return fail_with(EEXIST);
+}
+
+bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
+    auto [pattern_base, pattern_extension] = split_extension(pattern);
+    auto [name_base, name_extension] = split_extension(name);
+    return match_part(pattern_base, name_base) && match_part(pattern_extension, name_extension);
+}
+
+int find_first(const std::string& pattern, unsigned attribute_mask, FindResult& result) {
+    std::size_t cut = pattern.find_last_of("\\/");
+    std::size_t name_start = cut == std::string::npos ? 0 : cut + 1;
+    if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') name_start = 2;
+    std::string directory = pattern.substr(0, name_start);
+    std::string name_pattern = pattern.substr(name_start);
+    if (name_pattern.empty()) return fail_with(ENOENT);
+    std::string host_directory;
+    if (int error = resolve_dos_path(directory.empty() ? "." : directory, host_directory))
+        return error;
+    std::vector<std::string> entries;
+    if (int error = list_host_directory(host_directory, entries))
+        return fail_with(error == ENOTDIR ? ENOENT : error);
+    std::vector<std::string> names;
+    for (const std::string& name : entries) {
+        if (dos_wildcard_match(name_pattern, name)) names.push_back(name);
+    }
+    const unsigned special = kAttrHidden | kAttrSystem | kAttrDirectory;
+    for (const std::string& name : names) {
+        std::string host;
+        struct stat st;
+        if (resolve_dos_path(directory + name, host) != 0 || stat(host.c_str(), &st) != 0)
+            continue;
+        unsigned attributes = attributes_of(name, st);
+        if ((attributes & special & ~attribute_mask) != 0) continue;
+        result.name = name;
+        result.attributes = attributes;
+        result.size = static_cast<uint32_t>(std::min<uint64_t>(st.st_size, UINT32_MAX));
+        unix_to_dos_time(st.st_mtime, result.dos_date, result.dos_time);
+        return 0;
+    }
+    return fail_with(ENOENT);
+}
+
+}  // namespace wf

@@ -1,0 +1,68 @@
+#include "platform/process.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace wf {
+namespace {
+
+// Fixed storage: the signal handler reads it, so nothing here may allocate.
+constexpr int kMaxCleanups = 16;
+void (*cleanups[kMaxCleanups])();
+volatile sig_atomic_t cleanup_count = 0;
+TerminationHandler termination_handler = nullptr;
+
+void on_signal(int signal_number) {
+    run_cleanups();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    raise(signal_number);
+}
+
+}  // namespace
+
+void register_cleanup(void (*cleanup)()) {
+    if (cleanup == nullptr || cleanup_count >= kMaxCleanups) return;
+    cleanups[cleanup_count] = cleanup;
+    cleanup_count = cleanup_count + 1;
+}
+
+void run_cleanups() {
+    // Each cleanup is taken off the list before it runs, so none runs twice, even when a
+    // signal arrives during a cleanup.
+    while (cleanup_count > 0) {
+        cleanup_count = cleanup_count - 1;
+        cleanups[cleanup_count]();
+    }
+}
+
+[[noreturn]] void terminate_program(int status) {
+    run_cleanups();
+    if (termination_handler != nullptr) termination_handler(status);
+    std::exit(status);
+}
+
+TerminationHandler set_termination_handler(TerminationHandler handler) {
+    TerminationHandler previous = termination_handler;
+    termination_handler = handler;
+    return previous;
+}
+
+void install_signal_handlers() {
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&action.sa_mask, signal_number);
+    }
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+}  // namespace wf

@@ -1,0 +1,24 @@
+// Ending the program: cleanup hooks, termination with a status, and the signals that end it.
+#pragma once
+
+namespace wf {
+
+// Registers a function run once at termination (latest first), at terminate_program and at
+// SIGINT, SIGTERM and SIGHUP. The ui registers its terminal restore here.
+void register_cleanup(void (*cleanup)());
+// Runs the registered cleanups that have not run yet.
+void run_cleanups();
+
+// Runs the cleanups and ends the program with `status`.
+[[noreturn]] void terminate_program(int status);
+
+// Replaces what terminate_program does after the cleanups ran. A handler must not return
+// (tests install one that throws). Returns the previous handler; null restores exit().
+using TerminationHandler = void (*)(int status);
+TerminationHandler set_termination_handler(TerminationHandler handler);
+
+// SIGINT, SIGTERM and SIGHUP run the cleanups and then end the program as the signal would
+// (status 128 + signal number in a shell).
+void install_signal_handlers();
+
+}  // namespace wf

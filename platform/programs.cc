@@ -1,0 +1,222 @@
+#include "platform/programs.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/command_line.h"
+#include "platform/dos_path.h"
+#include "platform/system.h"
+
+namespace wf {
+namespace {
+
+void (*before_run_hook)() = nullptr;
+void (*after_run_hook)() = nullptr;
+
+// While a program runs, a Ctrl-C at the terminal is meant for it, not for the installer.
+class KeyboardSignalsIgnored {
+public:
+    KeyboardSignalsIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &saved_interrupt_);
+        sigaction(SIGQUIT, &ignore, &saved_quit_);
+    }
+    ~KeyboardSignalsIgnored() {
+        sigaction(SIGINT, &saved_interrupt_, nullptr);
+        sigaction(SIGQUIT, &saved_quit_, nullptr);
+    }
+    KeyboardSignalsIgnored(const KeyboardSignalsIgnored&) = delete;
+    KeyboardSignalsIgnored& operator=(const KeyboardSignalsIgnored&) = delete;
+
+private:
+    struct sigaction saved_interrupt_ {};
+    struct sigaction saved_quit_ {};
+};
+
+class TerminalHandedOver {
+public:
+    TerminalHandedOver() {
+        if (before_run_hook != nullptr) before_run_hook();
+    }
+    ~TerminalHandedOver() {
+        if (after_run_hook != nullptr) after_run_hook();
+    }
+    TerminalHandedOver(const TerminalHandedOver&) = delete;
+    TerminalHandedOver& operator=(const TerminalHandedOver&) = delete;
+};
+
+std::vector<char*> argument_vector(std::vector<std::string>& words) {
+    std::vector<char*> vector;
+    for (std::string& word : words) vector.push_back(word.data());
+    vector.push_back(nullptr);
+    return vector;
+}
+
+// The host directory of the current DOS directory; empty when it cannot be mapped.
+std::string current_host_directory() {
+    std::string host;
+    if (resolve_dos_path(get_current_directory(), host) != 0) return {};
+    return host;
+}
+
+bool is_regular_file(const std::string& host) {
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Starts `program` (searched along PATH when `search_path`) in `directory` and waits for it.
+// Returns its exit status (128 + signal number after a signal) or -1 with the last error set
+// when it did not start.
+int start_and_wait(const std::string& program, std::vector<std::string> words,
+                   const std::string& directory, bool search_path) {
+    std::vector<char*> argv = argument_vector(words);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        set_last_error(errno);
+        return -1;
+    }
+    KeyboardSignalsIgnored keyboard_signals;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGQUIT, SIG_DFL);
+        // A directory that cannot be entered leaves the program in the installer's own.
+        if (!directory.empty() && chdir(directory.c_str()) != 0) {
+        }
+        if (search_path) {
+            execvp(program.c_str(), argv.data());
+        } else {
+            execv(program.c_str(), argv.data());
+        }
+        int error = errno;
+        ssize_t ignored = write(report[1], &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    if (pid < 0) {
+        set_last_error(errno);
+        close(report[0]);
+        return -1;
+    }
+    int exec_error = 0;
+    ssize_t got;
+    do {
+        got = read(report[0], &exec_error, sizeof exec_error);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (got == static_cast<ssize_t>(sizeof exec_error)) {
+        set_last_error(exec_error);
+        return -1;
+    }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string shell_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+bool has_directory(const std::string& name) {
+    return name.find_first_of("\\/:") != std::string::npos;
+}
+
+}  // namespace
+
+void set_program_run_hooks(void (*before_run)(), void (*after_run)()) {
+    before_run_hook = before_run;
+    after_run_hook = after_run;
+}
+
+int run_program(const std::string& dos_program, const std::vector<std::string>& arguments) {
+    std::string host;
+    bool found = resolve_dos_path(dos_program, host) == 0 && is_regular_file(host);
+    if (!found && has_directory(dos_program)) {
+        set_last_error(ENOENT);
+        return -1;
+    }
+    std::vector<std::string> words{found ? host : dos_program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::string directory = current_host_directory();
+    TerminalHandedOver terminal;
+    return start_and_wait(words.front(), words, directory, !found);
+}
+
+int run_command(const std::string& command) {
+    std::string interpreter = environment_variable("COMSPEC").value_or("");
+    if (interpreter.empty()) interpreter = "/bin/sh";
+    std::size_t start = command.find_first_not_of(" \t");
+    std::string text = command;
+    if (start != std::string::npos) {
+        std::size_t end = command.find_first_of(" \t", start);
+        std::string word = command.substr(start, end == std::string::npos ? end : end - start);
+        std::string host;
+        if (resolve_dos_path(word, host) == 0 && is_regular_file(host))
+            text = command.substr(0, start) + shell_quoted(host) +
+                   (end == std::string::npos ? "" : command.substr(end));
+    }
+    std::string directory = current_host_directory();
+    TerminalHandedOver terminal;
+    int result = start_and_wait(interpreter, {interpreter, "-c", text}, directory,
+                                interpreter.find('/') == std::string::npos);
+    return result < 0 ? -1 : 0;
+}
+
+int replace_program(const std::string& dos_program_path) {
+    DosPathParts parts = split_dos_path(dos_program_path);
+    std::string disk;
+    if (resolve_dos_path(parts.drive + (parts.directory.empty() ? "." : parts.directory), disk) !=
+        0)
+        return -1;
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length < 0) {
+        set_last_error(errno);
+        return -1;
+    }
+    self[length] = '\0';
+
+    std::vector<std::string> words{self};
+    for (int index = 1; index < kDriveCount; ++index) {
+        if (!drive_exists(index) || drive_is_created_on_use(index)) continue;
+        words.push_back("--drive");
+        words.push_back(std::string(1, static_cast<char>('A' + index)) + "=" +
+                        drive_host_directory(index));
+    }
+    if (!machine_option_text().empty()) {
+        words.push_back("--machine");
+        words.push_back(machine_option_text());
+    }
+    words.push_back("--");
+    words.push_back(disk);
+    for (const std::string& other : disk_directories()) {
+        if (other != disk) words.push_back(other);
+    }
+    std::vector<char*> argv = argument_vector(words);
+    TerminalHandedOver terminal;
+    execv(self, argv.data());
+    set_last_error(errno);
+    return -1;
+}
+
+}  // namespace wf

@@ -1,0 +1,33 @@
+// Running programs: a program file, a command through the command interpreter, and the
+// hand-over to a fresh installer run (exec).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wf {
+
+// Called before a program gets the terminal and after it gave it back (the ui suspends and
+// resumes curses). Either may be null.
+void set_program_run_hooks(void (*before_run)(), void (*after_run)());
+
+// Runs the host file that a DOS program path maps to (looked for as named, relative to the
+// current DOS directory, then along the host PATH when the name has no directory) with
+// `arguments`, in the host directory of the current DOS directory, and waits. Returns its
+// exit status (128 + signal when a signal ended it), or -1 when it did not start (the last
+// error says why).
+int run_program(const std::string& dos_program, const std::vector<std::string>& arguments);
+
+// Runs a command through the command interpreter ($COMSPEC, else /bin/sh) with "-c", in the
+// host directory of the current DOS directory; the first word is replaced by its host path
+// when it is a DOS path of an existing file. Returns 0 when the interpreter ran, -1 when it
+// did not start.
+int run_command(const std::string& command);
+
+// Replaces the running installer by a fresh run on the disk directory that holds
+// `dos_program_path`'s directory (usually "A:\WRENFOLD.EXE" after switch_distribution_disk),
+// with the same drive map and machine settings and no DOS arguments. Returns only on failure,
+// with -1 and the last error set.
+int replace_program(const std::string& dos_program_path);
+
+}  // namespace wf

@@ -1,0 +1,28 @@
+// System facts: version, environment, error numbers and texts, the installer's own path.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace wf {
+
+struct SystemVersion {
+    int major = 5;
+    int minor = 0;  // two-digit minor: 3.30 has minor 30
+};
+// The DOS version the installer reports (5.00 unless `--machine dos=` says otherwise).
+SystemVersion os_version();
+
+// An environment variable of the installer's process; nullopt when it is not set.
+std::optional<std::string> environment_variable(const std::string& name);
+
+// The error number of the last failed platform operation (an errno value) and its text, one
+// line of the host's wording.
+int last_error_number();
+void set_last_error(int number);
+std::string error_text(int number);
+
+// The installer's own DOS path, on the distribution drive ("A:\WRENFOLD.EXE").
+std::string installer_program_path();
+
+}  // namespace wf
