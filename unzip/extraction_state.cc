@@ -2,10 +2,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "unzip/zip_archive.h"
 
 namespace wf {
+
+bool allocate_buffers(ExtractionState& state) {
+    try {
+        state.input.assign(kInputBufferSize + 4, 0);
+        state.output_buffer.assign(kOutputBlockSize + 1, 0);
+        state.work = std::make_unique<WorkArea>();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void start_member_output(ExtractionState& state) {
+    state.bit_buffer = 0;
+    state.bit_count = 0;
+    state.end_of_data = false;
+    state.output_count = 0;
+    state.bytes_passed_on = 0;
+    state.running_crc = 0xFFFFFFFF;
+    state.disk_full = DiskFullState::none;
+    state.window_position = 0;
+    state.first_pass = true;
+}
 
 bool refill_input(ExtractionState& state) {
     state.input_file_position += static_cast<uint32_t>(state.input_held);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 
 namespace wf {
 
-constexpr std::size_t kArchiveBlockSize = 2048;  // the archive is read in blocks from multiples
+constexpr std::size_t kArchiveBlockSize = 2048;  // archive reads start at multiples of this
+// The input buffer holds several blocks, so that member data is read in few calls.
+constexpr std::size_t kInputBufferSize = 32 * kArchiveBlockSize;
 constexpr std::size_t kOutputBlockSize = 2048;   // output is CRC-checked and written per block
 constexpr std::size_t kWindowSize = 32768;       // inflate and explode window
 constexpr std::size_t kMembersPerBlock = 64;     // central directory members held at once
@@ -139,10 +142,16 @@ struct ExtractionState {
     unsigned bit_count = 0;
     bool end_of_data = false;
 
-    WorkArea* work = nullptr;
+    std::unique_ptr<WorkArea> work;
     uint32_t window_position = 0;
     bool first_pass = true;  // the window holds nothing of this member's past yet
 };
+
+// Allocates the input and output buffers and the work area; false when memory is short.
+bool allocate_buffers(ExtractionState& state);
+
+// Readies the bit buffer, the output buffer and the CRC for the next member's data.
+void start_member_output(ExtractionState& state);
 
 // Reads the archive's next block into the input buffer, behind the bytes it held; false when
 // the read delivers nothing.

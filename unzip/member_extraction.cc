@@ -1,5 +1,7 @@
 #include "unzip/member_extraction.h"
 
+#include "unzip/inflate.h"
+
 namespace wf {
 
 namespace {
@@ -36,6 +38,7 @@ int decompress_member(ExtractionState& state) {
             return 0;
         case 8:
             state.output->print(format_text("  Inflating: %-22s ", path));
+            inflate_member(state);
             return 0;
         default:
             state.output->print(format_text("%s:  Unknown compression method\n", path));
