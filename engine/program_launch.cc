@@ -1,0 +1,115 @@
+#include "engine/program_launch.h"
+
+#include <cstring>
+
+namespace wf {
+
+namespace {
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool equal_nocase_at(const std::string& text, std::size_t at, const std::string& word) {
+    if (text.size() - at < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (ascii_upper(text[at + i]) != ascii_upper(word[i])) return false;
+    return true;
+}
+
+// Replaces every occurrence of the marker, scanning forward past each inserted value.
+int replace_marker(std::string& text, const std::string& marker, const std::string& value) {
+    int count = 0;
+    std::size_t at = 0;
+    while (at + marker.size() <= text.size()) {
+        if (equal_nocase_at(text, at, marker)) {
+            text.replace(at, marker.size(), value);
+            at += value.size();
+            ++count;
+        } else {
+            ++at;
+        }
+    }
+    return count;
+}
+
+void collapse_double_backslashes(std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (!(c == '\\' && !out.empty() && out.back() == '\\')) out.push_back(c);
+    text = std::move(out);
+}
+
+// The destination's directory without its trailing backslash; a drive root keeps it.
+std::string marker_value(const std::string& path) {
+    std::string value = path;
+    if (!value.empty() && value.back() == '\\') value.pop_back();
+    if (value.size() == 2 && value[1] == ':') value.push_back('\\');
+    return value;
+}
+
+// The drive and directory of the installer's program path, ending in a backslash.
+std::string home_value(const std::string& program_path) {
+    std::size_t slash = program_path.rfind('\\');
+    if (slash != std::string::npos) return program_path.substr(0, slash + 1);
+    if (program_path.size() >= 2 && program_path[1] == ':') return program_path.substr(0, 2);
+    return std::string();
+}
+
+// Characters a POSIX shell reads as plain text in any position of a word.
+bool is_shell_plain(unsigned char c) {
+    if (c >= 0x80) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::strchr("\\:._-+@%,/", c) != nullptr && c != '\0';
+}
+
+bool is_shell_plain(const std::string& value) {
+    for (char c : value)
+        if (!is_shell_plain(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+}  // namespace
+
+int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
+                            const std::string& program_path, std::size_t limit,
+                            bool& shell_safe) {
+    std::string result = text;
+    int unchosen = 0;
+    shell_safe = true;
+    auto substitute = [&](const std::string& marker, const std::string& value) {
+        int count = replace_marker(result, marker, value);
+        if (count > 0 && !is_shell_plain(value)) shell_safe = false;
+        collapse_double_backslashes(result);
+        return count;
+    };
+    for (DestinationEntry& entry : destinations) {
+        int count = substitute("!" + entry.label, marker_value(entry.path));
+        if (count > 0 && !is_installed(entry)) unchosen = 1;
+    }
+    substitute("!HOME", home_value(program_path));
+    if (unchosen) {
+        text = std::move(result);
+        return 1;
+    }
+    if (result.size() > limit) return -1;
+    text = std::move(result);
+    return 0;
+}
+
+int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
+                            const std::string& program_path, std::size_t limit) {
+    bool shell_safe = true;
+    return substitute_path_markers(destinations, text, program_path, limit, shell_safe);
+}
+
+bool starts_directly(const std::string& program_name) {
+    std::size_t point = program_name.rfind('.');
+    std::size_t slash = program_name.rfind('\\');
+    if (point == std::string::npos) return false;
+    if (slash != std::string::npos && point < slash) return false;
+    std::string extension = program_name.substr(point + 1, 3);
+    if (extension.size() != 3) return false;
+    return equal_nocase_at(extension, 0, "EXE") || equal_nocase_at(extension, 0, "COM");
+}
+
+}  // namespace wf

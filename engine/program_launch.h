@@ -1,0 +1,53 @@
+// PRERUN and RUN programs: path markers, the two ways of starting, and the launch report.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "script/entries.h"
+
+namespace wf {
+
+inline constexpr std::size_t kCommandLineLimit = 255;  // a ProgramItem's command line
+inline constexpr std::size_t kPathFieldLimit = 79;     // working directory, VIEW file name
+inline constexpr std::size_t kProgramNameLimit = 76;
+inline constexpr std::size_t kArgumentLimit = 127;       // one argument of a direct start
+inline constexpr std::size_t kArgumentTailLimit = 126;   // all arguments, a blank before each
+inline constexpr std::size_t kInterpreterCommandLimit = 123;
+inline constexpr int kMaxProgramFields = 9;  // the program name and at most 8 arguments
+
+// Replaces "!label" by each destination's directory (in list order) and then "!HOME" by the
+// installer's own directory, letters a to z compared without regard to case, and collapses
+// double backslashes. Returns 1 when a marker of a destination the user did not choose was
+// replaced, else 0; returns -1 and leaves the text as it was when the result would be longer
+// than `limit` characters. Inserted values are never searched again, so a directory that
+// contains its own marker is inserted once.
+int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
+                            const std::string& program_path,
+                            std::size_t limit = kCommandLineLimit);
+
+// As above; `shell_safe` tells whether every inserted value is free of characters that the
+// command interpreter (a POSIX shell) reads as syntax, so that a directory the user typed
+// cannot change what a shell command does.
+int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
+                            const std::string& program_path, std::size_t limit,
+                            bool& shell_safe);
+
+// True for a program name whose file extension is EXE or COM: it is started directly,
+// everything else goes to the command interpreter.
+bool starts_directly(const std::string& program_name);
+
+// Splits a direct command line into the program name and its arguments. False when the
+// arguments exceed what a direct start can pass on.
+bool split_direct_command(const std::string& command_line, std::vector<std::string>& fields);
+
+// Makes the drive of a drive-qualified path current (-1 when that fails), then changes the
+// current directory; returns the system's result, 0 on success.
+int change_to_directory(const std::string& path);
+
+// Runs every item not yet done, in order, each once over the whole installation.
+void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>& destinations,
+                  const std::string& program_path);
+
+}  // namespace wf
