@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "script/tokenizer.h"
+
 namespace wf {
 
 namespace {
@@ -110,6 +112,19 @@ bool starts_directly(const std::string& program_name) {
     std::string extension = program_name.substr(point + 1, 3);
     if (extension.size() != 3) return false;
     return equal_nocase_at(extension, 0, "EXE") || equal_nocase_at(extension, 0, "COM");
+}
+
+bool split_direct_command(const std::string& command_line, std::vector<std::string>& fields) {
+    fields.clear();
+    uint16_t position = 0;
+    std::size_t tail = 0;
+    std::string field;
+    while (static_cast<int>(fields.size()) < kMaxProgramFields &&
+           next_token(field, kArgumentLimit + 1, command_line, position) == 0 && !field.empty()) {
+        if (!fields.empty()) tail += field.size() + 1;
+        fields.push_back(field);
+    }
+    return !fields.empty() && tail <= kArgumentTailLimit;
 }
 
 }  // namespace wf

@@ -96,5 +96,23 @@ TEST(StartsDirectly, OnlyExeAndComExtensionsOfTheFileName) {
     for (const Case& c : cases) EXPECT_EQ(starts_directly(c.name), c.direct) << c.name;
 }
 
+TEST(SplitDirectCommand, ProgramAndAtMostEightArgumentsWithinTheTail) {
+    std::vector<std::string> fields;
+    EXPECT_TRUE(split_direct_command("SETUP.EXE /Q", fields));
+    EXPECT_EQ(fields, (std::vector<std::string>{"SETUP.EXE", "/Q"}));
+
+    EXPECT_TRUE(split_direct_command("P.EXE 1 2 3 4 5 6 7 8 9 10", fields));
+    EXPECT_EQ(fields.size(), 9u);  // the name and eight arguments; the rest is not passed
+    EXPECT_EQ(fields.back(), "8");
+
+    EXPECT_TRUE(split_direct_command("P.EXE a,,b", fields));  // an empty field ends the list
+    EXPECT_EQ(fields, (std::vector<std::string>{"P.EXE", "a"}));
+
+    // Two arguments of 62 characters take 2 x 63 = 126 characters with their blanks.
+    std::string arg(62, 'x');
+    EXPECT_TRUE(split_direct_command("P.EXE " + arg + " " + arg, fields));
+    EXPECT_FALSE(split_direct_command("P.EXE " + arg + " " + arg + "y", fields));
+}
+
 }  // namespace
 }  // namespace wf

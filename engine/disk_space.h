@@ -1,0 +1,23 @@
+// The SPACE check at each disk: the needs of the installed entries per drive against the
+// drives' free space.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "script/entries.h"
+
+namespace wf {
+
+inline constexpr int kSpaceAbortStatus = 14;
+
+// Bytes needed per drive letter A to Z by the installed entries. Every entry's space needed is
+// consumed (set to 0), installed or not, so the next module starts from nothing. Sums that
+// leave the signed 32-bit range are held at its ends.
+std::array<int32_t, 26> collect_drive_totals(EntryList<DestinationEntry>& destinations);
+
+// For each drive in letter order whose total is not 0 and exceeds its free space, asks whether
+// to continue; Abort clears the screen and ends the program with status 14.
+void check_disk_space(EntryList<DestinationEntry>& destinations);
+
+}  // namespace wf

@@ -1,0 +1,43 @@
+// Test support: drive C: mapped to a fresh temporary directory for the life of the object.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/dos_path.h"
+
+namespace wf {
+
+class TestDrive {
+public:
+    TestDrive() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "wf-drive-XXXXXX");
+        parent_ = mkdtemp(pattern.data());
+        root_ = parent_ / "drive_c";
+        std::filesystem::create_directory(root_);
+        reset_drive_map_for_tests();
+        map_drive(2, root_.string());
+        select_drive(2);
+    }
+    ~TestDrive() {
+        reset_drive_map_for_tests();
+        std::error_code ignored;
+        std::filesystem::permissions(parent_, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(parent_, ignored);
+    }
+    TestDrive(const TestDrive&) = delete;
+    TestDrive& operator=(const TestDrive&) = delete;
+
+    // The host directory that stands for C:\, inside a private parent directory so that a
+    // path escaping the drive would show up beside it.
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path host(const std::string& relative) const { return root_ / relative; }
+
+private:
+    std::filesystem::path parent_;
+    std::filesystem::path root_;
+};
+
+}  // namespace wf
