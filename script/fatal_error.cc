@@ -27,6 +27,7 @@ struct FatalErrorKind {
         LabelAtLine,    // "message: S, line N"
         WritingTarget,  // "message: T, S"
         Decompressing,  // "Error decompressing S"
+        EntryLimit,     // a fixed text: the dialogs show at most 14 USER entries
     } layout;
     enum Second {
         None,
@@ -57,6 +58,7 @@ constexpr FatalErrorKind kKinds[] = {
     {26, 85, FatalErrorKind::Alone, FatalErrorKind::None},
     {29, 14, FatalErrorKind::AtLine, FatalErrorKind::CommandFound},
     {30, 44, FatalErrorKind::Alone, FatalErrorKind::None},
+    {kFatalTooManyEntries, 0, FatalErrorKind::EntryLimit, FatalErrorKind::None},
 };
 
 constexpr int kLineMessage = 2;
@@ -120,6 +122,9 @@ FatalErrorLines fatal_error_lines(int code, const std::string& system_error) {
             break;
         case FatalErrorKind::Decompressing:
             lines.first = message_text(kDecompressingMessage) + " " + subject();
+            break;
+        case FatalErrorKind::EntryLimit:
+            lines.first = "Too many USER entries: at most 14 are allowed";
             break;
     }
     switch (kind->second) {

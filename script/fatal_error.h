@@ -5,6 +5,9 @@
 
 namespace wf {
 
+// More USER entries than the selection and destination dialogs can show (14).
+inline constexpr int kFatalTooManyEntries = 31;
+
 // Shows the fatal-error window for the code, waits for a key, ends with the code as status.
 [[noreturn]] void fatal_error(int code);
 

@@ -1,0 +1,95 @@
+#include "ui/options.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "script/catalogue.h"
+#include "ui/destinations.h"
+#include "ui/dialog_box.h"
+#include "ui/prompts.h"
+#include "ui/screens.h"
+#include "ui/window.h"
+
+namespace wf {
+
+namespace {
+
+constexpr int kMsgSelectionTitle = 49;
+constexpr int kMsgSelectionHelp = 78;
+
+// Only the mark or a blank can stand in a mark field.
+const std::string kMarkPicture = std::string("<") + kOptionMark + " >";
+
+// Blank at program start; they keep the user's choice from one showing of the list to the next.
+std::array<std::string, kMaxDialogEntries> marks = [] {
+    std::array<std::string, kMaxDialogEntries> blank;
+    blank.fill(" ");
+    return blank;
+}();
+
+bool is_marked(const std::string& mark) { return !mark.empty() && mark[0] != ' '; }
+
+// One showing of the check list; true once the user has confirmed the marks.
+bool run_check_list(const std::vector<DestinationEntry*>& optional) {
+    const int n = static_cast<int>(optional.size());
+    const uint8_t color = color_scheme.window_color;
+    const int options_window = open_box(n + 6, 61, color);
+    print_wrapped_from(0, message_text(kMsgSelectionHelp));
+    const int top = active_window_info().top;
+    const int title_window = open_window_centered(kCenterHorizontal, top - 6, 0, top - 4, 60,
+                                                  kBorderSingle, color, color);
+    add_box_shadow();
+    print_centered(0, color, message_text(kMsgSelectionTitle));
+
+    activate_window(options_window);
+    begin_form(color, color, n);
+    set_form_key_hooks(toggle_mark_key, nullptr);
+    for (int i = 0; i < n; ++i) {
+        set_description_copy(i, optional[i]->description);
+        print_at(i + 3, 11, color, "( )");
+        print_at(i + 3, 15, color, optional[i]->caption);
+        add_field(i + 3, 12, marks[i], kMarkPicture, 0, 2 * i + 1, nullptr);
+        set_field_hooks(show_entry_description, hide_entry_description);
+    }
+    bool confirmed = false;
+    if (read_form(0) < 0) {
+        if (confirm_escape()) abort_installation();
+    } else {
+        confirmed = confirm_entries() == 1;
+    }
+    activate_window(options_window);
+    close_window();
+    activate_window(title_window);
+    close_window();
+    return confirmed;
+}
+
+}  // namespace
+
+int toggle_mark_key() {
+    const int key = get_key();
+    if (key != kKeySpace) return key;
+    return is_marked(current_field_text()) ? kKeySpace : key_for_char(kOptionMark);
+}
+
+void reset_option_marks() { marks.fill(" "); }
+
+void select_options(EntryList<DestinationEntry>& entries) {
+    refuse_too_many_entries(entries);
+    std::vector<DestinationEntry*> optional;
+    for (DestinationEntry& entry : entries)
+        if (entry.option_mode != OptionMode::Install) optional.push_back(&entry);
+    if (optional.empty()) return;
+    while (!run_check_list(optional)) {
+    }
+    for (size_t i = 0; i < optional.size(); ++i) {
+        if (!is_marked(marks[i])) continue;
+        DestinationEntry& entry = *optional[i];
+        if (entry.option_mode == OptionMode::Option) entry.option_mode = OptionMode::Install;
+        if (entry.option_mode == OptionMode::Attach) entry.option_mode = OptionMode::AttachInstall;
+    }
+}
+
+}  // namespace wf

@@ -1,0 +1,330 @@
+#include "ui/prompts.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/dos_path.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/programs.h"
+#include "platform/system.h"
+#include "script/catalogue.h"
+#include "script/fatal_error.h"
+#include "ui/dialog_box.h"
+#include "ui/screens.h"
+#include "ui/window.h"
+
+namespace wf {
+
+namespace {
+
+constexpr uint8_t kClearedScreen = 0x07;
+
+// Catalogue indexes.
+constexpr int kMsgYes = 5;
+constexpr int kMsgNo = 6;
+constexpr int kMsgPath = 7;
+constexpr int kMsgFileExists = 30;
+constexpr int kMsgNewerFile = 31;
+constexpr int kMsgConfigNotFound = 32;
+constexpr int kMsgPressKeyRetry = 33;
+constexpr int kMsgInsertDisk = 37;
+constexpr int kMsgAttemptContinue = 38;
+constexpr int kMsgConfigMayNeedUpdate = 48;
+constexpr int kMsgOverwriteQuestion = 50;
+constexpr int kMsgAnotherModule = 51;
+constexpr int kMsgNextModuleDisk = 52;
+constexpr int kMsgIncorrectDisk = 53;
+constexpr int kMsgKeyOrEscape = 67;
+constexpr int kMsgPressKey = 68;
+constexpr int kMsgLaunchFailed = 72;
+constexpr int kMsgLaunchErrorWas = 73;
+constexpr int kMsgConfigLocation = 75;
+constexpr int kMsgNotFoundDetail = 76;
+constexpr int kMsgInsertCorrectDisk = 77;
+constexpr int kMsgEscapePressed = 80;
+constexpr int kMsgConfigQuestion = 81;
+constexpr int kMsgDistributionDrive = 83;
+constexpr int kMsgNoSuchDrive = 84;
+constexpr int kMsgAutoexecMayNeedUpdate = 92;
+constexpr int kMsgPathQuestion = 93;
+constexpr int kMsgAutoexecLocation = 94;
+constexpr int kMsgAutoexecNotFound = 95;
+constexpr int kMsgCreate = 101;
+constexpr int kMsgTryAgain = 102;
+constexpr int kMsgReminder = 103;
+constexpr int kMsgRebootDetail = 104;
+constexpr int kMsgSetQuestion = 109;
+
+std::string named_directory;
+
+constexpr int kFatalChainFailed = 21;
+
+// A fresh run reads the first module under the default base name, as it gets no arguments.
+constexpr const char* kFirstModuleName = "INSTALL.001";
+
+bool is_file(const std::string& dos_path) {
+    FileStatus status;
+    return file_status(dos_path, status) == 0 && status.exists && !status.is_directory;
+}
+
+bool is_directory(const std::string& dos_path) {
+    FileStatus status;
+    return file_status(dos_path, status) == 0 && status.exists && status.is_directory;
+}
+
+bool create_empty_file(const std::string& dos_path) {
+    File file;
+    return file.open(dos_path, FileMode::CreateNew, Translation::Binary) == 0 &&
+           file.close() == 0;
+}
+
+// Makes the distribution drive the disk that holds a further installation's first module:
+// the disks listed after the one in use first, since the disk in use holds the module that
+// is running, and then the disk in use itself (its medium may have been swapped).
+bool find_next_installation_disk(const std::string& program_path) {
+    const DosPathParts parts = split_dos_path(program_path);
+    const std::string module = parts.drive + parts.directory + kFirstModuleName;
+    const std::string in_use = drive_host_directory(0);
+    const std::vector<std::string>& disks = disk_directories();
+    size_t first = 0;
+    for (size_t i = 0; i < disks.size(); ++i)
+        if (disks[i] == in_use) first = i + 1;
+    std::vector<std::string> candidates(disks.begin() + static_cast<long>(first), disks.end());
+    if (!in_use.empty()) candidates.push_back(in_use);
+    for (const std::string& disk : candidates)
+        if (map_drive(0, disk) == 0 && is_file(module)) return true;
+    if (!in_use.empty()) map_drive(0, in_use);
+    return false;
+}
+
+// A notice box that waits for any key.
+void show_notice(int rows, int columns, uint8_t attribute, int message, int key_row) {
+    open_box(rows, columns, attribute);
+    print_wrapped_from(0, message_text(message));
+    print_centered(key_row, attribute, message_text(kMsgPressKey));
+    read_key();
+    close_window();
+}
+
+}  // namespace
+
+[[noreturn]] void abort_installation() {
+    clear_screen(kClearedScreen);
+    terminate_program(6);
+}
+
+bool confirm_escape() {
+    const uint8_t color = color_scheme.alert_color;
+    open_box(7, 61, color);
+    print_wrapped_from(0, message_text(kMsgEscapePressed));
+    print_centered(4, color, message_text(kMsgPressKey));
+    const int key = read_key();
+    close_window();
+    return key == kKeyEscape;
+}
+
+int wait_key_or_abort() {
+    const int key = read_key();
+    if (key != kKeyEscape) return key;
+    if (confirm_escape()) abort_installation();
+    return 0;
+}
+
+void show_distribution_drive() {
+    show_notice(9, 61, color_scheme.alert_color, kMsgDistributionDrive, 6);
+}
+
+void show_no_such_drive() { show_notice(8, 61, color_scheme.alert_color, kMsgNoSuchDrive, 5); }
+
+void show_reboot_reminder() {
+    const uint8_t color = color_scheme.window_color;
+    open_box(7, 61, color);
+    print_centered(0, color, message_text(kMsgReminder));
+    print_wrapped_from(2, message_text(kMsgRebootDetail));
+    print_centered(5, color, message_text(kMsgPressKey));
+    read_key();
+    close_window();
+}
+
+void show_wrong_disk() {
+    const uint8_t color = color_scheme.alert_color;
+    open_box(9, 56, color);
+    print_centered(0, color, message_text(kMsgIncorrectDisk));
+    print_wrapped_from(2, message_text(kMsgInsertCorrectDisk));
+    wait_key_or_abort();
+    close_window();
+}
+
+void show_launch_failure(int error_number) {
+    const uint8_t color = color_scheme.alert_color;
+    std::string reason = error_text(error_number);
+    // DOS texts end in a line feed; a host text may not, and keeps its last letter.
+    if (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    open_box(11, 61, color);
+    print_at(0, 1, color, message_text(kMsgLaunchFailed));
+    print_at(1, 1, color, message_text(kMsgLaunchErrorWas));
+    print_centered(3, color, reason);
+    print_centered(5, color, message_text(kMsgAttemptContinue));
+    print_centered(7, color, message_text(kMsgKeyOrEscape));
+    wait_key_or_abort();
+    close_window();
+}
+
+void prompt_insert_disk(const std::string& label) {
+    const uint8_t color = color_scheme.window_color;
+    const std::string text = format_message(message_text(kMsgInsertDisk), {label});
+    const int length = static_cast<int>(text.size());
+    const int columns = std::min(2 * (length / 2) + 7, screen_columns());
+    open_box(3, columns, color);
+    print_centered_or_cut(0, color, text);
+    wait_key_or_abort();
+    close_window();
+}
+
+int ask_overwrite(int kind, const std::string& name) {
+    if (kind == kOverwriteNever) return 0;
+    const uint8_t color = color_scheme.alert_color;
+    open_box(9, 49, color);
+    if (kind == kOverwriteFileExists) print_centered(0, color, message_text(kMsgFileExists));
+    if (kind == kOverwriteNewerFile) print_centered(0, color, message_text(kMsgNewerFile));
+    print_centered(2, color, name);
+    print_centered(4, color, message_text(kMsgOverwriteQuestion));
+    draw_box_separator(5, color);
+    int tag = 0;
+    while (tag == 0) tag = run_choice_menu(6, {{kMsgNo, 17, 1}, {kMsgYes, 26, 2}}, 1, color);
+    close_window();
+    return tag == 2 ? 1 : 0;
+}
+
+void ask_next_module(const std::string& program_path) {
+    const uint8_t color = color_scheme.window_color;
+    int tag = 0;
+    while (tag != 1) {
+        open_box(7, 42, color);
+        print_centered(1, color, message_text(kMsgAnotherModule));
+        draw_box_separator(3, color);
+        tag = run_choice_menu(4, {{kMsgYes, 15, 1}, {kMsgNo, 21, 2}}, 1, color);
+        close_window();
+        if (tag == 2) return;
+        if (tag == 0 && confirm_escape()) abort_installation();
+    }
+    prompt_insert_disk(message_text(kMsgNextModuleDisk));
+    while (!find_next_installation_disk(program_path)) {
+        show_wrong_disk();
+        prompt_insert_disk(message_text(kMsgNextModuleDisk));
+    }
+    clear_screen(kClearedScreen);
+    replace_program(program_path);
+    fatal_error(kFatalChainFailed);
+}
+
+bool ask_create_or_retry() {
+    const uint8_t color = color_scheme.alert_color;
+    const int top = screen_rows() / 2 + 6;
+    open_window_centered(kCenterHorizontal, top, 0, top + 2, 49, kBorderSingle, color, color);
+    add_box_shadow();
+    const int tag = run_choice_menu(0, {{kMsgCreate, 15, 1}, {kMsgTryAgain, 25, 2}}, 1, color);
+    close_window();
+    return tag == 1;
+}
+
+namespace {
+
+const std::string& system_file_name(int kind) {
+    static const std::string config = "Config.sys";
+    static const std::string autoexec = "Autoexec.bat";
+    return kind == kSystemFileConfig ? config : autoexec;
+}
+
+// The not-found box after a located directory that lacks the file; true when the user had
+// an empty file created there.
+bool report_missing_system_file(int kind, const std::string& directory,
+                                const std::string& file_path) {
+    constexpr uint8_t kFixedAlert = 0x47;
+    constexpr uint8_t kFixedShadow = 0x08;
+    open_window_centered(kCenterBoth, 0, 0, 7, 49, kBorderSingle, kFixedAlert, kFixedAlert);
+    set_window_shadow(true, kFixedShadow);
+    const int title = kind == kSystemFileConfig ? kMsgConfigNotFound : kMsgAutoexecNotFound;
+    print_centered(0, kFixedAlert, message_text(title));
+    print_wrapped_from(2, message_text(kMsgNotFoundDetail));
+    bool created = false;
+    if (is_directory(directory)) {
+        // A file that cannot be made counts as still missing: the user is asked again.
+        created = ask_create_or_retry() && create_empty_file(file_path);
+    } else {
+        print_centered(5, kFixedAlert, message_text(kMsgPressKeyRetry));
+        read_key();
+    }
+    close_window();
+    return created;
+}
+
+// The location window: 1 once the file is found (or made), 0 when the user gave up.
+int locate_system_file(int kind, std::string& path_to_use) {
+    const uint8_t color = color_scheme.window_color;
+    constexpr uint8_t kFieldColor = 0x17;
+    const std::string picture(30, 'F');
+    const int window = open_box(10, 60, color);
+    int result = 0;
+    for (;;) {
+        std::string answer;
+        activate_window(window);
+        move_cursor(0, 0);
+        print_wrapped(message_text(kind == kSystemFileConfig ? kMsgConfigLocation
+                                                             : kMsgAutoexecLocation));
+        print_at(4, 1, color, message_text(kMsgPath));
+        begin_form(kFieldColor, color_scheme.highlight_color, 1);
+        add_field(4, 7, answer, picture, kFieldUpperCase | kFieldRequired | kFieldTrimmed, 1,
+                  nullptr);
+        if (read_form(0) < 0) break;
+        trim_trailing_blanks(answer);
+        std::string directory = answer;
+        if (directory.empty() || directory.back() != '\\') directory += '\\';
+        const std::string file_path = directory + system_file_name(kind);
+        if (is_file(file_path) || report_missing_system_file(kind, directory, file_path)) {
+            named_directory = answer;
+            path_to_use = file_path;
+            result = 1;
+            break;
+        }
+    }
+    activate_window(window);
+    close_window();
+    return result;
+}
+
+}  // namespace
+
+int ask_system_file(bool file_found, int kind, std::string& path_to_use) {
+    const uint8_t color = color_scheme.alert_color;
+    const int title = kind == kSystemFileConfig ? kMsgConfigMayNeedUpdate
+                                                : kMsgAutoexecMayNeedUpdate;
+    const int question = kind == kSystemFileConfig       ? kMsgConfigQuestion
+                         : kind == kSystemFileAutoexecPath ? kMsgPathQuestion
+                                                           : kMsgSetQuestion;
+    open_box(10, 74, color);
+    print_centered(0, color, message_text(title));
+    print_wrapped_from(2, message_text(question));
+    draw_box_separator(6, color);
+    int tag = 0;
+    while (tag == 0) tag = run_choice_menu(7, {{kMsgYes, 29, 1}, {kMsgNo, 40, 2}}, 1, color);
+    close_window();
+    if (tag == 2) return 0;
+    if (file_found) return 1;
+    return locate_system_file(kind, path_to_use);
+}
+
+const std::string& last_named_directory() { return named_directory; }
+void set_last_named_directory(const std::string& directory) { named_directory = directory; }
+
+void show_status_note(const std::string& text) {
+    const uint8_t color = color_scheme.window_color;
+    open_box(5, 46, color);
+    print_centered(1, color, text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    close_window();
+}
+
+}  // namespace wf

@@ -1,0 +1,70 @@
+// The installer's small centred boxes: notices that wait for a key, yes/no questions, the disk
+// prompts, the system-file questions with their location dialog, and the confirmation that
+// follows every Escape.
+#pragma once
+
+#include <string>
+
+namespace wf {
+
+// Waits for a key. Escape asks confirm_escape; a confirmed Escape ends the installation.
+// Returns the key, or 0 after a declined Escape.
+int wait_key_or_abort();
+
+// "You have pressed the Escape key..." box: true when the key pressed there is Escape.
+bool confirm_escape();
+
+// The end after a confirmed Escape: the screen cleared to 0x07, exit status 6.
+[[noreturn]] void abort_installation();
+
+// The two rejections of the destination drive field; each waits for any key.
+void show_distribution_drive();
+void show_no_such_drive();
+
+// "Incorrect disk or file not found." after a failed disk check.
+void show_wrong_disk();
+
+// A program could not be started; error_number is the system's error for it.
+void show_launch_failure(int error_number);
+
+// "Please insert <label> and press Enter..."; any key goes on.
+void prompt_insert_disk(const std::string& label);
+
+// Kinds of ask_overwrite: the box's title, or no box at all.
+inline constexpr int kOverwriteNoTitle = 0;
+inline constexpr int kOverwriteNewerFile = 1;
+inline constexpr int kOverwriteFileExists = 2;
+inline constexpr int kOverwriteNever = 3;
+
+// "Do you want to overwrite this file?": 1 for Yes, 0 for No (kind 3: 0 without a box).
+int ask_overwrite(int kind, const std::string& name);
+
+// CHAIN: "Do you want to install another module?". On No it returns; on Yes it asks for the
+// next module's disk until one holds the first script module and replaces the running installer
+// by a fresh run on that disk (fatal error 21 when that fails).
+void ask_next_module(const std::string& program_path);
+
+// Kinds of ask_system_file.
+inline constexpr int kSystemFileConfig = 1;         // Config.sys, the FILES= update
+inline constexpr int kSystemFileAutoexecPath = 2;   // Autoexec.bat, the PATH update
+inline constexpr int kSystemFileAutoexecSet = 3;    // Autoexec.bat, SET lines
+
+// Asks whether to update the system file; when it was not found, lets the user name the
+// directory that holds it. Returns 1 to go ahead, 0 not to. path_to_use comes in as the
+// caller's default path and is replaced by the located file's path.
+int ask_system_file(bool file_found, int kind, std::string& path_to_use);
+
+// " Create " or " Try Again " below the not-found box: true for Create (Escape: Try Again).
+bool ask_create_or_retry();
+
+// The directory in which the user last located a system file during this run; empty until then.
+const std::string& last_named_directory();
+void set_last_named_directory(const std::string& directory);
+
+// "<< Reminder >>" that the machine needs a reboot; waits for any key.
+void show_reboot_reminder();
+
+// A short note that stays 1.5 seconds without waiting for a key.
+void show_status_note(const std::string& text);
+
+}  // namespace wf
