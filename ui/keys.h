@@ -48,10 +48,6 @@ inline constexpr int kKey7 = 0x0837;
 inline constexpr int kKey8 = 0x0938;
 inline constexpr int kKey9 = 0x0A39;
 
-// Not a PC key: what get_key reports after the terminal changed its size (the screen has
-// been redrawn at the new size by then); callers may ignore it.
-inline constexpr int kKeyResize = 0xFF00;
-
 inline constexpr uint8_t key_char(int key) { return static_cast<uint8_t>(key & 0xFF); }
 inline constexpr uint8_t key_scan(int key) { return static_cast<uint8_t>((key >> 8) & 0xFF); }
 

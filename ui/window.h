@@ -177,7 +177,8 @@ int current_field_tag();
 std::string current_field_text();
 void mark_current_field();
 
-// Waits for a key and returns its PC code (see ui/keys.h).
+// Waits for a key and returns its PC code (see ui/keys.h). A change of the terminal's size is
+// no key: the screen is redrawn and the wait goes on.
 int get_key();
 int hide_cursor();
 int show_cursor();

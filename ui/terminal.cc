@@ -1,0 +1,300 @@
+// The curses side of the window services: starting and restoring the terminal, showing the
+// screen model with PC attributes in code page 437, and reading keys as PC key codes.
+#include <curses.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+
+#include "ui/cp437.h"
+#include "ui/window_state.h"
+
+namespace wf {
+
+namespace window_internal {
+
+namespace {
+
+constexpr int kMinimumRows = 25;
+constexpr int kMinimumColumns = 80;
+
+// Keys that terminals send as sequences curses does not know by name.
+constexpr int kCursesCtrlEnter = KEY_MAX + 1;
+
+struct Terminal {
+    SCREEN* screen = nullptr;
+    bool active = false;  // curses owns the terminal (not ended nor suspended)
+    bool utf8 = false;
+    bool colour = false;
+    int colour_count = 0;
+    bool pairs_made[256] = {};
+    CellGrid shown;  // what the terminal shows, to send only the changes
+};
+
+Terminal& terminal() {
+    static Terminal instance;
+    return instance;
+}
+
+// PC colour order to curses colour numbers.
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+attr_t curses_attributes(uint8_t attribute, short& pair) {
+    Terminal& t = terminal();
+    int foreground = attribute & 0x0F;
+    int background = attribute >> 4;
+    pair = 0;
+    if (!t.colour) {
+        // Light backgrounds show reversed, bright foregrounds bold.
+        attr_t result = A_NORMAL;
+        if ((background & 7) == 7) result |= A_REVERSE;
+        if ((foreground & 8) != 0) result |= A_BOLD;
+        return result;
+    }
+    attr_t result = A_NORMAL;
+    short curses_foreground = kPcToCurses[foreground & 7];
+    short curses_background = kPcToCurses[background & 7];
+    if (t.colour_count >= 16) {
+        if ((foreground & 8) != 0) curses_foreground = static_cast<short>(curses_foreground + 8);
+        if ((background & 8) != 0) curses_background = static_cast<short>(curses_background + 8);
+    } else if ((foreground & 8) != 0) {
+        result |= A_BOLD;
+    }
+    // One pair per attribute byte where the terminal has that many, else per colour pair of
+    // the eight-colour form.
+    int index = t.colour_count >= 16 && COLOR_PAIRS > 256 ? attribute + 1
+                                                          : (attribute & 0x77) + 1;
+    if (index >= COLOR_PAIRS) index = 0;
+    if (index > 0 && !t.pairs_made[index - 1]) {
+        init_pair(static_cast<short>(index), curses_foreground, curses_background);
+        t.pairs_made[index - 1] = true;
+    }
+    pair = static_cast<short>(index);
+    return result;
+}
+
+// Line drawing and shades through the alternate character set, for terminals without UTF-8.
+chtype ascii_glyph(uint8_t character) {
+    switch (character) {
+        case 0xC4: case 0xCD: return ACS_HLINE;
+        case 0xB3: case 0xBA: return ACS_VLINE;
+        case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
+        case 0xBF: case 0xBB: case 0xB7: case 0xB8: return ACS_URCORNER;
+        case 0xC0: case 0xC8: case 0xD3: case 0xD4: return ACS_LLCORNER;
+        case 0xD9: case 0xBC: case 0xBD: case 0xBE: return ACS_LRCORNER;
+        case 0xC3: case 0xC6: case 0xC7: case 0xCC: return ACS_LTEE;
+        case 0xB4: case 0xB5: case 0xB6: case 0xB9: return ACS_RTEE;
+        case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
+        case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
+        case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
+        case 0xB0: case 0xB1: return ACS_CKBOARD;
+        case 0xB2: case 0xDB: return ACS_BLOCK;
+        case 0x07: case 0xF9: case 0xFA: return ACS_BULLET;
+        case 0x18: case 0x1E: return ACS_UARROW;
+        case 0x19: case 0x1F: return ACS_DARROW;
+        case 0x1A: case 0x10: return ACS_RARROW;
+        case 0x1B: case 0x11: return ACS_LARROW;
+        case 0xF8: return ACS_DEGREE;
+        case 0xF1: return ACS_PLMINUS;
+        case 0x00: return ' ';
+        default: break;
+    }
+    return character >= 0x20 && character < 0x7F ? character : '?';
+}
+
+void draw_cell(int row, int col, ScreenCell cell) {
+    Terminal& t = terminal();
+    short pair = 0;
+    attr_t attributes = curses_attributes(cell.attribute, pair);
+    if (t.utf8) {
+        wchar_t glyph[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.character)), 0};
+        cchar_t wide;
+        setcchar(&wide, glyph, attributes, pair, nullptr);
+        mvadd_wch(row, col, &wide);
+    } else {
+        mvaddch(row, col, ascii_glyph(cell.character) | attributes | COLOR_PAIR(pair));
+    }
+}
+
+void restore_terminal() {
+    Terminal& t = terminal();
+    if (!t.active) return;
+    curs_set(1);
+    endwin();
+    t.active = false;
+}
+
+void take_terminal_back() {
+    Terminal& t = terminal();
+    if (t.screen == nullptr || t.active) return;
+    reset_prog_mode();
+    refresh();
+    t.active = true;
+    // The other program may have written anywhere: draw everything again.
+    t.shown = CellGrid{};
+    clearok(stdscr, TRUE);
+    refresh_screen();
+}
+
+}  // namespace
+
+bool terminal_start(int& rows, int& columns) {
+    Terminal& t = terminal();
+    std::setlocale(LC_ALL, "");
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("wrenfold: needs a terminal for its screens (standard input and output)\n",
+                   stderr);
+        return false;
+    }
+    t.screen = newterm(nullptr, stdout, stdin);
+    if (t.screen == nullptr) {
+        std::fputs("wrenfold: cannot use this terminal (check TERM)\n", stderr);
+        return false;
+    }
+    set_term(t.screen);
+    t.active = true;
+    if (LINES < kMinimumRows || COLS < kMinimumColumns) {
+        int found_rows = LINES;
+        int found_columns = COLS;
+        restore_terminal();
+        std::fprintf(stderr,
+                     "wrenfold: the terminal must be at least %d columns by %d rows (it has %d "
+                     "by %d)\n",
+                     kMinimumColumns, kMinimumRows, found_columns, found_rows);
+        return false;
+    }
+    t.utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    set_escdelay(25);
+    define_key("\033[27;5;13~", kCursesCtrlEnter);
+    define_key("\033[13;5u", kCursesCtrlEnter);
+    t.colour = has_colors() && std::getenv("NO_COLOR") == nullptr;
+    if (t.colour) {
+        start_color();
+        t.colour_count = COLORS;
+    }
+    rows = LINES;
+    columns = COLS;
+    std::atexit(restore_terminal);
+    return true;
+}
+
+void terminal_show(const CellGrid& screen, int cursor_row, int cursor_col, bool cursor_visible) {
+    Terminal& t = terminal();
+    if (!t.active) return;
+    bool full = t.shown.rows != screen.rows || t.shown.columns != screen.columns;
+    for (int row = 0; row < screen.rows && row < LINES; ++row)
+        for (int col = 0; col < screen.columns && col < COLS; ++col) {
+            const ScreenCell& cell = screen.at(row, col);
+            if (full || cell.character != t.shown.at(row, col).character ||
+                cell.attribute != t.shown.at(row, col).attribute)
+                draw_cell(row, col, cell);
+        }
+    t.shown = screen;
+    curs_set(cursor_visible ? 1 : 0);
+    if (cursor_row < LINES && cursor_col < COLS) move(cursor_row, cursor_col);
+    refresh();
+}
+
+void terminal_beep() {
+    if (terminal().active) beep();
+}
+
+void pause_ms(int milliseconds) { napms(milliseconds); }
+
+namespace {
+
+int key_from_curses(int code) {
+    switch (code) {
+        case KEY_UP: return kKeyUp;
+        case KEY_DOWN: return kKeyDown;
+        case KEY_LEFT: return kKeyLeft;
+        case KEY_RIGHT: return kKeyRight;
+        case KEY_HOME: return kKeyHome;
+        case KEY_END: return kKeyEnd;
+        case KEY_PPAGE: return kKeyPgUp;
+        case KEY_NPAGE: return kKeyPgDn;
+        case KEY_IC: return kKeyInsert;
+        case KEY_DC: return kKeyDelete;
+        case KEY_BACKSPACE: return kKeyBackspace;
+        case KEY_ENTER: return kKeyEnter;
+        case KEY_BTAB: return kKeyShiftTab;
+        case kCursesCtrlEnter: return kKeyCtrlEnter;
+        default: break;
+    }
+    if (code >= KEY_F(1) && code <= KEY_F(10)) return kKeyF1 + ((code - KEY_F(1)) << 8);
+    return 0;
+}
+
+int key_from_character(wint_t character) {
+    switch (character) {
+        case '\r': return kKeyEnter;
+        case '\n': return kKeyCtrlEnter;
+        case 0x7F: case 0x08: return kKeyBackspace;
+        default: break;
+    }
+    if (character < 0x80) return key_for_char(static_cast<uint8_t>(character));
+    int byte = unicode_to_cp437(static_cast<char32_t>(character));
+    return byte < 0 ? 0 : byte;  // characters of the PC set come without a scan code
+}
+
+void handle_resize() {
+    Terminal& t = terminal();
+    // The screen model keeps its size; a smaller terminal shows what fits.
+    t.shown = CellGrid{};
+    clear();
+    refresh_screen();
+}
+
+}  // namespace
+
+int terminal_read_key() {
+    int failures = 0;
+    for (;;) {
+        wint_t input = 0;
+        int kind = get_wch(&input);
+        if (kind == ERR) {
+            // Input is gone (the terminal hung up): nobody can answer any more.
+            if (++failures > 100) std::exit(1);
+            continue;
+        }
+        failures = 0;
+        int key = 0;
+        if (kind == KEY_CODE_YES) {
+            if (input == KEY_RESIZE) {
+                handle_resize();
+                continue;
+            }
+            key = key_from_curses(static_cast<int>(input));
+        } else {
+            key = key_from_character(input);
+        }
+        if (key != 0) return key;
+    }
+}
+
+}  // namespace window_internal
+
+using namespace window_internal;
+
+bool terminal_is_monochrome() { return !kit().headless && !terminal().colour; }
+
+void shutdown_text_windows() { restore_terminal(); }
+
+void suspend_text_windows() {
+    if (!terminal().active) return;
+    def_prog_mode();
+    restore_terminal();
+}
+
+void resume_text_windows() { take_terminal_back(); }
+
+}  // namespace wf

@@ -1,0 +1,92 @@
+// Inside the window services: the screen model that windows are drawn into, and the terminal
+// that shows it. Not for use outside ui/window*.cc, ui/menu.cc, ui/form.cc, ui/terminal.cc.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "ui/window.h"
+
+namespace wf::window_internal {
+
+// A rectangle of cells, row by row.
+struct CellGrid {
+    int rows = 0;
+    int columns = 0;
+    std::vector<ScreenCell> cells;
+
+    void reset(int new_rows, int new_columns, ScreenCell fill);
+    bool contains(int row, int col) const {
+        return row >= 0 && col >= 0 && row < rows && col < columns;
+    }
+    ScreenCell& at(int row, int col) { return cells[static_cast<size_t>(row * columns + col)]; }
+    const ScreenCell& at(int row, int col) const {
+        return cells[static_cast<size_t>(row * columns + col)];
+    }
+};
+
+struct Window {
+    int handle = 0;
+    // Outer bounds on the screen, inclusive, border included.
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    int style = kBorderSingle;
+    bool bordered = true;  // fixed when opened: the interior never moves
+    uint8_t border_attribute = 0x07;
+    uint8_t text_attribute = 0x07;
+    bool shadow = false;
+    uint8_t shadow_attribute = 0x08;
+    int cursor_row = 0;
+    int cursor_col = 0;
+    CellGrid frame;  // the whole window, border included
+
+    int inset() const { return bordered ? 1 : 0; }
+    int interior_rows() const { return bottom - top + 1 - 2 * inset(); }
+    int interior_columns() const { return right - left + 1 - 2 * inset(); }
+    // A cell of the interior, or nullptr off the interior.
+    ScreenCell* interior_cell(int row, int col);
+};
+
+struct Kit {
+    bool started = false;
+    bool headless = false;
+    int rows = 25;
+    int columns = 80;
+    int error = 0;
+    CellGrid base;  // the screen beneath every window
+    std::vector<std::unique_ptr<Window>> windows;  // in stacking order, the last on top
+    std::vector<int> activation;                   // handles, the active window last
+    int next_handle = 1;
+    std::vector<CellGrid> saved_screens;
+    bool cursor_hidden = false;
+    std::deque<int> fed_keys;  // headless key input
+};
+
+Kit& kit();
+
+// Sets last_error and returns -1.
+int fail(int code);
+
+Window* find_window(int handle);
+Window* active_window();
+
+// The screen as shown: the base, each window in stacking order, shadows over what lies beneath.
+// An extra window (the growing frame) is drawn on top when given.
+CellGrid compose(const Window* extra = nullptr);
+
+// Shows the screen model on the terminal (nothing when headless). The cursor goes to the
+// active window's cursor unless hidden.
+void refresh_screen(const Window* extra = nullptr);
+void pause_ms(int milliseconds);
+
+// The terminal device.
+bool terminal_start(int& rows, int& columns);
+void terminal_show(const CellGrid& screen, int cursor_row, int cursor_col, bool cursor_visible);
+int terminal_read_key();
+void terminal_beep();
+
+}  // namespace wf::window_internal
