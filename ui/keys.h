@@ -48,6 +48,10 @@ inline constexpr int kKey7 = 0x0837;
 inline constexpr int kKey8 = 0x0938;
 inline constexpr int kKey9 = 0x0A39;
 
+// Not a PC key: get_key absorbs a change of the terminal's size (it redraws and waits on), so
+// it never returns this code; callers may still test for it harmlessly.
+inline constexpr int kKeyResize = 0xFF00;
+
 inline constexpr uint8_t key_char(int key) { return static_cast<uint8_t>(key & 0xFF); }
 inline constexpr uint8_t key_scan(int key) { return static_cast<uint8_t>((key >> 8) & 0xFF); }
 
