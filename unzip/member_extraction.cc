@@ -1,6 +1,9 @@
 #include "unzip/member_extraction.h"
 
+#include "unzip/explode.h"
 #include "unzip/inflate.h"
+#include "unzip/unreduce.h"
+#include "unzip/unshrink.h"
 
 namespace wf {
 
@@ -26,15 +29,18 @@ int decompress_member(ExtractionState& state) {
             return 0;
         case 1:
             state.output->print(format_text("UnShrinking: %-22s ", path));
+            unshrink_member(state);
             return 0;
         case 2:
         case 3:
         case 4:
         case 5:
             state.output->print(format_text("  Expanding: %-22s ", path));
+            expand_member(state);
             return 0;
         case 6:
             state.output->print(format_text("  Exploding: %-22s ", path));
+            explode_member(state);
             return 0;
         case 8:
             state.output->print(format_text("  Inflating: %-22s ", path));
