@@ -213,7 +213,7 @@ long File::read(void* buffer, std::size_t size) {
     std::size_t done = 0;
     if (translation_ == Translation::Binary) {
         std::size_t buffered = std::min(size, read_buffer_.size() - read_pos_);
-        std::memcpy(out, read_buffer_.data() + read_pos_, buffered);
+        if (buffered > 0) std::memcpy(out, read_buffer_.data() + read_pos_, buffered);
         read_pos_ += buffered;
         done = buffered;
         while (done < size) {

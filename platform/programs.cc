@@ -182,6 +182,26 @@ int run_command(const std::string& command) {
     return result < 0 ? -1 : 0;
 }
 
+std::vector<std::string> chained_run_arguments(const std::string& disk_directory) {
+    std::vector<std::string> words;
+    for (int index = 1; index < kDriveCount; ++index) {
+        if (!drive_exists(index) || drive_is_created_on_use(index)) continue;
+        words.push_back("--drive");
+        words.push_back(std::string(1, static_cast<char>('A' + index)) + "=" +
+                        drive_host_directory(index));
+    }
+    if (!machine_option_text().empty()) {
+        words.push_back("--machine");
+        words.push_back(machine_option_text());
+    }
+    words.push_back("--");
+    words.push_back(disk_directory);
+    for (const std::string& other : disk_directories()) {
+        if (other != disk_directory) words.push_back(other);
+    }
+    return words;
+}
+
 int replace_program(const std::string& dos_program_path) {
     DosPathParts parts = split_dos_path(dos_program_path);
     std::string disk;
@@ -195,23 +215,9 @@ int replace_program(const std::string& dos_program_path) {
         return -1;
     }
     self[length] = '\0';
-
     std::vector<std::string> words{self};
-    for (int index = 1; index < kDriveCount; ++index) {
-        if (!drive_exists(index) || drive_is_created_on_use(index)) continue;
-        words.push_back("--drive");
-        words.push_back(std::string(1, static_cast<char>('A' + index)) + "=" +
-                        drive_host_directory(index));
-    }
-    if (!machine_option_text().empty()) {
-        words.push_back("--machine");
-        words.push_back(machine_option_text());
-    }
-    words.push_back("--");
-    words.push_back(disk);
-    for (const std::string& other : disk_directories()) {
-        if (other != disk) words.push_back(other);
-    }
+    std::vector<std::string> arguments = chained_run_arguments(disk);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argument_vector(words);
     TerminalHandedOver terminal;
     execv(self, argv.data());
