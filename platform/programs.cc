@@ -150,9 +150,10 @@ void set_program_run_hooks(void (*before_run)(), void (*after_run)()) {
 
 int run_program(const std::string& dos_program, const std::vector<std::string>& arguments) {
     std::string host;
-    bool found = resolve_dos_path(dos_program, host) == 0 && is_regular_file(host);
+    int error = resolve_dos_path(dos_program, host);
+    bool found = error == 0 && is_regular_file(host);
     if (!found && has_directory(dos_program)) {
-        set_last_error(ENOENT);
+        set_last_error(error != 0 ? error : ENOENT);
         return -1;
     }
     std::vector<std::string> words{found ? host : dos_program};
