@@ -401,6 +401,15 @@ int set_file_attributes(const std::string& dos_path, unsigned attributes) {
     return 0;
 }
 
+int copy_permission_bits(const std::string& from, const std::string& to) {
+    std::string host_from, host_to;
+    struct stat st_from, st_to;
+    if (int error = stat_dos_path(from, host_from, st_from)) return error;
+    if (int error = stat_dos_path(to, host_to, st_to)) return error;
+    if (chmod(host_to.c_str(), st_from.st_mode & 07777) != 0) return fail_with(errno);
+    return 0;
+}
+
 int make_directory(const std::string& dos_path) {
     std::string host;
     if (int error = resolve_dos_path(dos_path, host)) return error;
