@@ -82,6 +82,27 @@ TEST(CommandLineTest, OptionsAndTheirErrors) {
     EXPECT_EQ(usage_line(), "Usage: wrenfold [options] [DISK_DIR ...]");
 }
 
+TEST(StartFromCommandLineTest, HelpVersionAndUsageErrorsEndAtOnce) {
+    auto start = [](std::vector<std::string> words) {
+        words.insert(words.begin(), "wrenfold");
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        return start_from_command_line(static_cast<int>(words.size()), argv.data());
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(start({"--help"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), help_text());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(start({"--version"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("wrenfold ", 0), 0u);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(start({"--machine=cpu=586"}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "wrenfold: bad --machine item 'cpu=586'\n" + usage_line() + "\n");
+    set_machine_settings(MachineSettings{});
+}
+
 class ApplyCommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -153,6 +153,10 @@ TEST(FileTest, StatusDeleteAndRename) {
     EXPECT_EQ(file_status(temporary_path, status), ENOENT);
 
     second.close();
+    std::filesystem::permissions(drive.host("CONFIG.SYS"), std::filesystem::perms(0755));
+    ASSERT_EQ(copy_permission_bits("CONFIG.SYS", second_path), 0);
+    EXPECT_EQ(std::filesystem::status(drive.host(second_path.substr(3))).permissions(),
+              std::filesystem::perms(0755));
     EXPECT_EQ(delete_file(second_path), 0);
     EXPECT_EQ(delete_file(second_path), ENOENT);
 }
