@@ -1,9 +1,7 @@
 #include "script/fatal_error.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
+#include "platform/process.h"
+#include "platform/system.h"
 #include "script/catalogue.h"
 #include "script/program_state.h"
 #include "ui/screens.h"
@@ -77,7 +75,7 @@ std::string subject() { return error_subject.substr(0, 79); }
 std::string target() { return error_target.substr(0, 79); }
 
 std::string system_error_text() {
-    std::string text = std::strerror(errno);
+    std::string text = error_text(last_error_number());
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }
@@ -164,7 +162,7 @@ bool draw_fatal_error_window(int code, const std::string& system_error) {
 
 void fatal_error(int code) {
     // A failure while the window is up (no terminal left, say) must not start a second one.
-    if (in_fatal_error) std::exit(code);
+    if (in_fatal_error) terminate_program(code);
     in_fatal_error = true;
     const std::string system_error = system_error_text();
     if (fatal_handler) {
@@ -176,7 +174,7 @@ void fatal_error(int code) {
         close_window();
         clear_screen(0x07);
     }
-    std::exit(code);
+    terminate_program(code);
 }
 
 }  // namespace wf

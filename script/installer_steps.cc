@@ -1,0 +1,79 @@
+// The real installer's steps: the interpreter's calls into the windows, the engine, the system
+// files and the platform.
+#include <memory>
+
+#include "engine/directories.h"
+#include "engine/disk_space.h"
+#include "platform/dos_path.h"
+#include "platform/files.h"
+#include "script/interpreter.h"
+#include "script/program_state.h"
+#include "ui/destinations.h"
+#include "ui/options.h"
+#include "ui/prompts.h"
+#include "ui/screens.h"
+#include "ui/text.h"
+#include "ui/window.h"
+
+namespace wf {
+
+namespace {
+
+const std::string& program_path() {
+    static const std::string none;
+    return program_arguments.empty() ? none : program_arguments.front();
+}
+
+// A text file read in 255-character pieces, as the script and language file are.
+LineReader open_text_lines(const std::string& dos_path) {
+    auto file = std::make_shared<File>();
+    if (file->open(dos_path, FileMode::Read, Translation::Text) != 0) return {};
+    return [file](std::string& line) { return file->read_line(line, 256); };
+}
+
+LineReader open_module(int number) {
+    // A later module may be on another of the disk directories; the one that holds it becomes
+    // the distribution drive.
+    if (number > 1) switch_distribution_disk(script_module_file(number));
+    return open_text_lines(script_module_name(program_path(), number));
+}
+
+void change_to_destination(const std::string& directory) {
+    if (directory.empty()) return;
+    const char letter = upper_case_char(directory[0]);
+    if (letter < 'A' || letter > 'Z' || select_drive(letter - 'A') != 0) return;
+    change_directory(directory);
+}
+
+}  // namespace
+
+ScriptSteps installer_steps() {
+    ScriptSteps steps;
+    steps.open_module = open_module;
+    steps.open_language_file = [] { return open_text_lines(language_file_name(program_path())); };
+    steps.parse_colors = [](const std::string& line, uint16_t position) {
+        parse_colors(line, position);
+    };
+    steps.draw_installer_screen = [](bool colors_given) {
+        draw_installer_screen(program_arguments, colors_given);
+    };
+    steps.show_welcome = [](const std::string& banner, EntryList<TextLine>& hello) {
+        show_welcome(banner, hello);
+    };
+    steps.select_options = [](EntryList<DestinationEntry>& d) { select_options(d); };
+    steps.edit_destinations = [](EntryList<DestinationEntry>& d) { edit_destinations(d); };
+    steps.check_disk_space = [](EntryList<DestinationEntry>& d) { check_disk_space(d); };
+    steps.build_directories = [](EntryList<DestinationEntry>& d) { build_directories(d); };
+    steps.prompt_insert_disk = [](const std::string& label) { prompt_insert_disk(label); };
+    steps.show_wrong_disk = [] { show_wrong_disk(); };
+    steps.show_reboot_reminder = [] { show_reboot_reminder(); };
+    steps.ask_next_module = [] { ask_next_module(program_path()); };
+    steps.show_goodbye = [](EntryList<TextLine>& goodbye) { show_text_pages(goodbye, 0); };
+    steps.change_directory = change_to_destination;
+    steps.clear_screen = [] { clear_screen(0x07); };
+    return steps;
+}
+
+void interpret_script() { interpret_script(installer_steps()); }
+
+}  // namespace wf

@@ -1,0 +1,142 @@
+// The fatal-error windows of bad scripts, as a user sees them in a terminal.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/term/term_harness.h"
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name) {
+    return std::string(WF_TEST_DATA) + "/script/" + name;
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "wf-script-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// The screen row that shows text, or -1.
+int row_of(const term::Terminal& t, const std::string& text) {
+    for (int row = 0; row < t.rows(); ++row)
+        if (t.row_text(row).find(text) != std::string::npos) return row;
+    return -1;
+}
+
+class FatalWindow : public ::testing::Test {
+  protected:
+    TempDir drive_c;
+    term::Terminal terminal;
+
+    // Starts the installer on the disk and waits for the fatal-error window.
+    void start(const std::string& disk) {
+        ASSERT_TRUE(terminal.start({"--drive", "C=" + drive_c.path(), disk}));
+        ASSERT_TRUE(terminal.wait_for_text("Press a key to terminate..."))
+            << terminal.screen_text();
+        terminal.settle();
+    }
+
+    // The line is in the window, centred on its row; returns the row.
+    int expect_line(const std::string& text) {
+        const int row = row_of(terminal, text);
+        EXPECT_GE(row, 0) << "missing: " << text << "\n" << terminal.screen_text();
+        return row;
+    }
+
+    int exit_after_key() {
+        terminal.send_key("Space");
+        return terminal.wait_exit();
+    }
+};
+
+TEST_F(FatalWindow, UnknownKeywordNamesLineAndCommand) {
+    start(fixture("unknown_keyword"));
+    const int heading = expect_line("The following unrecoverable error has occurred:");
+    const int first = expect_line("Invalid command: line 12");
+    const int second = expect_line("Command found was: XYZ");
+    EXPECT_EQ(first, heading + 2);
+    EXPECT_EQ(second, first + 1);
+    expect_line("Please refer to your documentation for manual installation");
+    EXPECT_TRUE(terminal.running());
+    EXPECT_EQ(exit_after_key(), 29);
+}
+
+TEST_F(FatalWindow, FilesIsNotFile) {
+    start(fixture("files_keyword"));
+    const int first = expect_line("Invalid command: line 2");
+    EXPECT_EQ(expect_line("Command found was: FILES"), first + 1);
+    EXPECT_EQ(exit_after_key(), 29);
+}
+
+TEST_F(FatalWindow, LabelMustBeDeclaredBeforeUse) {
+    start(fixture("label_not_found"));
+    expect_line("Label not found: MAIN, line 7");
+    EXPECT_EQ(exit_after_key(), 11);
+}
+
+TEST_F(FatalWindow, MissingFirstModule) {
+    TempDir empty_disk;
+    start(empty_disk.path());
+    expect_line("Error opening install.001");
+    EXPECT_EQ(exit_after_key(), 2);
+}
+
+TEST_F(FatalWindow, ModuleWithoutEnd) {
+    start(fixture("no_end"));
+    expect_line("Unexpected end of file - END or DISK line expected");
+    EXPECT_EQ(exit_after_key(), 10);
+}
+
+TEST_F(FatalWindow, LanguageFileAndOnErrorReplaceTheTexts) {
+    start(fixture("language"));
+    expect_line("Feld fehlt - bitte Skript pruefen: Zeile, Num 3");
+    const int heading = expect_line("The following unrecoverable error has occurred:");
+    EXPECT_EQ(expect_line("Ring the help line, 555-0100, and quote the error code."), heading + 5);
+    EXPECT_EQ(row_of(terminal, "Please refer to your documentation"), -1);
+    EXPECT_EQ(exit_after_key(), 3);
+}
+
+TEST_F(FatalWindow, BadInputEndsWithAnErrorNotACrash) {
+    struct Case {
+        const char* disk;
+        const char* line;
+        int code;
+    };
+    const Case cases[] = {
+        {"garbage", "Invalid command: line 2", 29},
+        {"long_lines", "Invalid command: line 5", 29},
+    };
+    for (const Case& c : cases) {
+        term::Terminal t;
+        ASSERT_TRUE(t.start({"--drive", "C=" + drive_c.path(), fixture(c.disk)}));
+        ASSERT_TRUE(t.wait_for_text(c.line)) << c.disk << "\n" << t.screen_text();
+        t.send_key("Enter");
+        EXPECT_EQ(t.wait_exit(), c.code) << c.disk;
+    }
+}
+
+TEST(ScriptRun, LastLineWithoutLineEndStillEnds) {
+    TempDir drive_c;
+    term::Terminal t;
+    ASSERT_TRUE(t.start({"--drive", "C=" + drive_c.path(), fixture("no_final_newline")}));
+    EXPECT_EQ(t.wait_exit(), 0) << t.screen_text();
+}
+
+}  // namespace
+}  // namespace wf
