@@ -27,8 +27,11 @@ using OverwriteQuestion = int (*)(int kind, const std::string& file_name);
 // only when the target is newer than the source, every other mode asks.
 int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, TransferMode mode,
                      const std::string& target_name, OverwriteQuestion ask);
+// As above with the question in use: ask_overwrite unless set_overwrite_question replaced it
+// (tests and a non-interactive run answer it themselves). Returns the previous question.
 int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, TransferMode mode,
                      const std::string& target_name);
+OverwriteQuestion set_overwrite_question(OverwriteQuestion question);
 
 // A FILE item's name read as a part of a split file: NAME.EX1T is part 1 of NAME.EXT, read
 // from the source NAME.EX1. Names that are no split part have part 0 and both names as given.

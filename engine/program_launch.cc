@@ -1,8 +1,15 @@
 #include "engine/program_launch.h"
 
+#include <cerrno>
 #include <cstring>
 
+#include "platform/dos_path.h"
+#include "platform/programs.h"
+#include "platform/system.h"
+#include "script/program_state.h"
 #include "script/tokenizer.h"
+#include "ui/prompts.h"
+#include "ui/window.h"
 
 namespace wf {
 
@@ -70,6 +77,49 @@ bool is_shell_plain(const std::string& value) {
     return true;
 }
 
+// What step 1 of a run learnt about one item: whether its texts fit their fields after the
+// substitution, and whether what went into its command is safe for the shell.
+struct PreparedItem {
+    ProgramItem* item;
+    int refused_error;  // 0, or why the item is refused without being started
+    bool shell_safe;
+};
+
+// 0 when the program ran (its exit status in `status`), -1 when it did not start.
+int launch(const PreparedItem& prepared, int& status) {
+    const ProgramItem& item = *prepared.item;
+    if (prepared.refused_error != 0) {
+        set_last_error(prepared.refused_error);
+        return -1;
+    }
+    std::string program_name;
+    uint16_t position = 0;
+    next_token(program_name, kProgramNameLimit + 1, item.command_line, position);
+    if (starts_directly(program_name)) {
+        std::vector<std::string> fields;
+        if (!split_direct_command(item.command_line, fields)) {
+            set_last_error(E2BIG);
+            return -1;
+        }
+        if (!item.working_directory.empty()) change_to_directory(item.working_directory);
+        std::vector<std::string> arguments(fields.begin() + 1, fields.end());
+        status = run_program(fields[0], arguments);
+        return status < 0 ? -1 : 0;
+    }
+    if (!item.working_directory.empty()) change_to_directory(item.working_directory);
+    if (item.command_line.size() > kInterpreterCommandLimit) {
+        set_last_error(E2BIG);
+        return -1;
+    }
+    if (!prepared.shell_safe) {
+        set_last_error(EINVAL);
+        return -1;
+    }
+    // The interpreter's own exit status is never reported.
+    status = 0;
+    return run_command(item.command_line) < 0 ? -1 : 0;
+}
+
 }  // namespace
 
 int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
@@ -112,6 +162,52 @@ bool starts_directly(const std::string& program_name) {
     std::string extension = program_name.substr(point + 1, 3);
     if (extension.size() != 3) return false;
     return equal_nocase_at(extension, 0, "EXE") || equal_nocase_at(extension, 0, "COM");
+}
+
+int change_to_directory(const std::string& path) {
+    if (path.size() >= 2 && path[1] == ':') {
+        char letter = static_cast<char>(ascii_upper(path[0]));
+        if (letter < 'A' || letter > 'Z') return -1;
+        if (select_drive(letter - 'A') != 0 || current_drive() != letter - 'A') return -1;
+    }
+    return change_directory(path);
+}
+
+void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>& destinations,
+                  const std::string& program_path) {
+    std::vector<PreparedItem> prepared;
+    for (ProgramItem& item : programs) {
+        if (item.done) continue;
+        PreparedItem entry{&item, 0, true};
+        int command = substitute_path_markers(destinations, item.command_line, program_path,
+                                              kCommandLineLimit, entry.shell_safe);
+        int directory = substitute_path_markers(destinations, item.working_directory,
+                                                program_path, kPathFieldLimit);
+        if (command == 1 || directory == 1) {
+            item.done = 1;
+            continue;
+        }
+        if (command < 0) entry.refused_error = E2BIG;
+        if (directory < 0) entry.refused_error = ENAMETOOLONG;
+        prepared.push_back(entry);
+    }
+    if (prepared.empty()) return;
+
+    save_screen();
+    for (PreparedItem& entry : prepared) {
+        clear_screen(0x07);
+        int status = 0;
+        int started = launch(entry, status);
+        if (started < 0 || (status > 0 && report_run_errors)) {
+            int error = last_error_number();
+            restore_screen();
+            show_launch_failure(error);
+            save_screen();
+            clear_screen(0x07);
+        }
+        entry.item->done = 1;
+    }
+    restore_screen();
 }
 
 bool split_direct_command(const std::string& command_line, std::vector<std::string>& fields) {

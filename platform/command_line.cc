@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
+#include "platform/process.h"
 #include "platform/system.h"
 #include "script/program_state.h"
 
@@ -243,6 +245,29 @@ int apply_command_line(const CommandLine& command_line, std::string& error) {
     program_arguments.insert(program_arguments.end(), command_line.dos_arguments.begin(),
                              command_line.dos_arguments.end());
     return 0;
+}
+
+std::optional<int> start_from_command_line(int argc, char* const* argv) {
+    CommandLine command_line;
+    std::string error;
+    if (parse_command_line(argc, argv, command_line, error) != 0) {
+        std::fprintf(stderr, "%s\n%s\n", error.c_str(), usage_line().c_str());
+        return 1;
+    }
+    if (command_line.show_help) {
+        std::fputs(help_text().c_str(), stdout);
+        return 0;
+    }
+    if (command_line.show_version) {
+        std::printf("%s\n", version_text().c_str());
+        return 0;
+    }
+    if (apply_command_line(command_line, error) != 0) {
+        std::fprintf(stderr, "%s\n%s\n", error.c_str(), usage_line().c_str());
+        return 1;
+    }
+    install_signal_handlers();
+    return std::nullopt;
 }
 
 const std::string& machine_option_text() { return started_machine_text(); }

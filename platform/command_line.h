@@ -1,6 +1,7 @@
 // The Linux command line: wrenfold [options] [DISK_DIR ...].
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,12 @@ std::string version_text();
 // the machine settings and program_arguments. Returns 0, or 1 with `error` naming what is
 // wrong (a bad --machine item, a disk directory that is not there).
 int apply_command_line(const CommandLine& command_line, std::string& error);
+
+// The program entry's whole start-up of the platform: parses and applies the command line and
+// installs the signal handlers. Returns nullopt to go on, or the exit status to end with at
+// once: 0 after --help or --version (printed to standard output), 1 after a usage error
+// (the message and the usage line printed to standard error).
+std::optional<int> start_from_command_line(int argc, char* const* argv);
 
 // The --machine text the run was started with (passed on at a chained run).
 const std::string& machine_option_text();

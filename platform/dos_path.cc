@@ -134,25 +134,26 @@ int map_components(int drive_index, std::vector<std::string>& components, std::s
     }
     std::string root = real_path(drive.root);
     if (root.empty()) return errno;
-    host = root;
+    std::string path = root;
     bool existing = true;
     for (std::string& component : components) {
         if (existing) {
-            std::string name = find_entry(host, component);
+            std::string name = find_entry(path, component);
             if (name.empty()) {
                 existing = false;
             } else {
                 component = name;
             }
         }
-        std::string next = join_host(host, component);
+        std::string next = join_host(path, component);
         struct stat st;
         if (existing && lstat(next.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
             next = real_path(next);
             if (next.empty() || !is_within(next, root)) return EACCES;
         }
-        host = next;
+        path = next;
     }
+    host = path;
     return 0;
 }
 

@@ -213,7 +213,7 @@ long File::read(void* buffer, std::size_t size) {
     std::size_t done = 0;
     if (translation_ == Translation::Binary) {
         std::size_t buffered = std::min(size, read_buffer_.size() - read_pos_);
-        std::memcpy(out, read_buffer_.data() + read_pos_, buffered);
+        if (buffered > 0) std::memcpy(out, read_buffer_.data() + read_pos_, buffered);
         read_pos_ += buffered;
         done = buffered;
         while (done < size) {
@@ -398,6 +398,15 @@ int set_file_attributes(const std::string& dos_path, unsigned attributes) {
     mode_t wanted = (attributes & kAttrReadOnly) ? mode & ~static_cast<mode_t>(0222)
                                                  : mode | S_IWUSR;
     if (wanted != mode && chmod(host.c_str(), wanted) != 0) return fail_with(errno);
+    return 0;
+}
+
+int copy_permission_bits(const std::string& from, const std::string& to) {
+    std::string host_from, host_to;
+    struct stat st_from, st_to;
+    if (int error = stat_dos_path(from, host_from, st_from)) return error;
+    if (int error = stat_dos_path(to, host_to, st_to)) return error;
+    if (chmod(host_to.c_str(), st_from.st_mode & 07777) != 0) return fail_with(errno);
     return 0;
 }
 

@@ -116,6 +116,8 @@ LocalTimeRules local_time_rules(int64_t unix_time);
 // write bit, clearing it gives the owner write permission; other bits are not kept.
 int get_file_attributes(const std::string& dos_path, unsigned& attributes);
 int set_file_attributes(const std::string& dos_path, unsigned attributes);
+// Gives `to` the host permission bits of `from` (a copied executable stays executable).
+int copy_permission_bits(const std::string& from, const std::string& to);
 
 // Returns 0 or an error number (EEXIST when something of that name is there already).
 int make_directory(const std::string& dos_path);

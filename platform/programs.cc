@@ -150,9 +150,10 @@ void set_program_run_hooks(void (*before_run)(), void (*after_run)()) {
 
 int run_program(const std::string& dos_program, const std::vector<std::string>& arguments) {
     std::string host;
-    bool found = resolve_dos_path(dos_program, host) == 0 && is_regular_file(host);
+    int error = resolve_dos_path(dos_program, host);
+    bool found = error == 0 && is_regular_file(host);
     if (!found && has_directory(dos_program)) {
-        set_last_error(ENOENT);
+        set_last_error(error != 0 ? error : ENOENT);
         return -1;
     }
     std::vector<std::string> words{found ? host : dos_program};
@@ -182,6 +183,26 @@ int run_command(const std::string& command) {
     return result < 0 ? -1 : 0;
 }
 
+std::vector<std::string> chained_run_arguments(const std::string& disk_directory) {
+    std::vector<std::string> words;
+    for (int index = 1; index < kDriveCount; ++index) {
+        if (!drive_exists(index) || drive_is_created_on_use(index)) continue;
+        words.push_back("--drive");
+        words.push_back(std::string(1, static_cast<char>('A' + index)) + "=" +
+                        drive_host_directory(index));
+    }
+    if (!machine_option_text().empty()) {
+        words.push_back("--machine");
+        words.push_back(machine_option_text());
+    }
+    words.push_back("--");
+    words.push_back(disk_directory);
+    for (const std::string& other : disk_directories()) {
+        if (other != disk_directory) words.push_back(other);
+    }
+    return words;
+}
+
 int replace_program(const std::string& dos_program_path) {
     DosPathParts parts = split_dos_path(dos_program_path);
     std::string disk;
@@ -195,23 +216,9 @@ int replace_program(const std::string& dos_program_path) {
         return -1;
     }
     self[length] = '\0';
-
     std::vector<std::string> words{self};
-    for (int index = 1; index < kDriveCount; ++index) {
-        if (!drive_exists(index) || drive_is_created_on_use(index)) continue;
-        words.push_back("--drive");
-        words.push_back(std::string(1, static_cast<char>('A' + index)) + "=" +
-                        drive_host_directory(index));
-    }
-    if (!machine_option_text().empty()) {
-        words.push_back("--machine");
-        words.push_back(machine_option_text());
-    }
-    words.push_back("--");
-    words.push_back(disk);
-    for (const std::string& other : disk_directories()) {
-        if (other != disk) words.push_back(other);
-    }
+    std::vector<std::string> arguments = chained_run_arguments(disk);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argument_vector(words);
     TerminalHandedOver terminal;
     execv(self, argv.data());

@@ -1,5 +1,9 @@
 #include "platform/system.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +34,25 @@ std::string error_text(int number) {
     std::size_t end = text.find_first_of("\r\n");
     if (end != std::string::npos) text.resize(end);
     return text;
+}
+
+uint32_t free_memory_size() {
+    long pages = sysconf(_SC_AVPHYS_PAGES);
+    long page_size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page_size <= 0) return 0;
+    unsigned long long bytes = static_cast<unsigned long long>(pages) * page_size;
+    return static_cast<uint32_t>(std::min<unsigned long long>(bytes, 2147483647ULL));
+}
+
+bool read_standard_input_line(std::string& line, std::size_t capacity) {
+    line.clear();
+    while (line.size() + 1 < capacity) {
+        int c = std::getchar();
+        if (c == EOF) break;
+        line.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !line.empty();
 }
 
 std::string installer_program_path() { return "A:\\WRENFOLD.EXE"; }

@@ -1,6 +1,8 @@
 // System facts: version, environment, error numbers and texts, the installer's own path.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,13 @@ std::optional<std::string> environment_variable(const std::string& name);
 int last_error_number();
 void set_last_error(int number);
 std::string error_text(int number);
+
+// The memory free for a buffer, in bytes (the host's available memory, held to 2147483647).
+uint32_t free_memory_size();
+
+// Reads a line from standard input as fgets does with a buffer of `capacity` bytes (the line
+// end included when it fits). Returns false at the end of the input.
+bool read_standard_input_line(std::string& line, std::size_t capacity);
 
 // The installer's own DOS path, on the distribution drive ("A:\WRENFOLD.EXE").
 std::string installer_program_path();

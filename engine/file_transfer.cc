@@ -1,0 +1,306 @@
+#include "engine/file_transfer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/directories.h"
+#include "platform/dos_path.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "script/catalogue.h"
+#include "script/fatal_error.h"
+#include "script/program_state.h"
+#include "ui/prompts.h"
+#include "ui/screens.h"
+#include "ui/window.h"
+
+namespace wf {
+
+namespace {
+
+// Large enough that a copy costs a few system calls per megabyte.
+constexpr std::size_t kCopyBufferSize = 256 * 1024;
+constexpr std::size_t kTargetPathLimit = 79;
+
+OverwriteQuestion overwrite_question = ask_overwrite;
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool equal_nocase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    return true;
+}
+
+// Two names for one host file (another spelling, "." and "..", two drives over one
+// directory) would truncate the source when the target is opened.
+bool same_file(const std::string& source, const std::string& target) {
+    if (equal_nocase(source, target)) return true;
+    std::string source_host;
+    std::string target_host;
+    return resolve_dos_path(source, source_host) == 0 &&
+           resolve_dos_path(target, target_host) == 0 && source_host == target_host;
+}
+
+// The first part of a split file, by target path: copied, or left as it was.
+enum class SplitState { Copied = 1, Bypassed = 2 };
+struct SplitRecord {
+    std::string target;
+    SplitState state;
+};
+
+const SplitRecord* find_split(const std::vector<SplitRecord>& split_list,
+                              const std::string& target) {
+    for (const SplitRecord& record : split_list)
+        if (equal_nocase(record.target, target)) return &record;
+    return nullptr;
+}
+
+// The drive and directory of a DOS path, ending in a backslash ("A:\" for "A:\INSTALL.EXE").
+std::string directory_of(const std::string& path) {
+    std::size_t slash = path.rfind('\\');
+    if (slash != std::string::npos) return path.substr(0, slash + 1);
+    if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+    return std::string();
+}
+
+// The file name and extension of a DOS path, without its directory.
+std::string file_name_of(const std::string& path) {
+    std::size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void log_line(const std::string& text) { print_formatted("%s\n", text.c_str()); }
+
+DosTimestamp file_time(const std::string& path) {
+    DosTimestamp stamp;
+    if (get_file_time(path, stamp.date, stamp.time) != 0) return DosTimestamp{};
+    return stamp;
+}
+
+// The title window with the disk's name and the log window below it, which stays active for
+// the log lines and the archive extraction's messages.
+class TransferWindows {
+public:
+    explicit TransferWindows(const std::string& disk_label) {
+        std::string title = format_message(message_text(34), {disk_label});
+        int length = static_cast<int>(title.size());
+        int h = (screen_rows() / 2 - 8) / 2;
+        open_window_centered(kCenterHorizontal, h - 1, 37 - length / 2, h + 1, length / 2 + 42,
+                             kBorderSingle, color_scheme.window_color,
+                             color_scheme.window_color);
+        set_window_shadow(true, color_scheme.shadow_color);
+        print_centered(0, color_scheme.window_color, title);
+        int middle = screen_rows() / 2;
+        open_window_centered(kCenterHorizontal, middle - 4, 4, middle + 9, 74, kBorderSingle,
+                             color_scheme.window_color, color_scheme.window_color);
+        set_window_shadow(true, color_scheme.shadow_color);
+    }
+    ~TransferWindows() {
+        close_window();
+        close_window();
+    }
+    TransferWindows(const TransferWindows&) = delete;
+    TransferWindows& operator=(const TransferWindows&) = delete;
+};
+
+[[noreturn]] void copy_failed(int result, const std::string& source, const std::string& target) {
+    error_subject = source;
+    error_target = target;
+    // The log window shows the code; the fatal window that follows names the files.
+    print_formatted("Err %d\n", result);
+    switch (result) {
+    case kCopySourceFailed:
+    case kCopyTargetFailed:
+        fatal_error(5);
+    case kCopyOntoItself:
+        fatal_error(6);
+    case kCopyWriteShort:
+        fatal_error(12);
+    case kCopyNoMemory:
+        fatal_error(4);
+    default:
+        fatal_error(5);
+    }
+}
+
+enum class Action { Copy, Append, Bypass };
+
+void transfer_item(const DestinationEntry& entry, FileItem& item, const std::string& source_dir,
+                   std::vector<SplitRecord>& split_list) {
+    SplitName split = split_file_name(item.name);
+    std::string target = entry.path + split.target_name;
+    item.name = split.target_name;
+    item.done = 1;
+
+    bool first_part_copied = true;
+    if (item.mode != TransferMode::None && split.part >= 2) {
+        const SplitRecord* first = find_split(split_list, target);
+        if (first == nullptr) fatal_error(30);
+        first_part_copied = first->state == SplitState::Copied;
+    }
+
+    std::string source = source_dir + file_name_of(split.source_name);
+    if (!file_exists(source)) {
+        error_subject = source;
+        error_target = target;
+        set_last_error(ENOENT);
+        fatal_error(5);
+    }
+    if (target.size() > kTargetPathLimit) {
+        error_subject = source;
+        error_target = target;
+        set_last_error(ENAMETOOLONG);
+        fatal_error(5);
+    }
+
+    DosTimestamp source_time = file_time(source);
+    DosTimestamp target_time = file_time(target);
+    Action action = Action::Copy;
+    if (file_exists(target)) {
+        if (split.part >= 2)
+            action = first_part_copied ? Action::Append : Action::Bypass;
+        else if (item.mode != TransferMode::None &&
+                 decide_overwrite(source_time, target_time, item.mode, target) == 0)
+            action = Action::Bypass;
+    }
+
+    int result = kCopyDone;
+    switch (action) {
+    case Action::Copy:
+        if (split.part == 1) split_list.push_back({target, SplitState::Copied});
+        log_line(format_message(message_text(16), {source, target}));
+        result = copy_file(source, target, 0);
+        break;
+    case Action::Append:
+        log_line(format_message(message_text(17), {source, target}));
+        result = copy_file(source, target, 1);
+        break;
+    case Action::Bypass:
+        if (split.part <= 1) {
+            log_line(format_message(message_text(15), {target}));
+        }
+        if (split.part == 1) split_list.push_back({target, SplitState::Bypassed});
+        return;
+    }
+    if (result != kCopyDone) copy_failed(result, source, target);
+    if (!keep_attributes) {
+        unsigned attributes = 0;
+        if (get_file_attributes(target, attributes) == 0 && (attributes & kAttrReadOnly))
+            set_file_attributes(target, attributes & ~kAttrReadOnly);
+    }
+}
+
+}  // namespace
+
+int compare_file_times(DosTimestamp first, DosTimestamp second) {
+    const int first_fields[] = {first.date >> 9,  (first.date >> 5) & 0x0F, first.date & 0x1F,
+                                first.time >> 11, (first.time >> 5) & 0x3F, first.time & 0x1F};
+    const int second_fields[] = {second.date >> 9,  (second.date >> 5) & 0x0F,
+                                 second.date & 0x1F, second.time >> 11,
+                                 (second.time >> 5) & 0x3F, second.time & 0x1F};
+    for (int i = 0; i < 6; ++i)
+        if (first_fields[i] != second_fields[i]) return first_fields[i] - second_fields[i];
+    return 0;
+}
+
+int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, TransferMode mode,
+                     const std::string& target_name, OverwriteQuestion ask) {
+    switch (mode) {
+    case TransferMode::Protect:
+        return 0;
+    case TransferMode::Upgrade:
+        if (compare_file_times(source_time, target_time) < 0) return ask(1, target_name);
+        return 1;
+    default:
+        return ask(static_cast<int>(mode), target_name);
+    }
+}
+
+int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, TransferMode mode,
+                     const std::string& target_name) {
+    return decide_overwrite(source_time, target_time, mode, target_name, overwrite_question);
+}
+
+OverwriteQuestion set_overwrite_question(OverwriteQuestion question) {
+    OverwriteQuestion previous = overwrite_question;
+    overwrite_question = question ? question : ask_overwrite;
+    return previous;
+}
+
+SplitName split_file_name(const std::string& item_name) {
+    SplitName split{0, item_name, item_name};
+    std::size_t point = item_name.rfind('.');
+    std::size_t slash = item_name.rfind('\\');
+    if (point == std::string::npos || (slash != std::string::npos && point < slash)) return split;
+    // Only a digit 1 to 9 in the third place marks a part; NAME.HTML is an ordinary name.
+    if (item_name.size() - point - 1 != 4) return split;
+    char digit = item_name[point + 3];
+    if (digit < '1' || digit > '9') return split;
+    split.part = digit - '0';
+    split.source_name = item_name.substr(0, item_name.size() - 1);
+    split.target_name = item_name.substr(0, point + 3) + item_name.back();
+    return split;
+}
+
+int copy_file(const std::string& source, const std::string& target, int append) {
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
+    if (!buffer) return kCopyNoMemory;
+    if (same_file(source, target)) return kCopyOntoItself;
+
+    unsigned source_attributes = 0;
+    get_file_attributes(source, source_attributes);
+    unsigned target_attributes = 0;
+    if (get_file_attributes(target, target_attributes) == 0 &&
+        (target_attributes & kAttrReadOnly))
+        set_file_attributes(target, target_attributes & ~kAttrReadOnly);
+
+    File in;
+    if (in.open(source, FileMode::Read, Translation::Binary) != 0) return kCopySourceFailed;
+    DosTimestamp stamp;
+    in.get_dos_time(stamp.date, stamp.time);
+
+    File out;
+    if (append) {
+        if (out.open(target, FileMode::ReadWrite, Translation::Binary) != 0 ||
+            out.seek(0, SEEK_END) < 0)
+            return kCopyTargetFailed;
+    } else if (out.open(target, FileMode::Write, Translation::Binary) != 0) {
+        return kCopyTargetFailed;
+    }
+
+    long remaining = in.length();
+    while (remaining > 0) {
+        std::size_t piece =
+            static_cast<std::size_t>(remaining) < kCopyBufferSize ? remaining : kCopyBufferSize;
+        long got = in.read(buffer.get(), piece);
+        if (got <= 0) return kCopySourceFailed;
+        if (out.write(buffer.get(), static_cast<std::size_t>(got)) < got) return kCopyWriteShort;
+        remaining -= got;
+    }
+    in.close();
+    // Buffered bytes that do not fit show up only when the file is closed.
+    if (out.close() != 0) return kCopyWriteShort;
+    set_file_time(target, stamp.date, stamp.time);
+    copy_permission_bits(source, target);
+    set_file_attributes(target, source_attributes);
+    return kCopyDone;
+}
+
+void transfer_files(EntryList<DestinationEntry>& destinations, const std::string& program_path,
+                    const std::string& disk_label) {
+    std::string source_dir = directory_of(program_path);
+    std::vector<SplitRecord> split_list;
+    TransferWindows windows(disk_label);
+    for (DestinationEntry& entry : destinations) {
+        if (!is_installed(entry)) continue;
+        for (FileItem& item : entry.files)
+            if (!item.done) transfer_item(entry, item, source_dir, split_list);
+    }
+}
+
+}  // namespace wf

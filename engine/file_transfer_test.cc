@@ -1,0 +1,333 @@
+#include "engine/file_transfer.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/test_drive.h"
+#include "platform/dos_path.h"
+#include "platform/files.h"
+#include "script/fatal_error_testing.h"
+#include "script/program_state.h"
+#include "ui/window.h"
+
+namespace wf {
+namespace {
+
+constexpr DosTimestamp stamp(int year, int month, int day, int hour, int minute, int second) {
+    return DosTimestamp{static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day),
+                        static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2))};
+}
+
+TEST(CompareFileTimes, FirstDifferenceFromTheMostSignificantField) {
+    const DosTimestamp base = stamp(1994, 6, 15, 12, 30, 20);
+    EXPECT_EQ(compare_file_times(base, base), 0);
+    EXPECT_EQ(compare_file_times(stamp(1995, 1, 1, 0, 0, 0), base), 1);
+    EXPECT_EQ(compare_file_times(stamp(1994, 3, 31, 23, 59, 58), base), -3);
+    EXPECT_EQ(compare_file_times(stamp(1994, 6, 15, 12, 30, 26), base), 3);  // two-second units
+    EXPECT_EQ(compare_file_times(stamp(1994, 6, 15, 12, 30, 21), base), 0);
+    EXPECT_EQ(compare_file_times(base, stamp(1994, 6, 15, 14, 0, 0)), -2);
+}
+
+// Records the questions asked and answers with a fixed reply.
+int asked_kind = -1;
+int reply = 0;
+int fake_question(int kind, const std::string&) {
+    asked_kind = kind;
+    return reply;
+}
+
+TEST(DecideOverwrite, ModesAndQuestions) {
+    const DosTimestamp older = stamp(1990, 1, 1, 0, 0, 0);
+    const DosTimestamp newer = stamp(1995, 1, 1, 0, 0, 0);
+    struct Case {
+        DosTimestamp source;
+        DosTimestamp target;
+        TransferMode mode;
+        int reply;
+        int expected;
+        int kind_asked;  // -1: no question
+    };
+    const Case cases[] = {
+        {newer, older, TransferMode::Protect, 1, 0, -1},
+        {older, newer, TransferMode::Protect, 1, 0, -1},
+        {newer, older, TransferMode::Upgrade, 0, 1, -1},  // an older target is replaced silently
+        {older, older, TransferMode::Upgrade, 0, 1, -1},  // so is one of the same time
+        {older, newer, TransferMode::Upgrade, 0, 0, 1},   // a newer target asks
+        {older, newer, TransferMode::Upgrade, 1, 1, 1},
+        {newer, older, TransferMode::Verify, 0, 0, 2},    // VERIFY always asks
+        {older, older, TransferMode::Verify, 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        asked_kind = -1;
+        reply = c.reply;
+        EXPECT_EQ(decide_overwrite(c.source, c.target, c.mode, "C:\\APP\\X", fake_question),
+                  c.expected);
+        EXPECT_EQ(asked_kind, c.kind_asked);
+    }
+}
+
+TEST(SplitFileName, FourCharacterExtensionWithAPartDigit) {
+    struct Case {
+        const char* name;
+        int part;
+        const char* source;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"MANUAL.DO1C", 1, "MANUAL.DO1", "MANUAL.DOC"},
+        {"MANUAL.DO2C", 2, "MANUAL.DO2", "MANUAL.DOC"},
+        {"DATA\\BIG.EX9E", 9, "DATA\\BIG.EX9", "DATA\\BIG.EXE"},
+        {"README.TXT", 0, "README.TXT", "README.TXT"},
+        {"INDEX.HTML", 0, "INDEX.HTML", "INDEX.HTML"},  // no digit: an ordinary name
+        {"ZERO.AB0C", 0, "ZERO.AB0C", "ZERO.AB0C"},
+        {"V1.DIR\\FILE", 0, "V1.DIR\\FILE", "V1.DIR\\FILE"},
+        {"NOEXT", 0, "NOEXT", "NOEXT"},
+    };
+    for (const Case& c : cases) {
+        SplitName split = split_file_name(c.name);
+        EXPECT_EQ(split.part, c.part) << c.name;
+        EXPECT_EQ(split.source_name, c.source) << c.name;
+        EXPECT_EQ(split.target_name, c.target) << c.name;
+    }
+}
+
+namespace fs = std::filesystem;
+
+void write_file(const fs::path& path, const std::string& content, time_t mtime = 760000000) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    struct utimbuf times{mtime, mtime};
+    utime(path.c_str(), &times);
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+time_t mtime_of(const fs::path& path) {
+    struct stat st{};
+    stat(path.c_str(), &st);
+    return st.st_mtime;
+}
+
+mode_t mode_of(const fs::path& path) {
+    struct stat st{};
+    stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+TEST(CopyFile, ReplacesOrAppendsAndKeepsTimeStampAndPermissions) {
+    TestDrive drive;
+    write_file(drive.disk("TOOL.EXE"), std::string(300000, 'x') + "end", 760000000);
+    chmod(drive.disk("TOOL.EXE").c_str(), 0755);
+    write_file(drive.host("TOOL.EXE"), "an older, longer file that is replaced whole");
+
+    EXPECT_EQ(copy_file("A:\\TOOL.EXE", "C:\\TOOL.EXE", 0), kCopyDone);
+    EXPECT_EQ(read_file(drive.host("TOOL.EXE")), read_file(drive.disk("TOOL.EXE")));
+    EXPECT_EQ(mtime_of(drive.host("TOOL.EXE")), 760000000);
+    EXPECT_EQ(mode_of(drive.host("TOOL.EXE")), 0755u);
+
+    write_file(drive.disk("PART2"), "tail", 770000000);
+    EXPECT_EQ(copy_file("A:\\PART2", "c:\\tool.exe", 1), kCopyDone);
+    EXPECT_EQ(read_file(drive.host("TOOL.EXE")), std::string(300000, 'x') + "endtail");
+    EXPECT_EQ(mtime_of(drive.host("TOOL.EXE")), 770000000);
+
+    // A read-only source gives a read-only copy, and a read-only target is replaced.
+    chmod(drive.disk("PART2").c_str(), 0444);
+    EXPECT_EQ(copy_file("A:\\PART2", "C:\\TOOL.EXE", 0), kCopyDone);
+    EXPECT_EQ(read_file(drive.host("TOOL.EXE")), "tail");
+    EXPECT_EQ(mode_of(drive.host("TOOL.EXE")), 0444u);
+}
+
+TEST(CopyFile, FailureResults) {
+    TestDrive drive;
+    write_file(drive.disk("SRC.TXT"), "source");
+    fs::create_directories(drive.host("ADIR"));
+    map_drive(3, drive.disk("").string());  // D: is a second name for the disk directory
+    struct Case {
+        const char* source;
+        const char* target;
+        int result;
+    };
+    const Case cases[] = {
+        {"A:\\MISSING.TXT", "C:\\X.TXT", kCopySourceFailed},
+        {"A:\\SRC.TXT", "C:\\NODIR\\X.TXT", kCopyTargetFailed},
+        {"A:\\SRC.TXT", "C:\\ADIR", kCopyTargetFailed},
+        {"A:\\SRC.TXT", "C:\\..\\..\\ESCAPED.TXT", kCopyTargetFailed},
+        {"A:\\SRC.TXT", "a:\\src.txt", kCopyOntoItself},
+        {"A:\\SRC.TXT", "D:\\SRC.TXT", kCopyOntoItself},
+        {"A:\\SRC.TXT", "A:\\.\\SRC.TXT", kCopyOntoItself},
+    };
+    for (const Case& c : cases) EXPECT_EQ(copy_file(c.source, c.target, 0), c.result) << c.target;
+    EXPECT_EQ(read_file(drive.disk("SRC.TXT")), "source");
+    EXPECT_FALSE(fs::exists(drive.root().parent_path().parent_path() / "ESCAPED.TXT"));
+    EXPECT_FALSE(fs::exists(drive.root().parent_path() / "ESCAPED.TXT"));
+}
+
+TEST(CopyFile, ShortWriteOnAFullDiskIsResultFour) {
+    TestDrive drive;
+    write_file(drive.disk("BIG.DAT"), std::string(200000, 'b'));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file size limit makes write stop short with EFBIG, as a full disk would.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit{65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(copy_file("A:\\BIG.DAT", "C:\\BIG.DAT", 0));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kCopyWriteShort);
+}
+
+// Answers every overwrite question with `reply` and counts the questions.
+int questions_asked = 0;
+int counting_question(int kind, const std::string&) {
+    ++questions_asked;
+    asked_kind = kind;
+    return reply;
+}
+
+class TransferFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_text_windows_headless(25, 80);
+        previous_question_ = set_overwrite_question(counting_question);
+        questions_asked = 0;
+        keep_attributes = false;
+    }
+    void TearDown() override {
+        set_overwrite_question(previous_question_);
+        keep_attributes = false;
+    }
+
+    DestinationEntry& add_entry(const std::string& path, OptionMode mode = OptionMode::Install) {
+        DestinationEntry entry;
+        entry.label = "APP";
+        entry.caption = "App";
+        entry.path = path;
+        entry.option_mode = mode;
+        return entry_list_append(entry, destinations_);
+    }
+    static void add_file(DestinationEntry& entry, const std::string& name, TransferMode mode) {
+        entry_list_append(FileItem{name, 0, mode}, entry.files);
+    }
+    int transfer() {
+        return fatal_code_of([&] { transfer_files(destinations_, "A:\\INSTALL.EXE", "Disk 1"); });
+    }
+
+    TestDrive drive_;
+    EntryList<DestinationEntry> destinations_;
+
+private:
+    OverwriteQuestion previous_question_ = nullptr;
+};
+
+TEST_F(TransferFiles, ModesDecideOverExistingTargets) {
+    for (const char* name : {"PLAIN.TXT", "KEEP.TXT", "NEW.TXT", "ASK.TXT", "UP.TXT"})
+        write_file(drive_.disk(name), std::string("new ") + name, 800000000);
+    for (const char* name : {"PLAIN.TXT", "KEEP.TXT", "ASK.TXT", "UP.TXT"})
+        write_file(drive_.host(std::string("APP/") + name), "old", 700000000);
+    DestinationEntry& app = add_entry("C:\\APP\\");
+    add_file(app, "PLAIN.TXT", TransferMode::None);
+    add_file(app, "KEEP.TXT", TransferMode::Protect);
+    add_file(app, "NEW.TXT", TransferMode::Protect);  // PROTECT still copies a missing target
+    add_file(app, "ASK.TXT", TransferMode::Verify);
+    add_file(app, "UP.TXT", TransferMode::Upgrade);  // an older target: replaced silently
+    add_entry("C:\\OPT\\", OptionMode::Option).files.records.push_back(
+        FileItem{"NEW.TXT", 0, TransferMode::None});
+    reply = 0;
+
+    EXPECT_EQ(transfer(), 0);
+    EXPECT_EQ(read_file(drive_.host("APP/PLAIN.TXT")), "new PLAIN.TXT");
+    EXPECT_EQ(read_file(drive_.host("APP/KEEP.TXT")), "old");
+    EXPECT_EQ(read_file(drive_.host("APP/NEW.TXT")), "new NEW.TXT");
+    EXPECT_EQ(read_file(drive_.host("APP/ASK.TXT")), "old");
+    EXPECT_EQ(read_file(drive_.host("APP/UP.TXT")), "new UP.TXT");
+    EXPECT_EQ(questions_asked, 1);
+    EXPECT_FALSE(fs::exists(drive_.host("OPT")));
+
+    // Every item is handled once: a second disk's call leaves them alone.
+    write_file(drive_.host("APP/PLAIN.TXT"), "changed");
+    EXPECT_EQ(transfer(), 0);
+    EXPECT_EQ(read_file(drive_.host("APP/PLAIN.TXT")), "changed");
+    EXPECT_EQ(questions_asked, 1);
+}
+
+TEST_F(TransferFiles, JoinsSplitFilesAndBypassesLaterPartsOfADeclinedFirst) {
+    write_file(drive_.disk("MANUAL.DO1"), "first half, ", 760000000);
+    write_file(drive_.disk("MANUAL.DO2"), "second half", 770000000);
+    write_file(drive_.disk("GUIDE.TX1"), "new guide 1");
+    write_file(drive_.disk("GUIDE.TX2"), "new guide 2");
+    write_file(drive_.host("APP/DOCS/GUIDE.TXT"), "old guide");
+    DestinationEntry& app = add_entry("C:\\APP\\");
+    add_file(app, "MANUAL.DO1C", TransferMode::Upgrade);
+    add_file(app, "MANUAL.DO2C", TransferMode::Upgrade);
+    add_file(app, "DOCS\\GUIDE.TX1T", TransferMode::Verify);
+    add_file(app, "DOCS\\GUIDE.TX2T", TransferMode::Verify);
+    reply = 0;
+
+    EXPECT_EQ(transfer(), 0);
+    EXPECT_EQ(read_file(drive_.host("APP/MANUAL.DOC")), "first half, second half");
+    EXPECT_EQ(mtime_of(drive_.host("APP/MANUAL.DOC")), 770000000);
+    EXPECT_EQ(read_file(drive_.host("APP/DOCS/GUIDE.TXT")), "old guide");
+    EXPECT_EQ(questions_asked, 1);  // only for the first part
+    EXPECT_EQ(app.files.records.front().name, "MANUAL.DOC");
+}
+
+TEST_F(TransferFiles, FatalCodes) {
+    write_file(drive_.disk("PART.DA2"), "2");
+    write_file(drive_.disk("SELF.TXT"), "self");
+    write_file(drive_.disk("A.TXT"), "a");
+    struct Case {
+        const char* path;
+        const char* name;
+        TransferMode mode;
+        int code;
+    };
+    const Case cases[] = {
+        {"C:\\APP\\", "PART.DA2T", TransferMode::Upgrade, 30},  // no first part in this call
+        {"C:\\APP\\", "MISSING.TXT", TransferMode::None, 5},
+        {"A:\\", "SELF.TXT", TransferMode::None, 6},
+        {"C:\\APP\\", "..\\..\\..\\A.TXT", TransferMode::None, 5},  // outside the drive
+    };
+    for (const Case& c : cases) {
+        destinations_.records.clear();
+        add_file(add_entry(c.path), c.name, c.mode);
+        EXPECT_EQ(transfer(), c.code) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(drive_.root().parent_path().parent_path() / "A.TXT"));
+    EXPECT_EQ(read_file(drive_.disk("SELF.TXT")), "self");
+}
+
+TEST_F(TransferFiles, ReadOnlySourceGivesAWritableTargetUnlessAttributesAreKept) {
+    write_file(drive_.disk("RO.TXT"), "ro");
+    chmod(drive_.disk("RO.TXT").c_str(), 0444);
+    fs::create_directories(drive_.host("APP"));
+    fs::create_directories(drive_.host("KEEP"));
+    add_file(add_entry("C:\\APP\\"), "RO.TXT", TransferMode::None);
+    EXPECT_EQ(transfer(), 0);
+    EXPECT_TRUE(mode_of(drive_.host("APP/RO.TXT")) & S_IWUSR);
+
+    keep_attributes = true;
+    add_file(add_entry("C:\\KEEP\\"), "RO.TXT", TransferMode::None);
+    EXPECT_EQ(transfer(), 0);
+    EXPECT_FALSE(mode_of(drive_.host("KEEP/RO.TXT")) & S_IWUSR);
+}
+
+}  // namespace
+}  // namespace wf

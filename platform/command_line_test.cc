@@ -1,0 +1,191 @@
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "platform/dos_path.h"
+#include "platform/machine_probes.h"
+#include "platform/test_drive.h"
+#include "script/program_state.h"
+
+namespace wf {
+namespace {
+
+int parse(std::vector<std::string> words, CommandLine& command_line, std::string& error) {
+    words.insert(words.begin(), "wrenfold");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return parse_command_line(static_cast<int>(words.size()), argv.data(), command_line, error);
+}
+
+using Words = std::vector<std::string>;
+
+TEST(CommandLineTest, SeparatesLinuxOptionsDiskDirectoriesAndDosArguments) {
+    struct Case {
+        Words argv;
+        Words disks;
+        Words dos;
+        std::string machine;
+    };
+    const Case cases[] = {
+        {{}, {}, {}, ""},
+        {{"disk1", "disk2"}, {"disk1", "disk2"}, {}, ""},
+        {{"-Asetup", "/m", "disk1"}, {"disk1"}, {"-Asetup", "/m"}, ""},
+        {{"/aBASE", "-M", "/Q"}, {}, {"/aBASE", "-M", "/Q"}, ""},
+        // An existing directory is a disk directory, whatever it looks like.
+        {{"/tmp", "/m"}, {"/tmp"}, {"/m"}, ""},
+        {{"/no/such/dir"}, {"/no/such/dir"}, {}, ""},
+        {{"--machine", "cpu=386", "d", "--machine=fpu=no", "/m"}, {"d"}, {"/m"}, "cpu=386,fpu=no"},
+        {{"--", "/m", "-Ax"}, {"/m", "-Ax"}, {}, ""},
+        {{"-Afirst", "d", "-m", "-Asecond"}, {"d"}, {"-Afirst", "-m", "-Asecond"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.argv));
+        CommandLine command_line;
+        std::string error;
+        ASSERT_EQ(parse(c.argv, command_line, error), 0) << error;
+        EXPECT_EQ(command_line.disk_directories, c.disks);
+        EXPECT_EQ(command_line.dos_arguments, c.dos);
+        EXPECT_EQ(command_line.machine, c.machine);
+    }
+}
+
+TEST(CommandLineTest, OptionsAndTheirErrors) {
+    CommandLine command_line;
+    std::string error;
+    ASSERT_EQ(parse({"--drive", "d=/srv/d", "--drive=E=/srv/e", "--help", "--version"},
+                    command_line, error),
+              0);
+    ASSERT_EQ(command_line.drive_mappings.size(), 2u);
+    EXPECT_EQ(command_line.drive_mappings[0], std::make_pair(3, std::string("/srv/d")));
+    EXPECT_EQ(command_line.drive_mappings[1], std::make_pair(4, std::string("/srv/e")));
+    EXPECT_TRUE(command_line.show_help);
+    EXPECT_TRUE(command_line.show_version);
+
+    const char* failures[][2] = {
+        {"--bogus", "wrenfold: unrecognized option '--bogus'"},
+        {"-x", "wrenfold: invalid option -- 'x'"},
+        {"--drive", "wrenfold: option '--drive' requires an argument"},
+        {"--drive=C", "wrenfold: bad --drive value 'C' (expected X=DIR)"},
+        {"--drive=1=/x", "wrenfold: bad --drive value '1=/x' (expected X=DIR)"},
+        {"--drive=A=/x",
+         "wrenfold: drive A: is the distribution drive; give its directory as DISK_DIR"},
+    };
+    for (const auto& failure : failures) {
+        EXPECT_EQ(parse({failure[0]}, command_line, error), 1) << failure[0];
+        EXPECT_EQ(error, failure[1]);
+    }
+    EXPECT_NE(help_text().find("--machine KEY=VALUE"), std::string::npos);
+    EXPECT_EQ(usage_line(), "Usage: wrenfold [options] [DISK_DIR ...]");
+}
+
+TEST(StartFromCommandLineTest, HelpVersionAndUsageErrorsEndAtOnce) {
+    auto start = [](std::vector<std::string> words) {
+        words.insert(words.begin(), "wrenfold");
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        return start_from_command_line(static_cast<int>(words.size()), argv.data());
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(start({"--help"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), help_text());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(start({"--version"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("wrenfold ", 0), 0u);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(start({"--machine=cpu=586"}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "wrenfold: bad --machine item 'cpu=586'\n" + usage_line() + "\n");
+    set_machine_settings(MachineSettings{});
+}
+
+class ApplyCommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"XDG_DATA_HOME", "NO_COLOR"}) {
+            const char* value = getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("XDG_DATA_HOME", scratch_.host("data").c_str(), 1);
+        unsetenv("NO_COLOR");
+        scratch_.write("disk1/INSTALL.001", "END\n");
+        std::filesystem::create_directories(scratch_.host("disk2"));
+        std::filesystem::create_directories(scratch_.host("d"));
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        set_machine_settings(MachineSettings{});
+        program_arguments.clear();
+    }
+    int apply(Words words, std::string& error) {
+        CommandLine command_line;
+        if (parse(words, command_line, error) != 0) return -1;
+        return apply_command_line(command_line, error);
+    }
+    ScopedTestDrive scratch_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(ApplyCommandLineTest, SetsUpDrivesMachineAndArguments) {
+    std::string error;
+    ASSERT_EQ(apply({scratch_.host("disk1"), scratch_.host("disk2"), "--drive",
+                     "D=" + scratch_.host("d"), "--machine", "cpu=386", "/m", "-Atest"},
+                    error),
+              0)
+        << error;
+    EXPECT_EQ(drive_host_directory(0), scratch_.host("disk1"));
+    EXPECT_EQ(disk_directories(), (Words{scratch_.host("disk1"), scratch_.host("disk2")}));
+    EXPECT_EQ(drive_host_directory(3), scratch_.host("d"));
+    EXPECT_EQ(current_drive(), 0);
+    EXPECT_FALSE(drive_exists(1));
+    EXPECT_EQ(processor_class(), 386);
+    EXPECT_EQ(current_video_mode(), 7);  // "/m" as first or second DOS argument
+    EXPECT_EQ(program_arguments, (Words{"A:\\WRENFOLD.EXE", "/m", "-Atest"}));
+    EXPECT_EQ(machine_option_text(), "cpu=386");
+
+    // C: is the default directory, made when first used.
+    std::string drive_c = scratch_.host("data/wrenfold/drive_c");
+    EXPECT_EQ(drive_host_directory(2), drive_c);
+    EXPECT_FALSE(std::filesystem::exists(drive_c));
+    std::string host;
+    ASSERT_EQ(resolve_dos_path("C:\\APP", host), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(drive_c));
+    ASSERT_EQ(resolve_dos_path("install.001", host), 0);
+    EXPECT_EQ(host, scratch_.host("disk1/INSTALL.001"));
+}
+
+TEST_F(ApplyCommandLineTest, NoColorAndExplicitDriveC) {
+    setenv("NO_COLOR", "1", 1);
+    std::string error;
+    ASSERT_EQ(apply({scratch_.host("disk1"), "--drive=c=" + scratch_.host("d")}, error), 0);
+    EXPECT_EQ(current_video_mode(), 7);
+    EXPECT_EQ(drive_host_directory(2), scratch_.host("d"));
+    EXPECT_FALSE(drive_is_created_on_use(2));
+    ASSERT_EQ(apply({scratch_.host("disk1"), "--machine=video=vga"}, error), 0);
+    EXPECT_EQ(current_video_mode(), 3);
+}
+
+TEST_F(ApplyCommandLineTest, ReportsBadItems) {
+    std::string error;
+    EXPECT_EQ(apply({scratch_.host("disk1"), "--machine", "cpu=386,ram=lots"}, error), 1);
+    EXPECT_EQ(error, "wrenfold: bad --machine item 'ram=lots'");
+    EXPECT_EQ(apply({scratch_.host("missing")}, error), 1);
+    EXPECT_EQ(error, "wrenfold: " + scratch_.host("missing") + ": No such file or directory");
+    EXPECT_EQ(apply({scratch_.host("disk1/INSTALL.001")}, error), 1);
+    EXPECT_EQ(error, "wrenfold: " + scratch_.host("disk1/INSTALL.001") + ": Not a directory");
+    EXPECT_EQ(apply({scratch_.host("disk1"), "--drive=D=" + scratch_.host("none")}, error), 1);
+    EXPECT_EQ(error, "wrenfold: --drive D=" + scratch_.host("none") + ": No such file or directory");
+}
+
+}  // namespace
+}  // namespace wf
