@@ -199,9 +199,9 @@ std::string help_text() {
 
 std::string version_text() {
 #ifdef WRENFOLD_VERSION
-    return std::string("wrenfold ") + WRENFOLD_VERSION;
+    return std::string("wrenfold ") + WRENFOLD_VERSION + "\n";
 #else
-    return "wrenfold";
+    return "wrenfold\n";
 #endif
 }
 

@@ -26,7 +26,8 @@ struct CommandLine {
 int parse_command_line(int argc, char* const* argv, CommandLine& command_line,
                        std::string& error);
 
-// "Usage: wrenfold [options] [DISK_DIR ...]" and the full --help text.
+// "Usage: wrenfold [options] [DISK_DIR ...]" (no line end), the --help text and the
+// --version line (each ending in a line end).
 std::string usage_line();
 std::string help_text();
 std::string version_text();

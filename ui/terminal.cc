@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "platform/machine_probes.h"
 #include "ui/cp437.h"
 #include "ui/window_state.h"
 
@@ -177,6 +178,7 @@ bool terminal_start(int& rows, int& columns) {
     define_key("\033[27;5;13~", kCursesCtrlEnter);
     define_key("\033[13;5u", kCursesCtrlEnter);
     t.colour = has_colors() && std::getenv("NO_COLOR") == nullptr;
+    if (!t.colour) prefer_monochrome_display();  // the machine probes report a mono display
     if (t.colour) {
         start_color();
         t.colour_count = COLORS;
