@@ -4,6 +4,8 @@
 
 #include "engine/directories.h"
 #include "engine/disk_space.h"
+#include "engine/file_transfer.h"
+#include "engine/program_launch.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "script/interpreter.h"
@@ -64,6 +66,12 @@ ScriptSteps installer_steps() {
     steps.edit_destinations = [](EntryList<DestinationEntry>& d) { edit_destinations(d); };
     steps.check_disk_space = [](EntryList<DestinationEntry>& d) { check_disk_space(d); };
     steps.build_directories = [](EntryList<DestinationEntry>& d) { build_directories(d); };
+    steps.run_programs = [](EntryList<ProgramItem>& programs, EntryList<DestinationEntry>& d) {
+        run_programs(programs, d, program_path());
+    };
+    steps.transfer_files = [](EntryList<DestinationEntry>& d, const std::string& disk_label) {
+        transfer_files(d, program_path(), disk_label);
+    };
     steps.prompt_insert_disk = [](const std::string& label) { prompt_insert_disk(label); };
     steps.show_wrong_disk = [] { show_wrong_disk(); };
     steps.show_reboot_reminder = [] { show_reboot_reminder(); };
