@@ -1,5 +1,7 @@
 #include "machine/machine_flags.h"
 
+#include "platform/machine_probes.h"
+
 namespace wf {
 
 namespace {
@@ -36,6 +38,17 @@ MachineFlags machine_flags_from(const MachineProbeResults& probes) {
     MachineFlags flags = processor_flag(probes.processor_class) | display_flag(probes);
     if (probes.equipment_word & kEquipmentCoprocessor) flags |= kFlagFpu;
     return flags;
+}
+
+MachineFlags machine_flags() {
+    MachineProbeResults probes;
+    probes.processor_class = static_cast<int16_t>(processor_class());
+    probes.video_mode = static_cast<uint8_t>(current_video_mode());
+    DisplayCombination display = display_combination();
+    probes.display_combination_answered = display.answered;
+    probes.active_display_code = display.active_code;
+    probes.equipment_word = equipment_word();
+    return machine_flags_from(probes);
 }
 
 }  // namespace wf

@@ -1,11 +1,17 @@
 #include "machine/requirements.h"
 
 #include <array>
-#include <cstdio>
 #include <string_view>
 
 #include "machine/machine_flags.h"
+#include "platform/machine_probes.h"
+#include "platform/process.h"
+#include "platform/system.h"
 #include "script/catalogue.h"
+#include "script/fatal_error.h"
+#include "script/tokenizer.h"
+#include "ui/screens.h"
+#include "ui/window.h"
 
 namespace wf {
 
@@ -38,7 +44,22 @@ constexpr int kMessageXms = 106;
 constexpr int kMessageVcpi = 107;
 constexpr int kMessageDpmi = 108;
 
+constexpr int kMessageContinue = 3;
+constexpr int kMessageAbort = 4;
+constexpr int kMessageWhatToDo = 28;
+
 constexpr int32_t kKbPerEmsPage = 16;
+
+// Field buffers: five characters for most arguments, three for DPMI, plus the terminator.
+constexpr int kArgumentCapacity = 6;
+constexpr int kDpmiArgumentCapacity = 4;
+
+constexpr int kFatalTokenMissing = 3;
+constexpr int kStatusAborted = 6;
+constexpr uint8_t kMenuBarAttribute = 0x70;
+constexpr uint8_t kClearedScreenAttribute = 0x07;
+
+enum DialogChoice { kChoiceContinue = 1, kChoiceAbort = 2 };
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -87,45 +108,111 @@ void to_version(std::string_view text, int32_t& major, int32_t& minor) {
     }
 }
 
+std::string fill_message(int index, std::initializer_list<long> values) {
+    return format_message(message_text(index),
+                          std::vector<MessageArg>(values.begin(), values.end()));
+}
+
+bool takes_argument(Requirement requirement) {
+    return requirement != Requirement::Fpu && requirement != Requirement::Vcpi;
+}
+
+// Asks the platform only what the requirement compares with: no EMS function is called
+// without an EMS driver.
+MachineAnswers machine_answers_for(Requirement requirement) {
+    MachineAnswers machine;
+    switch (requirement) {
+        case Requirement::Ver: {
+            SystemVersion version = os_version();
+            machine.os_major = static_cast<uint8_t>(version.major);
+            machine.os_minor = static_cast<uint8_t>(version.minor);
+            break;
+        }
+        case Requirement::Cpu:
+            machine.processor_class = static_cast<int16_t>(processor_class());
+            break;
+        case Requirement::Fpu:
+            machine.equipment_word = equipment_word();
+            break;
+        case Requirement::Ram:
+            machine.conventional_kb = conventional_kb_available();
+            break;
+        case Requirement::Ems:
+            machine.ems_driver_present = ems_driver_present();
+            if (machine.ems_driver_present) machine.ems_free_pages = ems_free_pages();
+            break;
+        case Requirement::Xms:
+            machine.xms_free_kb = xms_free_kb();
+            break;
+        case Requirement::Vcpi:
+        case Requirement::Dpmi: {
+            machine.ems_driver_present = ems_driver_present();
+            MemoryManagerProbe probe = memory_manager_probe();
+            machine.vcpi_present = probe.vcpi_present;
+            machine.dpmi_present = probe.dpmi_present;
+            machine.dpmi_major = static_cast<uint8_t>(probe.dpmi_major);
+            machine.dpmi_minor = static_cast<uint8_t>(probe.dpmi_minor);
+            break;
+        }
+        case Requirement::None:
+            break;
+    }
+    return machine;
+}
+
+int run_failure_dialog(const std::string& message) {
+    const ColorScheme& colors = color_scheme;
+    int length = static_cast<int>(message.size());
+    int button = static_cast<int>(message_text(kMessageContinue).size());
+    open_window_centered(kCenterBoth, 1, 1, 7, length + 4, kBorderSingle, colors.alert_color,
+                         colors.alert_color);
+    set_window_shadow(true, colors.shadow_color);
+    print_centered(0, colors.alert_color, message);
+    print_centered(2, colors.alert_color, message_text(kMessageWhatToDo));
+    WindowInfo window = active_window_info();
+    draw_separator(3, 0, window.right - window.left + 1, kBorderSingle, colors.alert_color);
+    const std::string& continue_text = message_text(kMessageContinue);
+    const std::string& abort_text = message_text(kMessageAbort);
+    begin_menu(2);
+    add_menu_item(4, length / 2 - button / 2 - 4, continue_text,
+                  continue_text.size() > 1 ? continue_text[1] : '\0', kChoiceContinue);
+    add_menu_item(4, length / 2 + button / 2, abort_text,
+                  abort_text.size() > 1 ? abort_text[1] : '\0', kChoiceAbort);
+    end_menu(kChoiceContinue, kMenuHorizontal, colors.alert_color, colors.alert_color,
+             colors.alert_color, kMenuBarAttribute);
+    int choice = run_menu();
+    close_window();
+    return choice;
+}
+
+// Continue returns; Abort ends the installation; Escape shows the dialog again.
+void show_requirement_failure(const std::string& message) {
+    for (;;) {
+        int choice = run_failure_dialog(message);
+        if (choice == kChoiceContinue) return;
+        if (choice == kChoiceAbort) {
+            clear_screen(kClearedScreenAttribute);
+            terminate_program(kStatusAborted);
+        }
+    }
+}
+
 }  // namespace
+
+void check_requirement(const std::string& keyword, const std::string& line, uint16_t position) {
+    Requirement requirement = requirement_of(keyword);
+    if (requirement == Requirement::None) return;
+    std::string argument;
+    if (takes_argument(requirement)) {
+        int capacity = requirement == Requirement::Dpmi ? kDpmiArgumentCapacity : kArgumentCapacity;
+        if (next_token(argument, capacity, line, position) != 0) fatal_error(kFatalTokenMissing);
+    }
+    std::string failure = requirement_failure(keyword, argument, machine_answers_for(requirement));
+    if (!failure.empty()) show_requirement_failure(failure);
+}
 
 bool is_requirement_keyword(const std::string& token) {
     return requirement_of(token) != Requirement::None;
-}
-
-std::string format_message(const std::string& format, std::initializer_list<long> values) {
-    std::string out;
-    const long* next_value = values.begin();
-    size_t i = 0;
-    while (i < format.size()) {
-        if (format[i] != '%') {
-            out += format[i++];
-            continue;
-        }
-        size_t start = i++;
-        std::string flags;
-        while (i < format.size() &&
-               (format[i] == '-' || format[i] == '0' || format[i] == ' ' || format[i] == '+'))
-            flags += format[i++];
-        int width = 0;
-        while (i < format.size() && is_digit(format[i]) && width < 100)
-            width = width * 10 + (format[i++] - '0');
-        if (i < format.size() && format[i] == 'l') ++i;
-        if (i < format.size() && format[i] == '%' && i == start + 1) {
-            out += '%';
-            ++i;
-        } else if (i < format.size() && (format[i] == 'd' || format[i] == 'i') &&
-                   next_value != values.end() && width < 100) {
-            std::string spec = "%" + flags + "*ld";
-            std::array<char, 128> buffer;
-            std::snprintf(buffer.data(), buffer.size(), spec.c_str(), width, *next_value++);
-            out += buffer.data();
-            ++i;
-        } else {
-            out.append(format, start, i - start);
-        }
-    }
-    return out;
 }
 
 std::string requirement_failure(const std::string& keyword, const std::string& argument,
@@ -137,26 +224,26 @@ std::string requirement_failure(const std::string& keyword, const std::string& a
             int32_t minor = 0;
             to_version(argument, major, minor);
             if (machine.os_major * 100 + machine.os_minor >= major * 100 + minor) return {};
-            return format_message(message_text(kMessageVer), {major, minor});
+            return fill_message(kMessageVer, {major, minor});
         }
         case Requirement::Cpu:
             if (machine.processor_class >= number) return {};
-            return format_message(message_text(kMessageCpu), {number});
+            return fill_message(kMessageCpu, {number});
         case Requirement::Fpu:
             if (machine.equipment_word & kEquipmentCoprocessor) return {};
             return message_text(kMessageFpu);
         case Requirement::Ram:
             if (number <= machine.conventional_kb) return {};
-            return format_message(message_text(kMessageRam), {number});
+            return fill_message(kMessageRam, {number});
         case Requirement::Ems: {
             int32_t available =
                 machine.ems_driver_present ? kKbPerEmsPage * machine.ems_free_pages : 0;
             if (number <= available) return {};
-            return format_message(message_text(kMessageEms), {number});
+            return fill_message(kMessageEms, {number});
         }
         case Requirement::Xms:
             if (number <= machine.xms_free_kb) return {};
-            return format_message(message_text(kMessageXms), {number});
+            return fill_message(kMessageXms, {number});
         case Requirement::Vcpi:
             if (machine.ems_driver_present && machine.vcpi_present) return {};
             return message_text(kMessageVcpi);
@@ -164,7 +251,7 @@ std::string requirement_failure(const std::string& keyword, const std::string& a
             if (machine.ems_driver_present && machine.dpmi_present &&
                 machine.dpmi_major * 100 + machine.dpmi_minor >= number)
                 return {};
-            return format_message(message_text(kMessageDpmi), {number / 100, number % 100});
+            return fill_message(kMessageDpmi, {number / 100, number % 100});
         case Requirement::None:
             break;
     }

@@ -37,9 +37,4 @@ struct MachineAnswers {
 std::string requirement_failure(const std::string& keyword, const std::string& argument,
                                 const MachineAnswers& machine);
 
-// Fills a message's %d-style conversions (flags, width and l allowed) with the values in order;
-// "%%" gives "%". A conversion of any other kind, or one without a value left, is copied as it
-// stands, so a replaced catalogue text cannot make the formatting read what was not passed.
-std::string format_message(const std::string& format, std::initializer_list<long> values);
-
 }  // namespace wf

@@ -105,14 +105,5 @@ TEST(Requirements, KeywordsIgnoreCaseOfLettersOnly) {
         EXPECT_FALSE(is_requirement_keyword(word)) << word;
 }
 
-TEST(Requirements, FormatTakesOnlyNumbersItIsGiven) {
-    EXPECT_EQ(format_message("DPMI %d.%02d or higher", {0, 9}), "DPMI 0.09 or higher");
-    EXPECT_EQ(format_message("%ldk 100%%", {40000}), "40000k 100%");
-    // A replaced text with conversions that were not passed shows them instead of reading
-    // values that do not exist.
-    EXPECT_EQ(format_message("%s needs %d and %d", {386}), "%s needs 386 and %d");
-    EXPECT_EQ(format_message("%n%x trailing %", {1}), "%n%x trailing %");
-}
-
 }  // namespace
 }  // namespace wf

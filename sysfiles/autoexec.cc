@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/directories.h"
+#include "script/catalogue.h"
 #include "sysfiles/system_file.h"
+#include "ui/prompts.h"
 #include "ui/text.h"
 
 namespace wf {
@@ -13,6 +16,10 @@ constexpr size_t kRootPathLength = 3;  // "C:\"
 constexpr size_t kSettingWordMax = 12;
 constexpr size_t kSettingNameMax = 48;
 constexpr size_t kSettingValueMax = 48;
+
+constexpr int kMessageUpdating = 96;
+constexpr int kMessagePathAlreadyOk = 97;
+constexpr const char* kAutoexecName = "Autoexec.bat";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -206,6 +213,67 @@ std::string rewrite_set_text(std::string_view text, const std::vector<std::strin
         if (line_end) out += '\n';
     });
     return out;
+}
+
+int path_needs_update(const std::string& path, const std::vector<std::string>& directories) {
+    std::string text;
+    if (!read_system_file(path, text)) return 0;
+    return path_text_needs_update(text, directories) ? 1 : 0;
+}
+
+int rewrite_path_line(const std::string& path, const std::vector<std::string>& directories,
+                      bool& write_failed) {
+    write_failed = false;
+    std::string text;
+    if (!read_system_file(path, text)) {
+        write_failed = true;
+        return 0;
+    }
+    bool added = false;
+    std::string new_text = rewrite_path_text(text, directories, added);
+    if (!added) return 0;
+    if (replace_system_file(path, new_text)) return 1;
+    write_failed = true;
+    return 0;
+}
+
+std::string default_autoexec_path() { return boot_drive_file(kAutoexecName); }
+
+int update_autoexec_path(EntryList<DestinationEntry>& destinations,
+                         EntryList<std::string>& path_labels, const SystemFileDialogs& dialogs) {
+    substitute_destination_labels(destinations, path_labels, SubstitutionMode::PathItems);
+    std::vector<std::string> directories(path_labels.begin(), path_labels.end());
+    std::string path = default_autoexec_path();
+    bool found = !path.empty() && file_exists(path);
+    if (found && !path_needs_update(path, directories)) return 0;
+    if (!dialogs.ask_system_file(found, kSystemFileAutoexecPath, path)) return 0;
+    bool write_failed = false;
+    if (rewrite_path_line(path, directories, write_failed)) {
+        dialogs.show_status_note(message_text(kMessageUpdating));
+        return 1;
+    }
+    dialogs.show_status_note(write_failed ? kAutoexecWriteError
+                                          : message_text(kMessagePathAlreadyOk));
+    return 0;
+}
+
+int update_autoexec_set(EntryList<std::string>& set_lines,
+                        EntryList<DestinationEntry>& destinations,
+                        const SystemFileDialogs& dialogs) {
+    substitute_destination_labels(destinations, set_lines, SubstitutionMode::SetItems);
+    std::string directory = last_named_directory();
+    if (directory.empty()) directory = boot_drive_file("");
+    std::string path;
+    if (!directory.empty())
+        path = directory + (directory.back() == '\\' ? "" : "\\") + kAutoexecName;
+    bool found = !path.empty() && file_exists(path);
+    if (!dialogs.ask_system_file(found, kSystemFileAutoexecSet, path)) return 0;
+    std::string text;
+    std::vector<std::string> items(set_lines.begin(), set_lines.end());
+    if (read_system_file(path, text) && replace_system_file(path, rewrite_set_text(text, items)))
+        return 1;
+    dialogs.show_status_note(kAutoexecWriteError);
+    return 0;
 }
 
 }  // namespace wf

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "script/entries.h"
+#include "sysfiles/system_file.h"
 
 namespace wf {
 
@@ -66,9 +67,15 @@ int rewrite_path_line(const std::string& path, const std::vector<std::string>& d
 std::string default_autoexec_path();
 
 // 1 when Autoexec.bat was changed, else 0.
+// The path labels become directories for good, the set lines get their markers replaced.
 int update_autoexec_path(EntryList<DestinationEntry>& destinations,
-                         EntryList<std::string>& path_labels);
+                         EntryList<std::string>& path_labels,
+                         const SystemFileDialogs& dialogs = interactive_system_file_dialogs());
 int update_autoexec_set(EntryList<std::string>& set_lines,
-                        EntryList<DestinationEntry>& destinations);
+                        EntryList<DestinationEntry>& destinations,
+                        const SystemFileDialogs& dialogs = interactive_system_file_dialogs());
+
+// Shown when Autoexec.bat could not be read or replaced.
+inline constexpr const char* kAutoexecWriteError = "Autoexec.bat not updated - Write Error";
 
 }  // namespace wf

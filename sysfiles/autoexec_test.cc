@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/test_drive.h"
+#include "sysfiles/system_file_testing.h"
+#include "ui/prompts.h"
+
 namespace wf {
 namespace {
 
@@ -164,6 +168,149 @@ TEST(AutoexecText, RewritesSettings) {
     EXPECT_EQ(rewrite_set_text(old_text, {"SET TEMP=C:\\APP\\TMP", "SET,Y=1", "SET X=A B"}),
               "SET TEMP=C:\\APP\\TMP\nSET X=A\n@ECHO OFF\nSET temp=C:\\OLD\nPATH C:\\DOS\n");
     EXPECT_EQ(rewrite_set_text("", {"SET Q=1"}), "SET Q=1\n");
+}
+
+using Names = std::vector<std::string>;
+
+EntryList<std::string> items_of(std::initializer_list<const char*> texts) {
+    EntryList<std::string> items;
+    for (const char* text : texts) items.records.push_back(text);
+    return items;
+}
+
+TEST(AutoexecPathUpdate, AddsMissingDirectoriesWhenTheUserAgrees) {
+    struct Case {
+        const char* before;
+        std::initializer_list<const char*> labels;
+        const char* after;
+        int result;
+        size_t questions;
+        Names notes;
+    } cases[] = {
+        {"@ECHO OFF\r\nPATH C:\\DOS;C:\\WIN\r\n",
+         {"APP"},
+         "@ECHO OFF\r\nPATH C:\\DOS;C:\\WIN;C:\\APP\r\n",
+         1,
+         1,
+         {"Updating Autoexec.bat..."}},
+        {"SET PATH=C:\\DOS;\r\n",
+         {"app"},
+         "SET PATH=C:\\DOS;C:\\APP\r\n",
+         1,
+         1,
+         {"Updating Autoexec.bat..."}},
+        {"PATH C:\\DOS;C:\\APPS\r\n",
+         {"APP"},
+         "PATH C:\\DOS;C:\\APPS;C:\\APP\r\n",
+         1,
+         1,
+         {"Updating Autoexec.bat..."}},
+        {"PATH C:\\APP;C:\\DOS\r\n", {"APP"}, "PATH C:\\APP;C:\\DOS\r\n", 0, 0, {}},
+        {"PATH C:\\DOS;C:\\APP\r\n", {"APP"}, "PATH C:\\DOS;C:\\APP\r\n", 0, 0, {}},
+        {"PATH C:\\APP\r\n",
+         {"APP", "ROOT"},
+         "PATH C:\\APP;D:\\\r\n",
+         1,
+         1,
+         {"Updating Autoexec.bat..."}},
+        {"@ECHO OFF\r\n",
+         {"APP", "ROOT"},
+         "@ECHO OFF\r\nPATH C:\\APP;D:\\",
+         1,
+         1,
+         {"Updating Autoexec.bat..."}},
+    };
+    for (const Case& c : cases) {
+        TestDrive drive;
+        write_host_file(drive.host("AUTOEXEC.BAT"), c.before);
+        auto destinations = destinations_of({{"APP", "C:\\APP\\"}, {"ROOT", "D:\\"}});
+        EntryList<std::string> labels = items_of(c.labels);
+        ScriptedDialogs dialogs;
+        EXPECT_EQ(update_autoexec_path(destinations, labels, dialogs.dialogs()), c.result)
+            << c.before;
+        EXPECT_EQ(read_host_file(drive.host("AUTOEXEC.BAT")), c.after) << c.before;
+        EXPECT_EQ(host_names(drive.root()), Names{"AUTOEXEC.BAT"}) << c.before;
+        EXPECT_EQ(dialogs.questions.size(), c.questions) << c.before;
+        EXPECT_EQ(dialogs.notes, c.notes) << c.before;
+    }
+}
+
+TEST(AutoexecPathUpdate, WithoutAutoexecTheUserLocatesCreatesOrDeclines) {
+    TestDrive drive;
+    auto destinations = destinations_of({{"APP", "C:\\APP\\"}});
+    ScriptedDialogs dialogs;
+    dialogs.answer = 0;
+    EntryList<std::string> labels = items_of({"APP"});
+    EXPECT_EQ(update_autoexec_path(destinations, labels, dialogs.dialogs()), 0);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_FALSE(dialogs.questions[0].file_found);
+    EXPECT_EQ(dialogs.questions[0].kind, kSystemFileAutoexecPath);
+
+    dialogs.answer = 1;
+    dialogs.located_path = "C:\\BOOT\\Autoexec.bat";
+    dialogs.on_locate = [&] { write_host_file(drive.host("BOOT/Autoexec.bat"), ""); };
+    labels = items_of({"APP"});
+    EXPECT_EQ(update_autoexec_path(destinations, labels, dialogs.dialogs()), 1);
+    EXPECT_EQ(read_host_file(drive.host("BOOT/Autoexec.bat")), "PATH C:\\APP");
+}
+
+TEST(AutoexecPathUpdate, AFailedRewriteLeavesTheOldFileWhole) {
+    const std::string before = "PATH C:\\DOS\r\n";
+    for (ReplaceStep step : {ReplaceStep::CreateTemporary, ReplaceStep::Write, ReplaceStep::Close,
+                             ReplaceStep::Rename}) {
+        TestDrive drive;
+        write_host_file(drive.host("AUTOEXEC.BAT"), before);
+        auto destinations = destinations_of({{"APP", "C:\\APP\\"}});
+        EntryList<std::string> labels = items_of({"APP"});
+        ScopedReplaceFailure failure(step);
+        ScriptedDialogs dialogs;
+        EXPECT_EQ(update_autoexec_path(destinations, labels, dialogs.dialogs()), 0);
+        EXPECT_EQ(read_host_file(drive.host("AUTOEXEC.BAT")), before);
+        EXPECT_EQ(host_names(drive.root()), Names{"AUTOEXEC.BAT"});
+        EXPECT_EQ(dialogs.notes, Names{kAutoexecWriteError});
+    }
+}
+
+TEST(AutoexecSetUpdate, WritesSettingsFirstAndDropsOldOnesOfTheSameName) {
+    TestDrive drive;
+    set_last_named_directory("");
+    write_host_file(drive.host("autoexec.bat"),
+                    "@ECHO OFF\r\nSET TEMP=C:\\OLD\r\nSET temp=C:\\OLD\r\nPATH C:\\DOS\r\n");
+    auto destinations = destinations_of({{"APP", "C:\\APP\\"}});
+    EntryList<std::string> set_lines = items_of({"SET TEMP=!APP\\TMP", "SET X=A B"});
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(update_autoexec_set(set_lines, destinations, dialogs.dialogs()), 1);
+    EXPECT_EQ(read_host_file(drive.host("autoexec.bat")),
+              "SET TEMP=C:\\APP\\TMP\r\nSET X=A\r\n@ECHO OFF\r\nSET temp=C:\\OLD\r\n"
+              "PATH C:\\DOS\r\n");
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.questions[0].file_found);
+    EXPECT_EQ(dialogs.questions[0].kind, kSystemFileAutoexecSet);
+    EXPECT_TRUE(dialogs.notes.empty());
+}
+
+TEST(AutoexecSetUpdate, UsesTheLastNamedDirectoryAndKeepsTheFileOnFailure) {
+    TestDrive drive;
+    write_host_file(drive.host("AUTOEXEC.BAT"), "REM root\r\n");
+    write_host_file(drive.host("BOOT/AUTOEXEC.BAT"), "REM boot\r\n");
+    set_last_named_directory("C:\\BOOT");
+    auto destinations = destinations_of({{"APP", "C:\\APP\\"}});
+    EntryList<std::string> set_lines = items_of({"SET A=1"});
+    ScriptedDialogs dialogs;
+    {
+        ScopedReplaceFailure failure(ReplaceStep::Write);
+        EXPECT_EQ(update_autoexec_set(set_lines, destinations, dialogs.dialogs()), 0);
+    }
+    EXPECT_EQ(dialogs.notes, Names{kAutoexecWriteError});
+    EXPECT_EQ(read_host_file(drive.host("BOOT/AUTOEXEC.BAT")), "REM boot\r\n");
+    EXPECT_EQ(update_autoexec_set(set_lines, destinations, dialogs.dialogs()), 1);
+    EXPECT_EQ(read_host_file(drive.host("BOOT/AUTOEXEC.BAT")), "SET A=1\r\nREM boot\r\n");
+    EXPECT_EQ(read_host_file(drive.host("AUTOEXEC.BAT")), "REM root\r\n");
+
+    dialogs.answer = 0;
+    EXPECT_EQ(update_autoexec_set(set_lines, destinations, dialogs.dialogs()), 0);
+    EXPECT_EQ(read_host_file(drive.host("BOOT/AUTOEXEC.BAT")), "SET A=1\r\nREM boot\r\n");
+    set_last_named_directory("");
 }
 
 }  // namespace

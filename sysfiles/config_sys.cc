@@ -2,13 +2,20 @@
 
 #include <algorithm>
 
+#include "engine/directories.h"
+#include "script/catalogue.h"
 #include "sysfiles/system_file.h"
+#include "ui/prompts.h"
 
 namespace wf {
 
 namespace {
 
 constexpr int32_t kLargestFilesValue = 32767;
+
+constexpr int kMessageUpdating = 35;
+constexpr int kMessageAlreadyOk = 66;
+constexpr int kMessageWriteError = 100;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_word_char(char c) {
@@ -65,6 +72,36 @@ std::string rewrite_files_text(std::string_view text, int16_t required) {
     });
     if (!changed) append_as_new_line(out, "FILES=" + std::to_string(required) + "\n");
     return out;
+}
+
+int16_t read_files_setting(const std::string& path) {
+    std::string text;
+    return read_system_file(path, text) ? files_setting_of(text) : 0;
+}
+
+int rewrite_files_setting(const std::string& path, int16_t required) {
+    std::string text;
+    if (!read_system_file(path, text)) return 0;
+    return replace_system_file(path, rewrite_files_text(text, required)) ? 1 : 0;
+}
+
+std::string default_config_sys_path() { return boot_drive_file("Config.sys"); }
+
+int update_config_sys(int16_t files, const SystemFileDialogs& dialogs) {
+    std::string path = default_config_sys_path();
+    bool found = !path.empty() && file_exists(path);
+    int16_t current = found ? read_files_setting(path) : -1;
+    if (found && current >= files) return 0;
+    if (!dialogs.ask_system_file(found, kSystemFileConfig, path)) return 0;
+    if (!found) current = read_files_setting(path);
+    if (current >= files) {
+        dialogs.show_status_note(message_text(kMessageAlreadyOk));
+        return 0;
+    }
+    dialogs.show_status_note(message_text(kMessageUpdating));
+    if (rewrite_files_setting(path, files)) return 1;
+    dialogs.show_status_note(message_text(kMessageWriteError));
+    return 0;
 }
 
 }  // namespace wf

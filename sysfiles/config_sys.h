@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "sysfiles/system_file.h"
+
 namespace wf {
 
 // The FILES value of a Config.sys text (read in text mode): the number after the first line
@@ -26,6 +28,7 @@ int rewrite_files_setting(const std::string& path, int16_t required);
 std::string default_config_sys_path();
 
 // Asks and raises FILES to at least files; 1 when Config.sys was rewritten, else 0.
-int update_config_sys(int16_t files);
+int update_config_sys(int16_t files,
+                      const SystemFileDialogs& dialogs = interactive_system_file_dialogs());
 
 }  // namespace wf

@@ -1,6 +1,11 @@
 #include "sysfiles/config_sys.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "engine/test_drive.h"
+#include "sysfiles/system_file_testing.h"
+#include "ui/prompts.h"
 
 namespace wf {
 namespace {
@@ -50,6 +55,111 @@ TEST(ConfigSysText, KeepsLongLinesWhole) {
     std::string device = "DEVICE=C:\\DRIVERS\\" + std::string(300, 'X') + ".SYS";
     std::string text = device + "\nFILES=20\n";
     EXPECT_EQ(rewrite_files_text(text, 30), device + "\nFILES=30\n");
+}
+
+using Names = std::vector<std::string>;
+
+TEST(ConfigSysUpdate, RaisesFilesWhenTheUserAgrees) {
+    struct Case {
+        const char* file_name;
+        const char* before;
+        int answer;
+        const char* after;
+        int result;
+        size_t questions;
+        Names notes;
+    } cases[] = {
+        {"CONFIG.SYS",
+         "DEVICE=HIMEM.SYS\r\nFILES=20\r\nBUFFERS=30\r\n",
+         1,
+         "DEVICE=HIMEM.SYS\r\nFILES=30\r\nBUFFERS=30\r\n",
+         1,
+         1,
+         {"Updating Config.sys..."}},
+        {"config.sys", "files = 20\r\n", 1, "files = 30\r\n", 1, 1, {"Updating Config.sys..."}},
+        {"Config.Sys",
+         "BUFFERS=30\r\n\x1a",
+         1,
+         "BUFFERS=30\r\nFILES=30\r\n",
+         1,
+         1,
+         {"Updating Config.sys..."}},
+        {"CONFIG.SYS", "FILES=40\r\n", 1, "FILES=40\r\n", 0, 0, {}},
+        {"CONFIG.SYS", "FILES=30\r\n", 1, "FILES=30\r\n", 0, 0, {}},
+        {"CONFIG.SYS", "FILES=20\r\n", 0, "FILES=20\r\n", 0, 1, {}},
+    };
+    for (const Case& c : cases) {
+        TestDrive drive;
+        write_host_file(drive.host(c.file_name), c.before);
+        ScriptedDialogs dialogs;
+        dialogs.answer = c.answer;
+        EXPECT_EQ(update_config_sys(30, dialogs.dialogs()), c.result) << c.before;
+        EXPECT_EQ(read_host_file(drive.host(c.file_name)), c.after) << c.before;
+        EXPECT_EQ(host_names(drive.root()), Names{c.file_name}) << c.before;
+        ASSERT_EQ(dialogs.questions.size(), c.questions) << c.before;
+        if (c.questions) {
+            EXPECT_TRUE(dialogs.questions[0].file_found);
+        }
+        EXPECT_EQ(dialogs.notes, c.notes) << c.before;
+    }
+}
+
+TEST(ConfigSysUpdate, WithoutConfigSysTheUserLocatesOrCreatesOne) {
+    TestDrive drive;
+    std::filesystem::create_directory(drive.host("SYS"));
+    ScriptedDialogs dialogs;
+    dialogs.located_path = "C:\\SYS\\Config.sys";
+
+    write_host_file(drive.host("SYS/CONFIG.SYS"), "FILES=50\r\n");
+    EXPECT_EQ(update_config_sys(30, dialogs.dialogs()), 0);
+    EXPECT_EQ(dialogs.notes, Names{"Config.sys not updated - FILES already OK."});
+    EXPECT_EQ(read_host_file(drive.host("SYS/CONFIG.SYS")), "FILES=50\r\n");
+
+    std::filesystem::remove(drive.host("SYS/CONFIG.SYS"));
+    dialogs.on_locate = [&] { write_host_file(drive.host("SYS/Config.sys"), ""); };
+    dialogs.notes.clear();
+    EXPECT_EQ(update_config_sys(30, dialogs.dialogs()), 1);
+    EXPECT_EQ(read_host_file(drive.host("SYS/Config.sys")), "FILES=30\r\n");
+    EXPECT_EQ(dialogs.notes, Names{"Updating Config.sys..."});
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_FALSE(dialogs.questions[1].file_found);
+    EXPECT_EQ(dialogs.questions[1].kind, kSystemFileConfig);
+
+    dialogs.answer = 0;
+    EXPECT_EQ(update_config_sys(40, dialogs.dialogs()), 0);
+    EXPECT_EQ(read_host_file(drive.host("SYS/Config.sys")), "FILES=30\r\n");
+}
+
+TEST(ConfigSysUpdate, AFailedRewriteLeavesTheOldFileWhole) {
+    const std::string before = "DEVICE=HIMEM.SYS\r\nFILES=20\r\n";
+    for (ReplaceStep step : {ReplaceStep::CreateTemporary, ReplaceStep::Write, ReplaceStep::Close,
+                             ReplaceStep::Rename}) {
+        TestDrive drive;
+        write_host_file(drive.host("CONFIG.SYS"), before);
+        ScopedReplaceFailure failure(step);
+        ScriptedDialogs dialogs;
+        EXPECT_EQ(update_config_sys(30, dialogs.dialogs()), 0);
+        EXPECT_EQ(read_host_file(drive.host("CONFIG.SYS")), before);
+        EXPECT_EQ(host_names(drive.root()), Names{"CONFIG.SYS"});
+        EXPECT_EQ(dialogs.notes,
+                  (Names{"Updating Config.sys...", "Config.sys not updated - Write Error"}));
+    }
+}
+
+TEST(ConfigSysUpdate, KeepsPermissionsAndLeavesReadOnlyFilesAlone) {
+    TestDrive drive;
+    write_host_file(drive.host("CONFIG.SYS"), "FILES=20\r\n");
+    chmod(drive.host("CONFIG.SYS").c_str(), 0640);
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(update_config_sys(30, dialogs.dialogs()), 1);
+    struct stat st;
+    ASSERT_EQ(stat(drive.host("CONFIG.SYS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    chmod(drive.host("CONFIG.SYS").c_str(), 0444);
+    EXPECT_EQ(update_config_sys(40, dialogs.dialogs()), 0);
+    EXPECT_EQ(read_host_file(drive.host("CONFIG.SYS")), "FILES=30\r\n");
+    EXPECT_EQ(dialogs.notes.back(), "Config.sys not updated - Write Error");
 }
 
 }  // namespace

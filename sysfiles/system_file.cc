@@ -1,8 +1,74 @@
 #include "sysfiles/system_file.h"
 
+#include <cerrno>
+
+#include "platform/dos_path.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+#include "ui/prompts.h"
 #include "ui/text.h"
 
 namespace wf {
+
+namespace {
+
+std::optional<ReplaceStep> failing_step;
+
+bool step_fails(ReplaceStep step) { return failing_step == step; }
+
+// The temporary file goes where the old one is, so that the rename stays on one file system.
+std::string directory_of(const std::string& path) {
+    DosPathParts parts = split_dos_path(path);
+    return parts.drive + parts.directory;
+}
+
+bool write_temporary(File& file, const std::string& text) {
+    bool written =
+        !step_fails(ReplaceStep::Write) && file.write(text) == static_cast<long>(text.size());
+    bool closed = file.close() == 0 && !step_fails(ReplaceStep::Close);
+    return written && closed;
+}
+
+}  // namespace
+
+const SystemFileDialogs& interactive_system_file_dialogs() {
+    static const SystemFileDialogs dialogs{ask_system_file, show_status_note};
+    return dialogs;
+}
+
+bool read_system_file(const std::string& path, std::string& text) {
+    File file;
+    if (path.empty() || file.open(path, FileMode::Read, Translation::Text) != 0) return false;
+    text.clear();
+    char buffer[4096];
+    long count = 0;
+    while ((count = file.read(buffer, sizeof buffer)) > 0) text.append(buffer, count);
+    return count == 0;
+}
+
+bool replace_system_file(const std::string& path, const std::string& text) {
+    unsigned attributes = 0;
+    if (get_file_attributes(path, attributes) == 0 && (attributes & kAttrReadOnly)) return false;
+    File file;
+    std::string temporary;
+    if (step_fails(ReplaceStep::CreateTemporary) ||
+        create_temporary_file(directory_of(path), file, FileMode::Write, Translation::Text,
+                              temporary) != 0)
+        return false;
+    if (write_temporary(file, text) && !step_fails(ReplaceStep::Rename) &&
+        rename_file(temporary, path) == 0)
+        return true;
+    delete_file(temporary);
+    return false;
+}
+
+void fail_replace_step_for_tests(std::optional<ReplaceStep> step) { failing_step = step; }
+
+std::string boot_drive_file(const std::string& name) {
+    int drive = boot_drive();
+    if (drive < 0 || drive >= kDriveCount) return {};
+    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + name;
+}
 
 void for_each_line(std::string_view text,
                    const std::function<void(std::string_view line, bool line_end)>& visit) {

@@ -3,10 +3,37 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace wf {
+
+// The questions and notes the updates show; the ui's boxes by default, others in tests.
+struct SystemFileDialogs {
+    // As ask_system_file: 1 to go ahead, 0 not to; path_to_use may be replaced.
+    std::function<int(bool file_found, int kind, std::string& path_to_use)> ask_system_file;
+    std::function<void(const std::string& text)> show_status_note;
+};
+const SystemFileDialogs& interactive_system_file_dialogs();
+
+// The whole file at a DOS path, read in text mode. False when it cannot be opened or read.
+bool read_system_file(const std::string& path, std::string& text);
+
+// Puts text (written in text mode) in place of the file at a DOS path: a temporary file beside
+// it is written and renamed over it, keeping the old file's permissions. False when anything
+// fails, the old file then being left as it was and the temporary file removed. A read-only
+// file is not replaced.
+bool replace_system_file(const std::string& path, const std::string& text);
+
+// The steps of replace_system_file, for tests that make one of them fail.
+enum class ReplaceStep { CreateTemporary, Write, Close, Rename };
+// While set, every replacement fails at that step as if the system had refused it.
+void fail_replace_step_for_tests(std::optional<ReplaceStep> step);
+
+// The name in the root of the boot drive (C:\Config.sys); empty when the boot drive is not
+// known.
+std::string boot_drive_file(const std::string& name);
 
 // Calls visit for every line of text (read in text mode, so lines end in "\n"), with the line
 // without its line end and whether it had one. Whole lines, however long: a long line is never
