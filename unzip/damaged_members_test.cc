@@ -14,12 +14,12 @@ using testing::read_test_file;
 using testing::run_method;
 using testing::StoredMember;
 
-const char* const kArchives[] = {"shrink.zip",  "reduce1.zip",  "reduce2.zip",    "reduce3.zip",
-                                 "reduce4.zip", "implode4.zip", "implode4lit.zip", "implode8.zip",
-                                 "implode8lit.zip"};
+const char* const kArchives[] = {"shrink.zip",      "reduce1.zip",  "reduce2.zip",
+                                 "reduce3.zip",     "reduce4.zip",  "implode4.zip",
+                                 "implode4lit.zip", "implode8.zip", "implode8lit.zip"};
 
 class DamagedMember : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     StoredMember member() const {
         return find_member(read_test_file(std::string("zip/legacy/") + GetParam()), "TEXT.TXT");
     }

@@ -118,7 +118,7 @@ int explode_member(ExtractionState& state) {
     if (result != 0) return result;
 
     const uint32_t low_distance_bits = large_dictionary ? 7 : 6;
-    SlidingWindow window{state, state.work->window, kWindowSize};
+    SlidingWindow window(state, kWindowSize);
     uint32_t& remaining = state.remaining_uncompressed;
     // A damaged member stops once its real input is used up instead of producing up to the
     // declared size from repeated bytes.

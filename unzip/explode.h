@@ -10,8 +10,8 @@ namespace wf {
 
 // Explode's bit reader. `bits` holds `count` valid bits, the next one at bit 0; whole bytes are
 // appended above them. Once the member's compressed bytes are used up the byte last delivered
-// (`last_byte` of the state) is appended again; `phantom_bits` counts those bits, so that `exhausted` can tell when the
-// decoder has started to consume them.
+// (`last_byte` of the state) is appended again; `phantom_bits` counts those bits, so that
+// `exhausted` can tell when the decoder has started to consume them.
 struct ExplodeInput {
     ExtractionState& state;
     uint32_t bits = 0;
@@ -34,7 +34,7 @@ struct ExplodeInput {
     }
     bool exhausted() const { return phantom_bits > count; }
 
-private:
+  private:
     void append_byte();
 };
 

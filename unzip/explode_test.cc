@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ExplodeFixture, ::testing::ValuesIn(kFixtures
 // literal code 8 bits), so that symbol s is sent as the complement of s, and keeps the output
 // the stream stands for.
 class ImplodeWriter {
-public:
+  public:
     explicit ImplodeWriter(uint16_t flags)
         : flags_(flags), large_(flags & 2), literal_tree_(flags & 4) {
         if (literal_tree_) {
@@ -85,8 +85,8 @@ public:
         bits_.put_code(~std::min(code, 63u) & 63u, 6);
         if (code >= 63) bits_.put(code - 63, 8);
         for (uint32_t i = 0; i < length; ++i) {
-            expected_.push_back(distance <= expected_.size() ? expected_[expected_.size() - distance]
-                                                             : 0);
+            expected_.push_back(
+                distance <= expected_.size() ? expected_[expected_.size() - distance] : 0);
         }
     }
 
@@ -99,7 +99,7 @@ public:
     uint32_t shortest_match() const { return literal_tree_ ? 3 : 2; }
     uint32_t dictionary() const { return large_ ? 8192 : 4096; }
 
-private:
+  private:
     uint16_t flags_;
     bool large_;
     bool literal_tree_;
@@ -121,8 +121,10 @@ TEST_P(ExplodeVariant, ShortestAndLongestMatchesAndZerosBeforeTheStart) {
 
 TEST_P(ExplodeVariant, MatchesReachTheWholeDictionaryAcrossWindowWraps) {
     ImplodeWriter writer(GetParam());
-    for (uint32_t i = 0; i < writer.dictionary(); ++i) writer.literal(static_cast<uint8_t>(i % 251));
-    while (writer.expected().size() < 70000) writer.match(writer.dictionary(), writer.longest_match());
+    for (uint32_t i = 0; i < writer.dictionary(); ++i)
+        writer.literal(static_cast<uint8_t>(i % 251));
+    while (writer.expected().size() < 70000)
+        writer.match(writer.dictionary(), writer.longest_match());
     testing::MethodRun run = writer.run();
     ASSERT_EQ(run.output.size(), writer.expected().size());
     EXPECT_EQ(run.output, writer.expected());
@@ -147,8 +149,8 @@ TEST(Explode, ResultsForBadTreesAndLeftOverBytes) {
     std::vector<uint8_t> literal_257 = bytes_of({16});
     literal_257.insert(literal_257.end(), 16, 0xF7);
     literal_257.push_back(0x07);
-    std::vector<uint8_t> flat_and_one_literal = bytes_of({3, 0xF5, 0xF5, 0xF5, 0xF5, 3, 0xF5, 0xF5,
-                                                          0xF5, 0xF5, 0x83, 0x00});
+    std::vector<uint8_t> flat_and_one_literal =
+        bytes_of({3, 0xF5, 0xF5, 0xF5, 0xF5, 3, 0xF5, 0xF5, 0xF5, 0xF5, 0x83, 0x00});
     std::vector<uint8_t> left_over = flat_and_one_literal;
     left_over.insert(left_over.end(), {1, 2, 3});
     const ResultCase cases[] = {

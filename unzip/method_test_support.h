@@ -2,15 +2,15 @@
 // the extraction state, with the archive and the output file in memory.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <ostream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "unzip/extraction_state.h"
 #include "unzip/member_extraction.h"
@@ -25,7 +25,7 @@ inline std::vector<uint8_t> read_test_file(const std::string& relative_path) {
 
 // Builds a compressed stream bit by bit, least significant bit of each byte first.
 class BitWriter {
-public:
+  public:
     // The low `count` bits of `value`, lowest first.
     BitWriter& put(uint32_t value, unsigned count) {
         for (unsigned i = 0; i < count; ++i) put_bit((value >> i) & 1);
@@ -38,7 +38,7 @@ public:
     }
     std::vector<uint8_t> bytes() const { return bytes_; }
 
-private:
+  private:
     void put_bit(uint32_t bit) {
         if (used_ == 0) bytes_.push_back(0);
         bytes_.back() = static_cast<uint8_t>(bytes_.back() | bit << used_);
@@ -56,7 +56,7 @@ struct MethodRun {
 // A state that decodes `data` as one member's data, with the local header's method, flags and
 // uncompressed size.
 class MethodHarness {
-public:
+  public:
     MethodHarness(uint16_t method, uint16_t flags, std::vector<uint8_t> data,
                   uint32_t uncompressed_size)
         : fixture_(std::move(data), output_), state(fixture_.state) {
@@ -73,11 +73,11 @@ public:
         return {std::move(fixture_.sink.bytes), fixture_.crc()};
     }
 
-private:
+  private:
     RecordingOutput output_;
     MemberFixture fixture_;
 
-public:
+  public:
     ExtractionState& state;
 };
 
@@ -110,11 +110,13 @@ inline StoredMember find_member(const std::vector<uint8_t>& zip, const std::stri
     std::size_t central = read_le(zip, end + 16, 4);
     for (uint32_t entry = 0; entry < read_le(zip, end + 10, 2); ++entry) {
         uint32_t name_length = read_le(zip, central + 28, 2);
-        std::string entry_name(zip.begin() + static_cast<std::ptrdiff_t>(central + 46),
-                               zip.begin() + static_cast<std::ptrdiff_t>(central + 46 + name_length));
+        std::string entry_name(
+            zip.begin() + static_cast<std::ptrdiff_t>(central + 46),
+            zip.begin() + static_cast<std::ptrdiff_t>(central + 46 + name_length));
         if (entry_name == name) {
             std::size_t local = read_le(zip, central + 42, 4);
-            std::size_t data = local + 30 + read_le(zip, local + 26, 2) + read_le(zip, local + 28, 2);
+            std::size_t data =
+                local + 30 + read_le(zip, local + 26, 2) + read_le(zip, local + 28, 2);
             StoredMember member;
             member.flags = static_cast<uint16_t>(read_le(zip, local + 6, 2));
             member.method = static_cast<uint16_t>(read_le(zip, local + 8, 2));
@@ -140,7 +142,8 @@ inline void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.archive <
 
 // Decodes a fixture member straight through its method and compares it with its input.
 inline void expect_fixture_decodes(const FixtureCase& c) {
-    StoredMember member = find_member(read_test_file(std::string("zip/legacy/") + c.archive), c.member);
+    StoredMember member =
+        find_member(read_test_file(std::string("zip/legacy/") + c.archive), c.member);
     ASSERT_FALSE(member.data.empty() && member.uncompressed_size != 0) << "member not found";
     MethodRun run = run_method(member.method, member.flags, member.data, member.uncompressed_size);
     EXPECT_EQ(run.output, read_test_file(std::string("zip/legacy/inputs/") + c.input));

@@ -9,10 +9,13 @@
 
 namespace wf {
 
-// `data` is the start of the work area (flush_window passes bytes from there); `size` is a power
-// of two. `first_pass` stays set until the window is flushed for the first time: until then a
-// source at or after `position` lies before the member's first byte and reads as zeros.
+// The window lies at the start of the work area, where flush_window takes its bytes; `size` is a
+// power of two. `first_pass` stays set until the window is flushed for the first time: until
+// then a source at or after `position` lies before the member's first byte and reads as zeros.
 struct SlidingWindow {
+    SlidingWindow(ExtractionState& state, uint32_t size)
+        : state(state), data(state.work->window), size(size) {}
+
     ExtractionState& state;
     uint8_t* data;
     uint32_t size;
@@ -30,7 +33,7 @@ struct SlidingWindow {
     // Hands over the bytes written since the last wrap.
     void finish() { flush_window(state, position); }
 
-private:
+  private:
     void wrap();
 };
 

@@ -73,7 +73,7 @@ void expand_member(ExtractionState& state) {
     const uint32_t distance_shift = 8 - factor;
     const uint32_t distance_mask = (1u << factor) - 1;
 
-    SlidingWindow window{state, area.window, sizeof area.window};
+    SlidingWindow window(state, sizeof area.window);
     uint32_t& remaining = state.remaining_uncompressed;
     ReduceState mode = ReduceState::plain;
     uint8_t last = 0;
@@ -100,8 +100,7 @@ void expand_member(ExtractionState& state) {
                 } else {
                     copy_byte = character;
                     length = character & length_mask;
-                    mode = length == length_mask ? ReduceState::more_length
-                                                 : ReduceState::distance;
+                    mode = length == length_mask ? ReduceState::more_length : ReduceState::distance;
                 }
                 break;
             case ReduceState::more_length:

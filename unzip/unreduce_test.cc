@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ExpandFixture, ::testing::ValuesIn(kFixtures)
 // Writes a reduced stream with empty follower sets (every character a plain byte) and keeps the
 // output it stands for.
 class ReduceWriter {
-public:
+  public:
     explicit ReduceWriter(unsigned factor) : factor_(factor) {
         for (int set = 0; set < 256; ++set) bits_.put(0, 6);
     }
@@ -69,8 +69,8 @@ public:
         if (extra >= length_mask()) bits_.put(extra - length_mask(), 8);
         bits_.put((distance - 1) & 0xFF, 8);
         for (uint32_t i = 0; i < length; ++i) {
-            expected_.push_back(distance <= expected_.size() ? expected_[expected_.size() - distance]
-                                                             : 0);
+            expected_.push_back(
+                distance <= expected_.size() ? expected_[expected_.size() - distance] : 0);
         }
     }
 
@@ -83,7 +83,7 @@ public:
     uint32_t longest_copy() const { return length_mask() + 255 + 3; }
     uint32_t farthest_copy() const { return 256u << factor_; }
 
-private:
+  private:
     unsigned factor_;
     BitWriter bits_;
     std::vector<uint8_t> expected_;
@@ -94,16 +94,18 @@ class ExpandFactor : public ::testing::TestWithParam<unsigned> {};
 TEST_P(ExpandFactor, EscapePairLongestCopyAndZerosBeforeTheStart) {
     ReduceWriter writer(GetParam());
     writer.byte('A');
-    writer.byte(144);  // sent as 144, 0
-    writer.copy(2, writer.longest_copy());  // all length bits set: one more length byte
+    writer.byte(144);                        // sent as 144, 0
+    writer.copy(2, writer.longest_copy());   // all length bits set: one more length byte
     writer.copy(writer.farthest_copy(), 4);  // before the first byte: zeros
     EXPECT_EQ(writer.run().output, writer.expected());
 }
 
 TEST_P(ExpandFactor, CopiesReachTheWholeDistanceAcrossWindowWraps) {
     ReduceWriter writer(GetParam());
-    for (uint32_t i = 0; i < writer.farthest_copy(); ++i) writer.byte(static_cast<uint8_t>(i % 253));
-    while (writer.expected().size() < 40000) writer.copy(writer.farthest_copy(), writer.longest_copy());
+    for (uint32_t i = 0; i < writer.farthest_copy(); ++i)
+        writer.byte(static_cast<uint8_t>(i % 253));
+    while (writer.expected().size() < 40000)
+        writer.copy(writer.farthest_copy(), writer.longest_copy());
     testing::MethodRun run = writer.run();
     ASSERT_EQ(run.output.size(), writer.expected().size());
     EXPECT_EQ(run.output, writer.expected());

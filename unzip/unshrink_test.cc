@@ -16,10 +16,8 @@ TEST_P(UnshrinkFixture, DecodesToItsInput) { testing::expect_fixture_decodes(Get
 
 // BINARY.BIN fills the table at 13 bits and is pruned several times; EMPTY.DAT has no data.
 const FixtureCase kFixtures[] = {
-    {"shrink.zip", "TEXT.TXT", "TEXT.TXT"},
-    {"shrink.zip", "BINARY.BIN", "BINARY.BIN"},
-    {"shrink.zip", "EMPTY.DAT", "EMPTY.DAT"},
-    {"shrink.zip", "ONE.BIN", "ONE.BIN"},
+    {"shrink.zip", "TEXT.TXT", "TEXT.TXT"},         {"shrink.zip", "BINARY.BIN", "BINARY.BIN"},
+    {"shrink.zip", "EMPTY.DAT", "EMPTY.DAT"},       {"shrink.zip", "ONE.BIN", "ONE.BIN"},
     {"rep_shrink.zip", "Repeat.Dat", "REPEAT.DAT"},
 };
 
@@ -42,13 +40,11 @@ TEST(Unshrink, PartialClearFreesLeavesAndReusesThemLowestFirst) {
     // 257 "ab", 258 "ba", 259 "abb", 260 "baa"; the clear frees the leaves 259 and 260, so
     // 259 becomes "abc" and 260 "ca".
     EXPECT_EQ(unshrink({{'a'}, {'b'}, {257}, {258}, {257}, {256}, {2}, {'c'}, {259}, {260}}),
-              "ababbaab"
-              "c"
-              "abc"
-              "ca");
+              "ababbaabcabcca");
 }
 
 TEST(Unshrink, CodeSizeGrowsToThirteenBitsAndNoFurther) {
+    // Five raises reach 13 bits; the sixth is ignored.
     EXPECT_EQ(unshrink({{'x'},
                         {256},
                         {1},
@@ -65,12 +61,11 @@ TEST(Unshrink, CodeSizeGrowsToThirteenBitsAndNoFurther) {
                         {1, 13},
                         {'z', 13},
                         {257, 13}}),
-              "xyz"
-              "xy");
+              "xyzxy");
 }
 
 TEST(Unshrink, UndefinedCodeRepeatsThePreviousFirstByte) {
-    EXPECT_EQ(unshrink({{'a'}, {257}, {258}}), "a" "aa" "aaa");
+    EXPECT_EQ(unshrink({{'a'}, {257}, {258}}), "aaaaaa");
 }
 
 TEST(Unshrink, CircularPrefixChainEndsTheMember) {
