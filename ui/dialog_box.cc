@@ -40,12 +40,6 @@ void draw_box_separator(int row, uint8_t attribute) {
     draw_separator(row, 0, interior_width(), 0, attribute);
 }
 
-int read_key() {
-    int key = get_key();
-    while (key == kKeyResize) key = get_key();
-    return key;
-}
-
 int run_choice_menu(int row, std::initializer_list<MenuChoice> choices, int initial_tag,
                     uint8_t attribute) {
     begin_menu(static_cast<int>(choices.size()));

@@ -23,9 +23,6 @@ void print_centered_or_cut(int row, uint8_t attribute, const std::string& text);
 // The separator of a box: over the whole interior, joining both side borders.
 void draw_box_separator(int row, uint8_t attribute);
 
-// A key, passing over the notices of a resized terminal.
-int read_key();
-
 struct MenuChoice {
     int message;  // catalogue index of the item's text
     int col;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/directories.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -64,16 +65,6 @@ constexpr int kFatalChainFailed = 21;
 // A fresh run reads the first module under the default base name, as it gets no arguments.
 constexpr const char* kFirstModuleName = "INSTALL.001";
 
-bool is_file(const std::string& dos_path) {
-    FileStatus status;
-    return file_status(dos_path, status) == 0 && status.exists && !status.is_directory;
-}
-
-bool is_directory(const std::string& dos_path) {
-    FileStatus status;
-    return file_status(dos_path, status) == 0 && status.exists && status.is_directory;
-}
-
 bool create_empty_file(const std::string& dos_path) {
     File file;
     return file.open(dos_path, FileMode::CreateNew, Translation::Binary) == 0 &&
@@ -94,7 +85,7 @@ bool find_next_installation_disk(const std::string& program_path) {
     std::vector<std::string> candidates(disks.begin() + static_cast<long>(first), disks.end());
     if (!in_use.empty()) candidates.push_back(in_use);
     for (const std::string& disk : candidates)
-        if (map_drive(0, disk) == 0 && is_file(module)) return true;
+        if (map_drive(0, disk) == 0 && file_exists(module)) return true;
     if (!in_use.empty()) map_drive(0, in_use);
     return false;
 }
@@ -104,7 +95,7 @@ void show_notice(int rows, int columns, uint8_t attribute, int message, int key_
     open_box(rows, columns, attribute);
     print_wrapped_from(0, message_text(message));
     print_centered(key_row, attribute, message_text(kMsgPressKey));
-    read_key();
+    get_key();
     close_window();
 }
 
@@ -120,13 +111,13 @@ bool confirm_escape() {
     open_box(7, 61, color);
     print_wrapped_from(0, message_text(kMsgEscapePressed));
     print_centered(4, color, message_text(kMsgPressKey));
-    const int key = read_key();
+    const int key = get_key();
     close_window();
     return key == kKeyEscape;
 }
 
 int wait_key_or_abort() {
-    const int key = read_key();
+    const int key = get_key();
     if (key != kKeyEscape) return key;
     if (confirm_escape()) abort_installation();
     return 0;
@@ -144,7 +135,7 @@ void show_reboot_reminder() {
     print_centered(0, color, message_text(kMsgReminder));
     print_wrapped_from(2, message_text(kMsgRebootDetail));
     print_centered(5, color, message_text(kMsgPressKey));
-    read_key();
+    get_key();
     close_window();
 }
 
@@ -250,12 +241,12 @@ bool report_missing_system_file(int kind, const std::string& directory,
     print_centered(0, kFixedAlert, message_text(title));
     print_wrapped_from(2, message_text(kMsgNotFoundDetail));
     bool created = false;
-    if (is_directory(directory)) {
+    if (dir_exists(directory)) {
         // A file that cannot be made counts as still missing: the user is asked again.
         created = ask_create_or_retry() && create_empty_file(file_path);
     } else {
         print_centered(5, kFixedAlert, message_text(kMsgPressKeyRetry));
-        read_key();
+        get_key();
     }
     close_window();
     return created;
@@ -283,7 +274,7 @@ int locate_system_file(int kind, std::string& path_to_use) {
         std::string directory = answer;
         if (directory.empty() || directory.back() != '\\') directory += '\\';
         const std::string file_path = directory + system_file_name(kind);
-        if (is_file(file_path) || report_missing_system_file(kind, directory, file_path)) {
+        if (file_exists(file_path) || report_missing_system_file(kind, directory, file_path)) {
             named_directory = answer;
             path_to_use = file_path;
             result = 1;
