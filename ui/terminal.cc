@@ -10,6 +10,8 @@
 #include <cwchar>
 
 #include "platform/machine_probes.h"
+#include "platform/process.h"
+#include "platform/programs.h"
 #include "ui/cp437.h"
 #include "ui/window_state.h"
 
@@ -186,6 +188,8 @@ bool terminal_start(int& rows, int& columns) {
     rows = LINES;
     columns = COLS;
     std::atexit(restore_terminal);
+    register_cleanup(restore_terminal);  // signals end the program without atexit
+    set_program_run_hooks(suspend_text_windows, resume_text_windows);
     return true;
 }
 
