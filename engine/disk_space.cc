@@ -1,7 +1,5 @@
 #include "engine/disk_space.h"
 
-#include <algorithm>
-#include <limits>
 #include <string>
 
 #include "platform/drives.h"
@@ -23,7 +21,7 @@ constexpr int kAbortTag = 2;
 char quick_character(const std::string& item) { return item.size() > 1 ? item[1] : ' '; }
 
 // Returns the tag the user chose; Escape shows the question again.
-int ask_insufficient_space(char drive_letter, int32_t free_bytes, int32_t needed) {
+int ask_insufficient_space(char drive_letter, int32_t free_bytes, int64_t needed) {
     const uint8_t alert = color_scheme.alert_color;
     open_window_centered(kCenterBoth, 0, 0, kBoxRows - 1, kBoxColumns - 1,
                          kBorderSingle | kBorderGrow, alert, alert);
@@ -56,26 +54,21 @@ int ask_insufficient_space(char drive_letter, int32_t free_bytes, int32_t needed
 
 }  // namespace
 
-std::array<int32_t, 26> collect_drive_totals(EntryList<DestinationEntry>& destinations) {
-    std::array<int64_t, 26> sums{};
+std::array<int64_t, 26> collect_drive_totals(EntryList<DestinationEntry>& destinations) {
+    std::array<int64_t, 26> totals{};
     for (DestinationEntry& entry : destinations) {
         char letter = entry.path.empty() ? '\0' : entry.path[0];
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
         if (is_installed(entry) && letter >= 'A' && letter <= 'Z') {
-            sums[letter - 'A'] += entry.space_needed;
+            totals[letter - 'A'] += entry.space_needed;
         }
         entry.space_needed = 0;
     }
-    std::array<int32_t, 26> totals{};
-    for (int drive = 0; drive < 26; ++drive)
-        totals[drive] = static_cast<int32_t>(
-            std::clamp<int64_t>(sums[drive], std::numeric_limits<int32_t>::min(),
-                                std::numeric_limits<int32_t>::max()));
     return totals;
 }
 
 void check_disk_space(EntryList<DestinationEntry>& destinations) {
-    std::array<int32_t, 26> totals = collect_drive_totals(destinations);
+    std::array<int64_t, 26> totals = collect_drive_totals(destinations);
     for (int drive = 0; drive < 26; ++drive) {
         if (totals[drive] == 0) continue;
         int32_t free_bytes = disk_free_bytes(drive + 1);

@@ -12,9 +12,9 @@ namespace wf {
 inline constexpr int kSpaceAbortStatus = 14;
 
 // Bytes needed per drive letter A to Z by the installed entries. Every entry's space needed is
-// consumed (set to 0), installed or not, so the next module starts from nothing. Sums that
-// leave the signed 32-bit range are held at its ends.
-std::array<int32_t, 26> collect_drive_totals(EntryList<DestinationEntry>& destinations);
+// consumed (set to 0), installed or not, so the next module starts from nothing. The sums are
+// 64-bit: two large amounts on one drive must not wrap round to a total that seems to fit.
+std::array<int64_t, 26> collect_drive_totals(EntryList<DestinationEntry>& destinations);
 
 // For each drive in letter order whose total is not 0 and exceeds its free space, asks whether
 // to continue; Abort clears the screen and ends the program with status 14.

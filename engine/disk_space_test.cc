@@ -26,16 +26,16 @@ TEST(CollectDriveTotals, SumsInstalledEntriesPerDriveAndConsumesEveryAmount) {
     add(list, "E:\\FONTS\\", 9000, OptionMode::Attach);
     add(list, " :\\", 50, OptionMode::Install);  // no drive letter: no total
 
-    std::array<int32_t, 26> totals = collect_drive_totals(list);
-    std::array<int32_t, 26> expected{};
+    std::array<int64_t, 26> totals = collect_drive_totals(list);
+    std::array<int64_t, 26> expected{};
     expected['C' - 'A'] = 1100;
     expected['D' - 'A'] = 700;
     EXPECT_EQ(totals, expected);
     for (const DestinationEntry& entry : list) EXPECT_EQ(entry.space_needed, 0);
-    EXPECT_EQ(collect_drive_totals(list), (std::array<int32_t, 26>{}));
+    EXPECT_EQ(collect_drive_totals(list), (std::array<int64_t, 26>{}));
 }
 
-TEST(CollectDriveTotals, HoldsSumsInsideTheSignedRange) {
+TEST(CollectDriveTotals, LargeAmountsDoNotWrapRound) {
     EntryList<DestinationEntry> list;
     const int32_t most = std::numeric_limits<int32_t>::max();
     add(list, "C:\\A\\", most, OptionMode::Install);
@@ -43,9 +43,9 @@ TEST(CollectDriveTotals, HoldsSumsInsideTheSignedRange) {
     add(list, "C:\\C\\", -5, OptionMode::Install);
     add(list, "D:\\A\\", std::numeric_limits<int32_t>::min(), OptionMode::Install);
     add(list, "D:\\B\\", -1, OptionMode::Install);
-    std::array<int32_t, 26> totals = collect_drive_totals(list);
-    EXPECT_EQ(totals['C' - 'A'], most);
-    EXPECT_EQ(totals['D' - 'A'], std::numeric_limits<int32_t>::min());
+    std::array<int64_t, 26> totals = collect_drive_totals(list);
+    EXPECT_EQ(totals['C' - 'A'], 2 * int64_t{most} - 5);
+    EXPECT_EQ(totals['D' - 'A'], int64_t{std::numeric_limits<int32_t>::min()} - 1);
 }
 
 }  // namespace
