@@ -68,7 +68,8 @@ std::string home_value(const std::string& program_path) {
 bool is_shell_plain(unsigned char c) {
     if (c >= 0x80) return true;
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return std::strchr("\\:._-+@%,/", c) != nullptr && c != '\0';
+    // A value always begins with its drive letter, so a tilde in it is never expanded.
+    return std::strchr("\\:._-+@%,/~", c) != nullptr && c != '\0';
 }
 
 bool is_shell_plain(const std::string& value) {

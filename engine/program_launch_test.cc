@@ -21,6 +21,7 @@ EntryList<DestinationEntry> sample_destinations() {
     add("TOOLS", "C:\\TOOLS\\", OptionMode::AttachInstall);
     add("SELF", "C:\\X!SELF\\", OptionMode::Install);
     add("ODD", "C:\\A&B$(X)\\", OptionMode::Install);
+    add("SHORT", "C:\\PROGRA~1\\", OptionMode::Install);
     return list;
 }
 
@@ -69,7 +70,7 @@ TEST(SubstitutePathMarkers, RefusesResultsLongerThanTheField) {
 TEST(SubstitutePathMarkers, TellsWhetherInsertedValuesAreShellSafe) {
     EntryList<DestinationEntry> list = sample_destinations();
     bool safe = false;
-    std::string text = "!HOME\\GO.SH !APP !ROOT";
+    std::string text = "!HOME\\GO.SH !APP !ROOT !SHORT";
     EXPECT_EQ(substitute_path_markers(list, text, "A:\\INSTALL.EXE", kCommandLineLimit, safe), 0);
     EXPECT_TRUE(safe);
 
