@@ -18,6 +18,7 @@ namespace {
 struct Drive {
     std::string root;  // absolute host directory; empty when not mapped
     bool created_on_use = false;
+    bool made = false;  // the created-on-use directory is there
     std::vector<std::string> current;  // current directory, components as the host spells them
 };
 
@@ -129,8 +130,9 @@ int parse_dos_path(const std::string& dos_path, int& drive, std::vector<std::str
 int map_components(int drive_index, std::vector<std::string>& components, std::string& host) {
     Drive& drive = drive_map().drives[drive_index];
     if (drive.root.empty()) return ENOENT;
-    if (drive.created_on_use) {
+    if (drive.created_on_use && !drive.made) {
         if (int error = make_directories(drive.root)) return error;
+        drive.made = true;
     }
     std::string root = real_path(drive.root);
     if (root.empty()) return errno;
@@ -198,13 +200,13 @@ int map_drive(int index, const std::string& host_directory) {
     struct stat st;
     if (stat(root.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    drive_map().drives[index] = Drive{root, false, {}};
+    drive_map().drives[index] = Drive{root, false, false, {}};
     return 0;
 }
 
 void map_drive_created_on_use(int index, const std::string& host_directory) {
     if (index < 0 || index >= kDriveCount || host_directory.empty()) return;
-    drive_map().drives[index] = Drive{host_directory, true, {}};
+    drive_map().drives[index] = Drive{host_directory, true, false, {}};
 }
 
 void unmap_drive(int index) {

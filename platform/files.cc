@@ -112,6 +112,7 @@ File& File::operator=(File&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         translation_ = other.translation_;
         text_end_ = other.text_end_;
+        read_failed_ = other.read_failed_;
         read_buffer_ = std::move(other.read_buffer_);
         read_pos_ = std::exchange(other.read_pos_, 0);
         other.read_buffer_.clear();
@@ -152,7 +153,10 @@ bool File::fill_read_buffer() {
     do {
         count = ::read(fd_, read_buffer_.data(), read_buffer_.size());
     } while (count < 0 && errno == EINTR);
-    if (count < 0) set_last_error(errno);
+    if (count < 0) {
+        set_last_error(errno);
+        read_failed_ = true;
+    }
     read_buffer_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
     return count > 0;
 }
@@ -211,26 +215,36 @@ long File::read(void* buffer, std::size_t size) {
     if (fd_ < 0) return fail(EBADF);
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
+    read_failed_ = false;
     if (translation_ == Translation::Binary) {
-        std::size_t buffered = std::min(size, read_buffer_.size() - read_pos_);
-        if (buffered > 0) std::memcpy(out, read_buffer_.data() + read_pos_, buffered);
-        read_pos_ += buffered;
-        done = buffered;
+        // Small reads come from the read-ahead; large ones go straight into the caller's buffer.
         while (done < size) {
-            ssize_t count = ::read(fd_, out + done, size - done);
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) return done > 0 ? static_cast<long>(done) : fail(errno);
-            if (count == 0) break;
-            done += static_cast<std::size_t>(count);
+            std::size_t buffered = std::min(size - done, read_buffer_.size() - read_pos_);
+            if (buffered > 0) {
+                std::memcpy(out + done, read_buffer_.data() + read_pos_, buffered);
+                read_pos_ += buffered;
+                done += buffered;
+            } else if (size - done >= kReadChunk) {
+                ssize_t count = ::read(fd_, out + done, size - done);
+                if (count < 0 && errno == EINTR) continue;
+                if (count < 0) {
+                    set_last_error(errno);
+                    read_failed_ = true;
+                }
+                if (count <= 0) break;
+                done += static_cast<std::size_t>(count);
+            } else if (!fill_read_buffer()) {
+                break;
+            }
         }
-        return static_cast<long>(done);
+    } else {
+        while (done < size) {
+            int c = next_char();
+            if (c < 0) break;
+            out[done++] = static_cast<unsigned char>(c);
+        }
     }
-    while (done < size) {
-        int c = next_char();
-        if (c < 0) break;
-        out[done++] = static_cast<unsigned char>(c);
-    }
-    return static_cast<long>(done);
+    return done == 0 && read_failed_ ? -1 : static_cast<long>(done);
 }
 
 long File::write(const void* buffer, std::size_t size) {

@@ -77,7 +77,8 @@ private:
 
     int fd_ = -1;
     Translation translation_ = Translation::Binary;
-    bool text_end_ = false;  // a 0x1A was read in text mode
+    bool text_end_ = false;     // a 0x1A was read in text mode
+    bool read_failed_ = false;  // the last read met a host error
     std::vector<unsigned char> read_buffer_;  // read ahead of the handle's logical position
     std::size_t read_pos_ = 0;
 };

@@ -102,6 +102,29 @@ TEST(FileTest, ReadWriteSeekAndLength) {
     EXPECT_EQ(drive.read("RW.BIN"), "01234ab789");
 }
 
+TEST(FileTest, SmallAndLargeReadsKeepTheByteOrder) {
+    ScopedTestDrive drive;
+    std::string bytes(200000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    drive.write("BIG.BIN", bytes);
+    File file;
+    ASSERT_EQ(file.open("BIG.BIN", FileMode::Read, Translation::Binary), 0);
+    std::string got;
+    for (std::size_t piece : {10, 100000, 7, 65536, 1, 100000}) {
+        std::string buffer(piece, '\0');
+        long count = file.read(buffer.data(), piece);
+        ASSERT_GE(count, 0);
+        got.append(buffer, 0, static_cast<std::size_t>(count));
+    }
+    EXPECT_EQ(got, bytes);
+    char byte;
+    EXPECT_EQ(file.read(&byte, 1), 0);
+
+    ASSERT_EQ(file.open("OUT.BIN", FileMode::Write, Translation::Binary), 0);
+    EXPECT_EQ(file.read(&byte, 1), -1);  // a write-only handle
+    EXPECT_EQ(last_error_number(), EBADF);
+}
+
 TEST(FileTest, OpenErrors) {
     ScopedTestDrive drive;
     drive.write("SUB/X", "x");
