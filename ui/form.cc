@@ -287,11 +287,11 @@ int FormReading::run(int start) {
         switch (key) {
             case kKeyEscape: return abandon();
             case kKeyCtrlEnter:
-                if (accept_current() && check_all()) return finish();
+                if (check_all()) return finish();
                 continue;
             case kKeyEnter:
                 if (next <= form_.current) {
-                    if (accept_current() && check_all()) return finish();
+                    if (check_all()) return finish();
                 } else {
                     move_to(next);
                 }

@@ -22,8 +22,9 @@ struct ColorScheme {
 
 inline ColorScheme color_scheme;
 
-// The banner on the installer screen's bottom row.
-inline constexpr const char* kInstallerBanner = "<< Wrenfold Installer 3.02 >>";
+// The banner on the installer screen's bottom row, as wide as the 50 columns kept for it.
+inline constexpr const char* kInstallerBanner =
+    "<<  Wrenfold Installer 3.02  -  Software Setup  >>";
 
 // Sets the scheme for a monochrome or colour display; colours_given keeps what a COLORS line
 // set (on a monochrome display only the highlight).

@@ -8,10 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/machine_probes.h"
 #include "platform/process.h"
 #include "platform/programs.h"
+#include "platform/system.h"
 #include "ui/cp437.h"
 #include "ui/window_state.h"
 
@@ -179,11 +183,14 @@ bool terminal_start(int& rows, int& columns) {
     set_escdelay(25);
     define_key("\033[27;5;13~", kCursesCtrlEnter);
     define_key("\033[13;5u", kCursesCtrlEnter);
-    t.colour = has_colors() && std::getenv("NO_COLOR") == nullptr;
-    if (!t.colour) prefer_monochrome_display();  // the machine probes report a mono display
+    // NO_COLOR counts when it is set and not empty, as its convention says.
+    std::optional<std::string> no_color = environment_variable("NO_COLOR");
+    t.colour = has_colors() && (!no_color || no_color->empty());
     if (t.colour) {
         start_color();
         t.colour_count = COLORS;
+    } else {
+        prefer_monochrome_display();
     }
     rows = LINES;
     columns = COLS;
@@ -269,7 +276,7 @@ int terminal_read_key() {
         int kind = get_wch(&input);
         if (kind == ERR) {
             // Input is gone (the terminal hung up): nobody can answer any more.
-            if (++failures > 100) std::exit(1);
+            if (++failures > 100) terminate_program(1);
             continue;
         }
         failures = 0;

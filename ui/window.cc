@@ -74,7 +74,8 @@ void refresh_screen(const Window* extra) {
     int cursor_col = 0;
     if (Window* window = active_window()) {
         cursor_row = window->top + window->inset() + window->cursor_row;
-        cursor_col = window->left + window->inset() + window->cursor_col;
+        cursor_col = window->left + window->inset() +
+                     std::min(window->cursor_col, std::max(window->interior_columns() - 1, 0));
     }
     terminal_show(compose(extra), cursor_row, cursor_col, !k.cursor_hidden);
 }
@@ -194,7 +195,8 @@ void feed_keys(const std::vector<int>& keys) {
 
 int init_text_windows() {
     Kit& k = kit();
-    if (k.started) return 0;
+    if (k.started && !k.headless) return 0;
+    k = Kit{};
     int rows = 0;
     int columns = 0;
     if (!terminal_start(rows, columns)) std::exit(1);
@@ -343,8 +345,10 @@ int move_cursor(int row, int col) {
 int print_centered_line(const std::string& text) {
     Window* window = active_window();
     if (window == nullptr) return fail(kWindowErrorNoWindow);
+    if (window->cursor_col >= window->interior_columns()) cursor_new_line(*window);
     if (print_centered(window->cursor_row, window->text_attribute, text) != 0) return -1;
-    cursor_new_line(*window);
+    // At the end of the row: the next output starts a new one (scrolling only then).
+    window->cursor_col = window->interior_columns();
     refresh_screen();
     return 0;
 }

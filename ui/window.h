@@ -55,7 +55,8 @@ void resume_text_windows();
 int screen_rows();
 int screen_columns();
 
-// True when the terminal shows no colours (it has none, or NO_COLOR is set).
+// True when the terminal shows no colours (it has none, or NO_COLOR is set); the display then
+// counts as monochrome (video mode 7) unless the machine settings name a video kind.
 bool terminal_is_monochrome();
 
 // Opens a window with the outer bounds given (inclusive, border included), saves what lies
@@ -97,7 +98,7 @@ int print_at(int row, int col, uint8_t attribute, const std::string& text);
 int print_centered(int row, uint8_t attribute, const std::string& text);
 // The window's cursor, where the following three write in its text attribute.
 int move_cursor(int row, int col);
-// Centred on the cursor row; the cursor then moves to the start of the next row.
+// Centred on the cursor row; output that follows starts on the next row.
 int print_centered_line(const std::string& text);
 // From the cursor on, breaking lines at blanks (a line feed breaks too; a word longer than the
 // width is broken at the edge) and scrolling the interior up at its bottom.
