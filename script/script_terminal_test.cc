@@ -76,7 +76,7 @@ TEST_F(FatalWindow, UnknownKeywordNamesLineAndCommand) {
     // A 12 x 63 alert box centred on the screen, with its shadow right and below.
     EXPECT_EQ(heading, 7);
     EXPECT_EQ(terminal.attribute(heading, 40), 0x47);
-    EXPECT_EQ(terminal.row_text(6).find("┌"), 8u);
+    EXPECT_EQ(terminal.column_of(6, "┌"), 8);
     EXPECT_EQ(terminal.attribute(10, 71), 0x08);
     EXPECT_EQ(terminal.attribute(18, 40), 0x08);
     EXPECT_TRUE(terminal.running());

@@ -309,6 +309,16 @@ std::string Terminal::row_cp437(int row) const {
     return text;
 }
 
+int Terminal::column_of(int row, std::string_view text, int from) const {
+    for (int col = std::max(from, 0); col < options_.columns; ++col) {
+        std::string rest;
+        for (int c = col; c < options_.columns && rest.size() < text.size(); ++c)
+            append_utf8(rest, cell(row, c).character);
+        if (rest.compare(0, text.size(), text) == 0) return col;
+    }
+    return -1;
+}
+
 std::string Terminal::screen_text() const {
     std::string text;
     for (int row = 0; row < options_.rows; ++row) {

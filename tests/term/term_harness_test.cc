@@ -29,7 +29,9 @@ TEST(TermHarness, ShowsTextCellsAndAttributes) {
     ASSERT_TRUE(t.start_function(key_echo_program));
     ASSERT_TRUE(t.wait_for_text("Ready")) << t.screen_text();
     EXPECT_TRUE(t.wait_for_text_at(3, "Ready"));
-    EXPECT_NE(t.row_text(2).find("┌──"), std::string::npos);
+    EXPECT_EQ(t.column_of(2, "┌──"), 10);
+    EXPECT_EQ(t.column_of(3, "Ready"), 12);
+    EXPECT_EQ(t.column_of(3, "Ready", 13), -1);
     EXPECT_EQ(static_cast<uint8_t>(t.row_cp437(2)[10]), 0xDA);
     EXPECT_EQ(t.attribute(3, 12), 0x17);
     EXPECT_EQ(t.attribute(2, 10), 0x1E);  // bright yellow border on blue
