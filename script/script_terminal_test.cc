@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/term/term_harness.h"
 
@@ -45,8 +46,10 @@ class FatalWindow : public ::testing::Test {
     term::Terminal terminal;
 
     // Starts the installer on the disk and waits for the fatal-error window.
-    void start(const std::string& disk) {
-        ASSERT_TRUE(terminal.start({"--drive", "C=" + drive_c.path(), disk}));
+    void start(const std::string& disk, const std::vector<std::string>& dos_arguments = {}) {
+        std::vector<std::string> arguments = {"--drive", "C=" + drive_c.path(), disk};
+        arguments.insert(arguments.end(), dos_arguments.begin(), dos_arguments.end());
+        ASSERT_TRUE(terminal.start(arguments));
         ASSERT_TRUE(terminal.wait_for_text("Press a key to terminate..."))
             << terminal.screen_text();
         terminal.settle();
@@ -101,6 +104,13 @@ TEST_F(FatalWindow, MissingFirstModule) {
     start(empty_disk.path());
     expect_line("Error opening install.001");
     EXPECT_EQ(exit_after_key(), 2);
+}
+
+TEST_F(FatalWindow, DashANamesTheScript) {
+    start(fixture("base_name"), {"/a:setup", "-Abad"});
+    expect_line("Invalid command: line 2");
+    expect_line("Command found was: SETUPCMD");
+    EXPECT_EQ(exit_after_key(), 29);
 }
 
 TEST_F(FatalWindow, ModuleWithoutEnd) {
