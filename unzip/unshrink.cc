@@ -1,6 +1,7 @@
 #include "unzip/unshrink.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -13,7 +14,6 @@ namespace {
 constexpr uint32_t kControlCode = 256;
 constexpr uint32_t kFirstStringCode = 257;
 constexpr uint32_t kNoFreeCode = 8192;
-constexpr uint16_t kLeafMark = 0x8000;  // defined prefixes are below 8192
 constexpr uint32_t kFirstCodeSize = 9;
 constexpr uint32_t kLastCodeSize = 13;
 
@@ -30,13 +30,13 @@ uint32_t next_free_code(const UnshrinkLayout& area, uint32_t from) {
 // extends is freed; new codes then reuse the freed ones, lowest first.
 void prune_leaves(UnshrinkLayout& area, uint32_t& free_code) {
     const uint32_t end = free_code;
-    for (uint32_t code = kFirstStringCode; code < end; ++code) area.prefix[code] |= kLeafMark;
+    std::array<bool, kNoFreeCode> extended{};
     for (uint32_t code = kFirstStringCode; code < end; ++code) {
-        uint32_t parent = area.prefix[code] & ~kLeafMark;
-        if (parent >= kFirstStringCode && parent < end) area.prefix[parent] &= ~kLeafMark;
+        uint32_t parent = area.prefix[code];
+        if (parent < kNoFreeCode) extended[parent] = true;
     }
     for (uint32_t code = kFirstStringCode; code < end; ++code) {
-        if (area.prefix[code] & kLeafMark) area.prefix[code] = kUnusedCode;
+        if (!extended[code]) area.prefix[code] = kUnusedCode;
     }
     free_code = next_free_code(area, kFirstStringCode);
 }
@@ -107,7 +107,15 @@ void unshrink_member(ExtractionState& state) {
         if (top == area.stack) return;
         const uint8_t first = area.suffix[code];
         *--top = first;
-        output_bytes(state, top, static_cast<size_t>(stack_end - top));
+        const size_t length = static_cast<size_t>(stack_end - top);
+        if (length <= 8 && state.output_count + length < kOutputBlockSize) {
+            // Most strings are a few bytes long and fit the output buffer as they are.
+            uint8_t* out = state.output_buffer.data() + state.output_count;
+            for (size_t i = 0; i < length; ++i) out[i] = top[i];
+            state.output_count += length;
+        } else {
+            output_bytes(state, top, length);
+        }
 
         if (free_code < kNoFreeCode) {
             area.prefix[free_code] = static_cast<uint16_t>(previous);
