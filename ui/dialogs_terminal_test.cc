@@ -1,0 +1,287 @@
+// The destination dialog, the optional selection and the disk prompts of the wrenfold program,
+// run on installation scripts in a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/term/term_harness.h"
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name) { return std::string(WF_TEST_DATA) + "/ui/" + name; }
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "wf-dialogs-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// The screen row that shows text, or -1.
+int row_of(const term::Terminal& t, const std::string& text) {
+    for (int row = 0; row < t.rows(); ++row)
+        if (t.row_text(row).find(text) != std::string::npos) return row;
+    return -1;
+}
+
+class Installer : public ::testing::Test {
+  protected:
+    TempDir drive_c;
+    TempDir drive_d;
+    term::Terminal terminal;
+
+    void start(const std::vector<std::string>& disks) {
+        std::vector<std::string> arguments = {"--drive", "C=" + drive_c.path(), "--drive",
+                                              "D=" + drive_d.path()};
+        arguments.insert(arguments.end(), disks.begin(), disks.end());
+        ASSERT_TRUE(terminal.start(arguments));
+    }
+    void wait(const std::string& text) {
+        ASSERT_TRUE(terminal.wait_for_text(text)) << terminal.screen_text();
+        terminal.settle();
+    }
+};
+
+// On 25 rows the entries window of two entries spans rows 10 to 15 from column 4; its fields
+// sit at interior columns 25 (drive) and 28 (directory) of rows 1 and 2.
+constexpr int kAppRow = 12;
+constexpr int kSysRow = 13;
+constexpr int kDriveCol = 30;
+constexpr int kDirectoryCol = 33;
+
+class DestinationDialog : public Installer {
+  protected:
+    void SetUp() override {
+        start({fixture("destinations")});
+        wait("Destination Directory Entry");
+    }
+    // Replaces the application's directory ("APP\") with text and finishes the form.
+    void type_directory(const std::string& text) {
+        terminal.send_key("Tab");
+        for (int i = 0; i < 4; ++i) terminal.send_key("Delete");
+        terminal.send_text(text);
+        terminal.send_key("CtrlEnter");
+    }
+    void expect_cursor(int row, int col) {
+        terminal.settle();
+        EXPECT_EQ(terminal.cursor(), std::make_pair(row, col)) << terminal.screen_text();
+    }
+    void confirm_and_finish() {
+        wait("Are these entries okay?");
+        terminal.send_key("Enter");
+        EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
+    }
+};
+
+TEST_F(DestinationDialog, ShowsEveryEntryWithItsPath) {
+    EXPECT_EQ(row_of(terminal, "Destination Directory Entry"), 2);
+    EXPECT_EQ(terminal.cell(1, 19).cp437, 0xDA);
+    EXPECT_EQ(terminal.cell(10, 4).cp437, 0xDA);
+    EXPECT_EQ(terminal.cell(15, 74).cp437, 0xD9);
+    EXPECT_EQ(terminal.row_cp437(kAppRow).substr(5, 11), "Application");
+    EXPECT_EQ(terminal.row_cp437(kAppRow).substr(kDriveCol, 7), "C:\\APP\\");
+    EXPECT_EQ(terminal.row_cp437(kSysRow).substr(5, 12), "System files");
+    EXPECT_EQ(terminal.row_cp437(kSysRow).substr(kDriveCol, 9), "C:\\FIXED\\");
+    EXPECT_EQ(terminal.attribute(kAppRow, kDriveCol), 0x70);  // the field being edited
+    EXPECT_EQ(terminal.attribute(kAppRow, kDirectoryCol), 0x17);
+    expect_cursor(kAppRow, kDriveCol);
+}
+
+struct DirectoryCase {
+    const char* typed;
+    const char* created;  // under drive C:, empty when the validator refuses it
+};
+
+class DirectoryField : public DestinationDialog,
+                       public ::testing::WithParamInterface<DirectoryCase> {};
+
+TEST_P(DirectoryField, AcceptsDosNamesAndKeepsTheCursorOnOthers) {
+    const DirectoryCase& c = GetParam();
+    type_directory(c.typed);
+    if (*c.created == '\0') {
+        expect_cursor(kAppRow, kDirectoryCol);
+        EXPECT_EQ(row_of(terminal, "Are these entries okay?"), -1);
+        return;
+    }
+    confirm_and_finish();
+    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / c.created)) << c.created;
+    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / "FIXED"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, DirectoryField,
+    ::testing::Values(DirectoryCase{"program\\data", "PROGRAM/DATA"},
+                      DirectoryCase{"PROGRAM\\DATA\\", "PROGRAM/DATA"},
+                      DirectoryCase{"APP.$$$", "APP.$$$"},
+                      DirectoryCase{"MY_APP", ""}, DirectoryCase{"LONGNAME9", ""},
+                      DirectoryCase{"PROGRAM\\\\DATA", ""}, DirectoryCase{"APP.TEXT", ""},
+                      DirectoryCase{"APP.D.X", ""}));
+
+TEST_F(DestinationDialog, FixedEntryEditsOnlyItsDriveAndShowsTheNotice) {
+    const std::string notice = "The directory portion of this entry cannot be changed";
+    EXPECT_EQ(row_of(terminal, notice), -1);
+    terminal.send_key("Tab");
+    terminal.send_key("Tab");
+    expect_cursor(kSysRow, kDriveCol);
+    ASSERT_TRUE(terminal.wait_for_text_at(15, notice)) << terminal.screen_text();
+    EXPECT_EQ(terminal.row_cp437(15).substr(13, notice.size()), notice);
+    EXPECT_EQ(terminal.attribute(15, 13), 0x70);
+    terminal.send_key("Tab");  // the directory is skipped
+    terminal.settle();
+    EXPECT_NE(terminal.cursor(), std::make_pair(kSysRow, kDirectoryCol));
+    EXPECT_EQ(row_of(terminal, notice), -1);  // the border is plain again
+    terminal.send_key("ShiftTab");
+    expect_cursor(kSysRow, kDriveCol);
+    terminal.send_text("d");
+    terminal.send_key("CtrlEnter");
+    confirm_and_finish();
+    EXPECT_TRUE(fs::is_directory(fs::path(drive_d.path()) / "FIXED"));
+    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / "APP"));
+}
+
+TEST_F(DestinationDialog, RefusesUnknownAndDistributionDrives) {
+    terminal.send_text("q");
+    terminal.send_key("CtrlEnter");
+    wait("The destination drive you have entered does not exist on");
+    EXPECT_TRUE(terminal.wait_for_text("Press a key to continue..."));
+    terminal.send_key("Space");
+    ASSERT_TRUE(terminal.wait_for_text_gone("does not exist")) << terminal.screen_text();
+    expect_cursor(kAppRow, kDriveCol);
+
+    terminal.send_text("a");
+    terminal.send_key("CtrlEnter");
+    wait("You cannot specify your distribution diskette");
+    terminal.send_key("Space");
+    ASSERT_TRUE(terminal.wait_for_text_gone("distribution diskette")) << terminal.screen_text();
+    expect_cursor(kAppRow, kDriveCol);
+
+    terminal.send_text("d");
+    terminal.send_key("CtrlEnter");
+    confirm_and_finish();
+    EXPECT_TRUE(fs::is_directory(fs::path(drive_d.path()) / "APP"));
+}
+
+TEST_F(DestinationDialog, NoKeepsTheEditsAndEscapeRestoresThem) {
+    type_directory("TOOLS");
+    wait("Are these entries okay?");
+    terminal.send_text("n");
+    ASSERT_TRUE(terminal.wait_for_text_gone("Are these entries okay?"));
+    terminal.settle();
+    EXPECT_EQ(terminal.row_cp437(kAppRow).substr(kDirectoryCol, 6), "TOOLS ");
+
+    terminal.send_key("Tab");
+    terminal.send_text("XX");
+    terminal.send_key("Escape");
+    wait("You have pressed the Escape key");
+    terminal.send_text("k");
+    ASSERT_TRUE(terminal.wait_for_text_gone("You have pressed")) << terminal.screen_text();
+    terminal.settle();
+    EXPECT_EQ(terminal.row_cp437(kAppRow).substr(kDirectoryCol, 6), "TOOLS ");
+    expect_cursor(kAppRow, kDriveCol);
+
+    terminal.send_key("Escape");
+    wait("You have pressed the Escape key");
+    terminal.send_key("Escape");
+    EXPECT_EQ(terminal.wait_exit(), 6);
+    for (int row = 0; row < terminal.rows(); ++row)
+        ASSERT_EQ(terminal.row_text(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(terminal.attribute(12, 40), 0x07);
+    EXPECT_FALSE(fs::exists(fs::path(drive_c.path()) / "TOOLS"));
+}
+
+TEST_F(Installer, OptionalPartsAreChosenWithTheSpacebar) {
+    start({fixture("options")});
+    wait("Optional Installation Selection");
+    // Three parts: a 9-row window at rows 8 to 16 (columns 9 to 69), the title at rows 3 to 5.
+    EXPECT_EQ(terminal.cell(8, 9).cp437, 0xDA);
+    EXPECT_EQ(terminal.cell(16, 69).cp437, 0xD9);
+    EXPECT_EQ(terminal.cell(3, 9).cp437, 0xDA);
+    EXPECT_EQ(terminal.cell(5, 69).cp437, 0xD9);
+    EXPECT_EQ(row_of(terminal, "Optional Installation Selection"), 4);
+    EXPECT_EQ(row_of(terminal, "Please press your spacebar"), 9);
+    EXPECT_EQ(terminal.row_cp437(12).substr(21, 17), "( ) Documentation");
+    EXPECT_EQ(terminal.row_cp437(13).substr(21, 15), "( ) Extra tools");
+    EXPECT_EQ(terminal.row_cp437(14).substr(21, 9), "( ) Games");
+    EXPECT_EQ(row_of(terminal, "Main program"), -1);
+    EXPECT_EQ(row_of(terminal, "Manuals and examples"), 21);  // the description pop-up
+
+    terminal.send_key("Space");
+    ASSERT_TRUE(terminal.wait_for_text_at(12, "(•) Documentation")) << terminal.screen_text();
+    terminal.send_text("x");  // refused by the field
+    terminal.send_key("Tab");
+    ASSERT_TRUE(terminal.wait_for_text_gone("Manuals and examples"));
+    terminal.send_key("Space");
+    terminal.send_key("Tab");
+    terminal.send_key("Space");
+    terminal.send_key("Space");  // twice: not chosen
+    terminal.send_key("CtrlEnter");
+    wait("Are these entries okay?");
+    EXPECT_TRUE(terminal.wait_for_text_at(12, "(•) Documentation"));
+    EXPECT_TRUE(terminal.wait_for_text_at(13, "(•) Extra tools"));
+    EXPECT_TRUE(terminal.wait_for_text_at(14, "( ) Games"));
+    terminal.send_key("Enter");
+
+    wait("Destination Directory Entry");
+    EXPECT_GE(row_of(terminal, "Main program"), 0);
+    EXPECT_GE(row_of(terminal, "Documentation"), 0);
+    EXPECT_EQ(row_of(terminal, "Extra tools"), -1);
+    EXPECT_EQ(row_of(terminal, "Games"), -1);
+    terminal.send_key("CtrlEnter");
+    wait("Are these entries okay?");
+    terminal.send_key("Enter");
+    EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
+    const fs::path c = drive_c.path();
+    EXPECT_TRUE(fs::exists(c / "MAIN" / "TOOL.TXT"));  // the attached part goes with MAIN
+    EXPECT_TRUE(fs::is_directory(c / "DOCS"));
+    EXPECT_FALSE(fs::exists(c / "GAMES"));
+}
+
+TEST_F(Installer, SecondModuleIsReadFromTheNextDisk) {
+    start({fixture("two_disks/disk1"), fixture("two_disks/disk2")});
+    wait("Destination Directory Entry");
+    terminal.send_key("CtrlEnter");
+    wait("Are these entries okay?");
+    terminal.send_key("Enter");
+    wait("Please insert Disk 2 and press Enter...");
+    EXPECT_EQ(terminal.cell(11, 17).cp437, 0xDA);  // a 3 x 45 box
+    EXPECT_EQ(terminal.cell(13, 61).cp437, 0xD9);
+    terminal.send_key("Enter");
+    EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
+    EXPECT_TRUE(fs::exists(fs::path(drive_c.path()) / "APP" / "ONE.TXT"));
+    EXPECT_TRUE(fs::exists(fs::path(drive_c.path()) / "APP" / "TWO.TXT"));
+}
+
+TEST_F(Installer, MissingNextModuleAsksForTheDiskAgain) {
+    start({fixture("two_disks/disk1")});
+    wait("Destination Directory Entry");
+    terminal.send_key("CtrlEnter");
+    wait("Are these entries okay?");
+    terminal.send_key("Enter");
+    wait("Please insert Disk 2 and press Enter...");
+    terminal.send_key("Enter");
+    wait("Incorrect disk or file not found.");
+    EXPECT_TRUE(terminal.wait_for_text("Make sure that you have inserted the correct disk"));
+    terminal.send_key("Enter");
+    wait("Please insert Disk 2 and press Enter...");
+    terminal.send_key("Escape");
+    wait("You have pressed the Escape key");
+    terminal.send_key("Escape");
+    EXPECT_EQ(terminal.wait_exit(), 6);
+}
+
+}  // namespace
+}  // namespace wf
