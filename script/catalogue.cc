@@ -149,13 +149,19 @@ constexpr std::array<BuiltInMessage, kMessageCount> kBuiltIn = {{
 }};
 // clang-format on
 
-std::array<std::string, kMessageCount>& current_texts() {
-    static std::array<std::string, kMessageCount> texts = [] {
-        std::array<std::string, kMessageCount> initial;
-        for (int i = 0; i < kMessageCount; ++i) initial[i] = kBuiltIn[i].text;
-        return initial;
-    }();
-    return texts;
+// The current texts; a replacement lives in its message's own entry.
+struct MessageCatalogue {
+    std::array<std::string, kMessageCount> texts;
+
+    MessageCatalogue() { reset(); }
+    void reset() {
+        for (int i = 0; i < kMessageCount; ++i) texts[i] = kBuiltIn[i].text;
+    }
+};
+
+MessageCatalogue& catalogue() {
+    static MessageCatalogue instance;
+    return instance;
 }
 
 constexpr int kOnErrorCapacity = 150;
@@ -167,7 +173,7 @@ constexpr int kLineCapacity = 256;
 const std::string& message_text(int index) {
     static const std::string none;
     if (index < 0 || index >= kMessageCount) return none;
-    return current_texts()[index];
+    return catalogue().texts[index];
 }
 
 int message_room(int index) {
@@ -176,7 +182,7 @@ int message_room(int index) {
 }
 
 void load_language_file(const LineReader& read_line) {
-    auto& texts = current_texts();
+    auto& texts = catalogue().texts;
     int index = 0;
     size_t room_left = static_cast<size_t>(message_room(0));
     bool continuing = false;
@@ -208,7 +214,7 @@ void load_language_file(const LineReader& read_line) {
 void handle_onerror(std::string_view line, uint16_t position) {
     std::string text;
     if (next_token(text, kOnErrorCapacity, line, position) != 0) fatal_error(3);
-    current_texts()[kOnErrorMessage] = text;
+    catalogue().texts[kOnErrorMessage] = text;
 }
 
 std::string format_message(const std::string& format, const std::vector<MessageArg>& args) {
@@ -258,9 +264,6 @@ std::string format_message(const std::string& format, const std::vector<MessageA
     return out;
 }
 
-void reset_message_catalogue() {
-    auto& texts = current_texts();
-    for (int i = 0; i < kMessageCount; ++i) texts[i] = kBuiltIn[i].text;
-}
+void reset_message_catalogue() { catalogue().reset(); }
 
 }  // namespace wf

@@ -33,13 +33,6 @@ LineReader open_text_lines(const std::string& dos_path) {
     return [file](std::string& line) { return file->read_line(line, 256); };
 }
 
-LineReader open_module(int number) {
-    // A later module may be on another of the disk directories; the one that holds it becomes
-    // the distribution drive.
-    if (number > 1) switch_distribution_disk(script_module_file(number));
-    return open_text_lines(script_module_name(program_path(), number));
-}
-
 void change_to_destination(const std::string& directory) {
     if (directory.empty()) return;
     const char letter = upper_case_char(directory[0]);
@@ -49,10 +42,21 @@ void change_to_destination(const std::string& directory) {
 
 }  // namespace
 
+LineReader open_script_module(const std::string& program_path, int number) {
+    // A later module may be on another of the disk directories; the one that holds it becomes
+    // the distribution drive.
+    if (number > 1) switch_distribution_disk(script_module_file(number));
+    return open_text_lines(script_module_name(program_path, number));
+}
+
+LineReader open_language_file(const std::string& program_path) {
+    return open_text_lines(language_file_name(program_path));
+}
+
 ScriptSteps installer_steps() {
     ScriptSteps steps;
-    steps.open_module = open_module;
-    steps.open_language_file = [] { return open_text_lines(language_file_name(program_path())); };
+    steps.open_module = [](int number) { return open_script_module(program_path(), number); };
+    steps.open_language_file = [] { return open_language_file(program_path()); };
     steps.parse_colors = [](const std::string& line, uint16_t position) {
         parse_colors(line, position);
     };

@@ -86,6 +86,11 @@ struct ScriptSteps {
     std::function<void()> clear_screen = [](auto&&...) {};
 };
 
+// Module n of the script and the language file, opened for reading in text mode from the
+// program's drive and directory; an empty reader when the file cannot be opened.
+LineReader open_script_module(const std::string& program_path, int number);
+LineReader open_language_file(const std::string& program_path);
+
 // The steps of the real installer: the windows, the engine and the platform.
 ScriptSteps installer_steps();
 
