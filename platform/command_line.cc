@@ -75,7 +75,7 @@ std::string default_drive_c() {
     if (data_home && !data_home->empty() && (*data_home)[0] == '/')
         return *data_home + "/wrenfold/drive_c";
     auto home = environment_variable("HOME");
-    if (home && !home->empty() && *home != "/") return *home + "/.local/share/wrenfold/drive_c";
+    if (home && !home->empty()) return *home + "/.local/share/wrenfold/drive_c";
     return {};
 }
 
@@ -225,7 +225,7 @@ int apply_command_line(const CommandLine& command_line, std::string& error) {
         if (absolute.empty()) return 1;
         disks.push_back(absolute);
     }
-    reset_drive_map_for_tests();
+    reset_drive_map();
     set_disk_directories(disks);
     map_drive(0, disks.front());
     for (const auto& [index, directory] : command_line.drive_mappings) {

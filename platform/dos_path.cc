@@ -293,6 +293,6 @@ bool switch_distribution_disk(const std::string& file_name) {
     return false;
 }
 
-void reset_drive_map_for_tests() { drive_map() = DriveMap{}; }
+void reset_drive_map() { drive_map() = DriveMap{}; }
 
 }  // namespace wf

@@ -60,8 +60,10 @@ const std::vector<std::string>& disk_directories();
 // disk directory; the first that holds it becomes drive A:. Returns true when found.
 bool switch_distribution_disk(const std::string& file_name);
 
-// Forgets every mapping, makes A: current and every current directory the root. For tests:
-// map C: to a temporary directory afterwards with map_drive(2, dir).
-void reset_drive_map_for_tests();
+// Forgets every mapping and the disk directories, makes A: current and every current
+// directory the root.
+void reset_drive_map();
+// The same, for tests: map C: to a temporary directory afterwards with map_drive(2, dir).
+inline void reset_drive_map_for_tests() { reset_drive_map(); }
 
 }  // namespace wf

@@ -61,7 +61,10 @@ void install_signal_handlers() {
         sigaddset(&action.sa_mask, signal_number);
     }
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signal_number, &action, nullptr);
+        // A signal ignored from the start (nohup, a background job) stays ignored.
+        struct sigaction previous {};
+        sigaction(signal_number, nullptr, &previous);
+        if (previous.sa_handler != SIG_IGN) sigaction(signal_number, &action, nullptr);
     }
 }
 

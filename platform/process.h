@@ -18,7 +18,8 @@ using TerminationHandler = void (*)(int status);
 TerminationHandler set_termination_handler(TerminationHandler handler);
 
 // SIGINT, SIGTERM and SIGHUP run the cleanups and then end the program as the signal would
-// (status 128 + signal number in a shell).
+// (status 128 + signal number in a shell). A signal that was ignored when the program started
+// stays ignored.
 void install_signal_handlers();
 
 }  // namespace wf

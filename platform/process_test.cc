@@ -58,6 +58,18 @@ TEST(ProcessDeathTest, SignalsRunCleanupsAndEndAsTheSignal) {
     }
 }
 
+TEST(ProcessDeathTest, SignalIgnoredFromTheStartStaysIgnored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            signal(SIGHUP, SIG_IGN);
+            install_signal_handlers();
+            raise(SIGHUP);
+            terminate_program(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
 TEST(ProcessDeathTest, TerminateExitsWithTheStatus) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
