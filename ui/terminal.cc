@@ -36,7 +36,7 @@ struct Terminal {
     bool active = false;  // curses owns the terminal (not ended nor suspended)
     bool utf8 = false;
     bool colour = false;
-    int colour_count = 0;
+    bool full_colour = false;  // 16 colours and a pair for each of the 256 attributes
     bool pairs_made[256] = {};
     CellGrid shown;  // what the terminal shows, to send only the changes
 };
@@ -62,24 +62,26 @@ attr_t curses_attributes(uint8_t attribute, short& pair) {
         if ((foreground & 8) != 0) result |= A_BOLD;
         return result;
     }
+    // All 16 x 16 attributes each get a pair where the terminal has 16 colours and the pairs
+    // for them; otherwise the eight-colour form, bright foregrounds bold, with grey on black
+    // as pair 0.
     attr_t result = A_NORMAL;
     short curses_foreground = kPcToCurses[foreground & 7];
     short curses_background = kPcToCurses[background & 7];
-    if (t.colour_count >= 16) {
+    int index = 0;
+    if (t.full_colour) {
         if ((foreground & 8) != 0) curses_foreground = static_cast<short>(curses_foreground + 8);
         if ((background & 8) != 0) curses_background = static_cast<short>(curses_background + 8);
-    } else if ((foreground & 8) != 0) {
-        result |= A_BOLD;
+        index = attribute + 1;
+    } else {
+        if ((foreground & 8) != 0) result |= A_BOLD;
+        index = (background & 7) * 8 + (7 - (foreground & 7));
     }
-    // One pair per attribute byte where the terminal has that many, else per colour pair of
-    // the eight-colour form.
-    int index = t.colour_count >= 16 && COLOR_PAIRS > 256 ? attribute + 1
-                                                          : (attribute & 0x77) + 1;
-    if (index >= COLOR_PAIRS) index = 0;
-    if (index > 0 && !t.pairs_made[index - 1]) {
+    if (index > 0 && index < COLOR_PAIRS && !t.pairs_made[index - 1]) {
         init_pair(static_cast<short>(index), curses_foreground, curses_background);
         t.pairs_made[index - 1] = true;
     }
+    if (index >= COLOR_PAIRS) index = 0;
     pair = static_cast<short>(index);
     return result;
 }
@@ -188,7 +190,8 @@ bool terminal_start(int& rows, int& columns) {
     t.colour = has_colors() && (!no_color || no_color->empty());
     if (t.colour) {
         start_color();
-        t.colour_count = COLORS;
+        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+        t.full_colour = COLORS >= 16 && COLOR_PAIRS > 256;
     } else {
         prefer_monochrome_display();
     }

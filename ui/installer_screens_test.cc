@@ -1,0 +1,78 @@
+// The installer's own screens as the wrenfold program shows them in a terminal.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/term/term_harness.h"
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDisk = std::string(WF_TEST_DATA) + "/ui/hello30";
+
+class InstallerScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "wf-ui-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        drive_c_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(drive_c_, ignored);
+    }
+    bool start(std::vector<std::string> extra) {
+        std::vector<std::string> arguments = {"--drive", "C=" + drive_c_, kDisk};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return t_.start(arguments);
+    }
+
+    std::string drive_c_;
+    term::Terminal t_;
+};
+
+// The script: COLORS 1E4F (windows yellow on blue 0xE1, alerts 0xF4), a banner, 30 HELLO lines.
+TEST_F(InstallerScreens, ColorsLineAndHelloPagesOf14_14_2) {
+    ASSERT_TRUE(start({}));
+    ASSERT_TRUE(t_.wait_for_text("Hello line 14")) << t_.screen_text();
+    t_.settle();
+    EXPECT_EQ(t_.attribute(2, 40), 0xE1);         // banner window
+    EXPECT_EQ(t_.attribute(7, 40), 0xE1);         // hello page
+    EXPECT_EQ(t_.attribute(8, 49), 0x08);         // its shadow
+    EXPECT_EQ(t_.attribute(0, 0), 0x17);          // background
+    EXPECT_EQ(t_.attribute(24, 20), 0x79);        // bottom line
+    EXPECT_EQ(t_.column_of(7, "Hello line 1 "), 33);
+    EXPECT_EQ(t_.column_of(20, "Hello line 14"), 33);
+    EXPECT_FALSE(t_.wait_for_text("Hello line 15", 100));
+    t_.send_key("Enter");
+    ASSERT_TRUE(t_.wait_for_text_at(20, "Hello line 28")) << t_.screen_text();
+    EXPECT_TRUE(t_.wait_for_text_at(7, "Hello line 15"));
+    t_.send_key("Enter");
+    ASSERT_TRUE(t_.wait_for_text_at(14, "Hello line 30")) << t_.screen_text();
+    EXPECT_TRUE(t_.wait_for_text_at(13, "Hello line 29"));
+    EXPECT_FALSE(t_.wait_for_text("Hello line 28", 100));
+    t_.send_key("Enter");
+    EXPECT_EQ(t_.wait_exit(), 0) << t_.screen_text();
+}
+
+TEST_F(InstallerScreens, MonochromeOptionOverridesTheColorsLine) {
+    ASSERT_TRUE(start({"/M"}));
+    ASSERT_TRUE(t_.wait_for_text("Hello line 14")) << t_.screen_text();
+    t_.settle();
+    EXPECT_EQ(t_.attribute(2, 40), 0x07);
+    EXPECT_EQ(t_.attribute(7, 40), 0x07);
+    EXPECT_EQ(t_.attribute(8, 49), 0x00);
+    EXPECT_EQ(t_.cell(8, 49).cp437, 0xB1);  // the shadow keeps the shade beneath
+    EXPECT_EQ(t_.attribute(0, 0), 0x17);
+    EXPECT_EQ(t_.attribute(24, 20), 0x07);
+    for (int page = 0; page < 3; ++page) t_.send_key("Enter");
+    EXPECT_EQ(t_.wait_exit(), 0) << t_.screen_text();
+}
+
+}  // namespace
+}  // namespace wf
