@@ -89,8 +89,7 @@ bool asks_for_monochrome(const std::vector<std::string>& dos_arguments) {
 
 }  // namespace
 
-int parse_command_line(int argc, char* const* argv, CommandLine& command_line,
-                       std::string& error) {
+int parse_command_line(int argc, char* const* argv, CommandLine& command_line, std::string& error) {
     command_line = CommandLine{};
     // "-A..." and "-m" would look like options to getopt_long: they are taken out first.
     // Arguments keep their place in argv order, so that DOS arguments reach the installer
@@ -123,8 +122,9 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line,
                     return 1;
                 }
                 if (mapping.first == 0) {
-                    error = "wrenfold: drive A: is the distribution drive; give its directory "
-                            "as DISK_DIR";
+                    error =
+                        "wrenfold: drive A: is the distribution drive; give its directory "
+                        "as DISK_DIR";
                     return 1;
                 }
                 command_line.drive_mappings.push_back(mapping);

@@ -11,7 +11,7 @@ namespace wf {
 struct CommandLine {
     std::vector<std::string> disk_directories;                // in order; default "."
     std::vector<std::pair<int, std::string>> drive_mappings;  // --drive X=DIR (index, dir)
-    std::string machine;                 // --machine items, several joined by ','
+    std::string machine;                     // --machine items, several joined by ','
     std::vector<std::string> dos_arguments;  // -Aname, /Aname, -m, /m, other /switches
     bool show_help = false;
     bool show_version = false;
@@ -23,8 +23,7 @@ struct CommandLine {
 // a further '/' (then it is a disk directory, reported missing later). After "--" every
 // argument is a disk directory. Returns 0, or 1 with `error` holding the message (print it
 // and usage_line() to standard error, exit status 1).
-int parse_command_line(int argc, char* const* argv, CommandLine& command_line,
-                       std::string& error);
+int parse_command_line(int argc, char* const* argv, CommandLine& command_line, std::string& error);
 
 // "Usage: wrenfold [options] [DISK_DIR ...]" (no line end), the --help text and the
 // --version line (each ending in a line end).

@@ -104,7 +104,7 @@ TEST(StartFromCommandLineTest, HelpVersionAndUsageErrorsEndAtOnce) {
 }
 
 class ApplyCommandLineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* name : {"XDG_DATA_HOME", "NO_COLOR"}) {
             const char* value = getenv(name);
@@ -184,7 +184,8 @@ TEST_F(ApplyCommandLineTest, ReportsBadItems) {
     EXPECT_EQ(apply({scratch_.host("disk1/INSTALL.001")}, error), 1);
     EXPECT_EQ(error, "wrenfold: " + scratch_.host("disk1/INSTALL.001") + ": Not a directory");
     EXPECT_EQ(apply({scratch_.host("disk1"), "--drive=D=" + scratch_.host("none")}, error), 1);
-    EXPECT_EQ(error, "wrenfold: --drive D=" + scratch_.host("none") + ": No such file or directory");
+    EXPECT_EQ(error,
+              "wrenfold: --drive D=" + scratch_.host("none") + ": No such file or directory");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 struct Drive {
     std::string root;  // absolute host directory; empty when not mapped
     bool created_on_use = false;
-    bool made = false;  // the created-on-use directory is there
+    bool made = false;                 // the created-on-use directory is there
     std::vector<std::string> current;  // current directory, components as the host spells them
 };
 
@@ -38,9 +38,9 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_ascii_case(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return ascii_lower(x) == ascii_lower(y);
+           });
 }
 
 int drive_letter_index(const std::string& path) {
@@ -107,7 +107,8 @@ int parse_dos_path(const std::string& dos_path, int& drive, std::vector<std::str
         drive = map.current;
     }
     components.clear();
-    if (pos >= dos_path.size() || !is_separator(dos_path[pos])) components = map.drives[drive].current;
+    if (pos >= dos_path.size() || !is_separator(dos_path[pos]))
+        components = map.drives[drive].current;
     while (pos < dos_path.size()) {
         while (pos < dos_path.size() && is_separator(dos_path[pos])) ++pos;
         std::size_t end = pos;

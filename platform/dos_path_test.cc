@@ -12,7 +12,7 @@ namespace wf {
 namespace {
 
 class DosPathTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         drive.write("App/Data.txt", "data");
         std::filesystem::create_directories(drive.host("Empty"));

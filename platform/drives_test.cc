@@ -17,8 +17,8 @@ TEST(DrivesTest, FreeBytesOfTheMappedDirectoryHeldToThirtyTwoBits) {
     ASSERT_EQ(statvfs(drive.host().c_str(), &fs), 0);
     unsigned long long bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
     EXPECT_EQ(disk_free_bytes(3), static_cast<int32_t>(std::min(bytes, 2147483647ULL)));
-    EXPECT_EQ(disk_free_bytes(4), 0);   // D: is not mapped
-    EXPECT_EQ(disk_free_bytes(0), 0);   // no drive number 0
+    EXPECT_EQ(disk_free_bytes(4), 0);  // D: is not mapped
+    EXPECT_EQ(disk_free_bytes(0), 0);  // no drive number 0
     EXPECT_EQ(disk_free_bytes(27), 0);
 }
 

@@ -380,7 +380,8 @@ void unix_to_dos_time(int64_t unix_time, uint16_t& dos_date, uint16_t& dos_time)
         dos_time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
         return;
     }
-    dos_date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    dos_date =
+        static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
     dos_time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
@@ -409,8 +410,8 @@ int set_file_attributes(const std::string& dos_path, unsigned attributes) {
     struct stat st;
     if (int error = stat_dos_path(dos_path, host, st)) return error;
     mode_t mode = st.st_mode & 07777;
-    mode_t wanted = (attributes & kAttrReadOnly) ? mode & ~static_cast<mode_t>(0222)
-                                                 : mode | S_IWUSR;
+    mode_t wanted =
+        (attributes & kAttrReadOnly) ? mode & ~static_cast<mode_t>(0222) : mode | S_IWUSR;
     if (wanted != mode && chmod(host.c_str(), wanted) != 0) return fail_with(errno);
     return 0;
 }
@@ -444,6 +445,13 @@ int rename_file(const std::string& from, const std::string& to) {
     if (stat(host_to.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         chmod(host_from.c_str(), st.st_mode & 07777) != 0)
         return fail_with(errno);
+    // The new text is on the disk before it takes the old file's place, so that a crash
+    // leaves one whole file or the other.
+    int fd = ::open(host_from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
     return rename(host_from.c_str(), host_to.c_str()) == 0 ? 0 : fail_with(errno);
 }
 
@@ -454,8 +462,8 @@ int create_temporary_file(const std::string& dos_directory, File& file, FileMode
         directory += '\\';
     int flags = (mode == FileMode::ReadWriteCreate ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL;
     static unsigned counter = 0;
-    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^
-                    static_cast<unsigned>(std::time(nullptr));
+    unsigned seed =
+        static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[16];
         std::snprintf(name, sizeof name, "WF%06X.TMP", (seed + counter++ * 7919u) & 0xFFFFFF);
@@ -497,8 +505,7 @@ int find_first(const std::string& pattern, unsigned attribute_mask, FindResult& 
     for (const std::string& name : names) {
         std::string host;
         struct stat st;
-        if (resolve_dos_path(directory + name, host) != 0 || stat(host.c_str(), &st) != 0)
-            continue;
+        if (resolve_dos_path(directory + name, host) != 0 || stat(host.c_str(), &st) != 0) continue;
         unsigned attributes = attributes_of(name, st);
         if ((attributes & special & ~attribute_mask) != 0) continue;
         result.name = name;

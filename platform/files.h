@@ -11,12 +11,12 @@
 namespace wf {
 
 enum class FileMode {
-    Read,              // "r": existing file
-    Write,             // "w": create or truncate
-    Append,            // "a": create, every write at the end
-    ReadWrite,         // "r+": existing file
-    ReadWriteCreate,   // "w+": create or truncate, read and write
-    CreateNew,         // "w" but failing with EEXIST when the file is there already
+    Read,             // "r": existing file
+    Write,            // "w": create or truncate
+    Append,           // "a": create, every write at the end
+    ReadWrite,        // "r+": existing file
+    ReadWriteCreate,  // "w+": create or truncate, read and write
+    CreateNew,        // "w" but failing with EEXIST when the file is there already
 };
 
 enum class Translation {
@@ -26,10 +26,9 @@ enum class Translation {
 
 // An open file. Errors are error numbers (errno values), also stored as the last error.
 class File {
-public:
-    friend int create_temporary_file(const std::string& dos_directory, File& file,
-                                     FileMode mode, Translation translation,
-                                     std::string& dos_path);
+  public:
+    friend int create_temporary_file(const std::string& dos_directory, File& file, FileMode mode,
+                                     Translation translation, std::string& dos_path);
 
     File() = default;
     ~File();
@@ -66,19 +65,19 @@ public:
     // Closes the handle. Returns 0 or an error number.
     int close();
 
-private:
+  private:
     int open_flags(const std::string& dos_path, int flags, Translation translation);
     bool fill_read_buffer();
-    int next_byte();   // -1 at the end
-    int peek_byte();   // -1 at the end
-    int next_char();   // next_byte with the text-mode translation; -1 at the end
+    int next_byte();  // -1 at the end
+    int peek_byte();  // -1 at the end
+    int next_char();  // next_byte with the text-mode translation; -1 at the end
     bool drop_read_ahead();
     long fail(int error);
 
     int fd_ = -1;
     Translation translation_ = Translation::Binary;
-    bool text_end_ = false;     // a 0x1A was read in text mode
-    bool read_failed_ = false;  // the last read met a host error
+    bool text_end_ = false;                   // a 0x1A was read in text mode
+    bool read_failed_ = false;                // the last read met a host error
     std::vector<unsigned char> read_buffer_;  // read ahead of the handle's logical position
     std::size_t read_pos_ = 0;
 };

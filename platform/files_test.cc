@@ -41,10 +41,12 @@ TEST(FileTextModeTest, ReadsLinesAsTheDosLibraryDoes) {
         {"bare LF and lone CR", "a\nb\rc\r\n", {"a\n", "b\rc\n"}},
         {"0x1A ends the file", "a\r\nb\x1A\r\nhidden\r\n", {"a\n", "b"}},
         {"NUL bytes kept", std::string("a\0b\r\n", 5), {std::string("a\0b\n", 4)}},
-        {"long line in pieces", long_line + "\r\n",
+        {"long line in pieces",
+         long_line + "\r\n",
          {long_line.substr(0, 255), long_line.substr(255) + "\n"}},
         {"empty file", "", {}},
-        {"CR LF across the buffer edge", across_buffer,
+        {"CR LF across the buffer edge",
+         across_buffer,
          {across_buffer.substr(0, 255)}},  // checked below in full
     };
     for (const Case& c : cases) {
@@ -157,8 +159,8 @@ TEST(FileTest, StatusDeleteAndRename) {
     std::filesystem::permissions(drive.host("CONFIG.SYS"), std::filesystem::perms(0640));
     File temporary;
     std::string temporary_path;
-    ASSERT_EQ(create_temporary_file("C:\\", temporary, FileMode::ReadWriteCreate,
-                                    Translation::Text, temporary_path),
+    ASSERT_EQ(create_temporary_file("C:\\", temporary, FileMode::ReadWriteCreate, Translation::Text,
+                                    temporary_path),
               0);
     File second;
     std::string second_path;
@@ -185,7 +187,7 @@ TEST(FileTest, StatusDeleteAndRename) {
 }
 
 class TimeZoneTest : public ::testing::Test {
-protected:
+  protected:
     void use_zone(const char* zone) {
         setenv("TZ", zone, 1);
         tzset();
@@ -300,13 +302,20 @@ TEST(WildcardTest, MatchesNameAndExtensionApart) {
         bool match;
     };
     const Case cases[] = {
-        {"*.*", "README", true},        {"*.*", "SETUP.EXE", true},
-        {"*", "README", true},          {"*", "SETUP.EXE", false},
-        {"*.exe", "setup.EXE", true},   {"*.EXE", "SETUP.EX", false},
-        {"S?TUP.*", "SETUP.EXE", true}, {"SETUP?.EXE", "SETUP.EXE", true},
-        {"SET?.EXE", "SETUP.EXE", false}, {"?", "", true},
-        {"DATA.TXT", "data.txt", true}, {"DATA", "DATA.TXT", false},
-        {"*.GZ", "A.TAR.GZ", true},     {"A*Z.*", "ABCZ.1", true},
+        {"*.*", "README", true},
+        {"*.*", "SETUP.EXE", true},
+        {"*", "README", true},
+        {"*", "SETUP.EXE", false},
+        {"*.exe", "setup.EXE", true},
+        {"*.EXE", "SETUP.EX", false},
+        {"S?TUP.*", "SETUP.EXE", true},
+        {"SETUP?.EXE", "SETUP.EXE", true},
+        {"SET?.EXE", "SETUP.EXE", false},
+        {"?", "", true},
+        {"DATA.TXT", "data.txt", true},
+        {"DATA", "DATA.TXT", false},
+        {"*.GZ", "A.TAR.GZ", true},
+        {"A*Z.*", "ABCZ.1", true},
         {"A*Z", "ABCY", false},
     };
     for (const Case& c : cases) {

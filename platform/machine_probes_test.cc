@@ -6,7 +6,7 @@ namespace wf {
 namespace {
 
 class MachineProbesTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { set_machine_settings(MachineSettings{}); }
 
     void apply(const std::string& text) {
@@ -38,8 +38,9 @@ TEST_F(MachineProbesTest, DefaultsDescribeAnEmulatorMachine) {
 }
 
 TEST_F(MachineProbesTest, SettingsChangeTheAnswers) {
-    apply("dos=3.3,cpu=80286,fpu=no,video=mono,floppies=1,boot=a:,ram=512,ems=no,xms=0,"
-          "dpmi=0.90");
+    apply(
+        "dos=3.3,cpu=80286,fpu=no,video=mono,floppies=1,boot=a:,ram=512,ems=no,xms=0,"
+        "dpmi=0.90");
     EXPECT_EQ(machine_settings().dos_major, 3);
     EXPECT_EQ(machine_settings().dos_minor, 30);
     EXPECT_EQ(processor_class(), 286);

@@ -21,7 +21,7 @@ void (*after_run_hook)() = nullptr;
 
 // While a program runs, a Ctrl-C at the terminal is meant for it, not for the installer.
 class KeyboardSignalsIgnored {
-public:
+  public:
     KeyboardSignalsIgnored() {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
@@ -36,13 +36,13 @@ public:
     KeyboardSignalsIgnored(const KeyboardSignalsIgnored&) = delete;
     KeyboardSignalsIgnored& operator=(const KeyboardSignalsIgnored&) = delete;
 
-private:
+  private:
     struct sigaction saved_interrupt_ {};
     struct sigaction saved_quit_ {};
 };
 
 class TerminalHandedOver {
-public:
+  public:
     TerminalHandedOver() {
         if (before_run_hook != nullptr) before_run_hook();
     }

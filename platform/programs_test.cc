@@ -18,7 +18,7 @@ int before_calls = 0;
 int after_calls = 0;
 
 class ProgramsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* comspec = getenv("COMSPEC");
         if (comspec) saved_comspec_ = comspec;

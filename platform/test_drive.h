@@ -13,7 +13,7 @@
 namespace wf {
 
 class ScopedTestDrive {
-public:
+  public:
     explicit ScopedTestDrive(int drive = 2) {
         std::string pattern = (std::filesystem::temp_directory_path() / "wf-drive-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) host_ = pattern;
@@ -48,7 +48,7 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-private:
+  private:
     std::string host_;
 };
 

@@ -15,10 +15,9 @@ constexpr const char* kEnterAlternateScreen = "\x1b[?1049h";
 constexpr const char* kLeaveAlternateScreen = "\x1b[?1049l";
 
 class ProgramExitTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "wf-exit-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "wf-exit-XXXXXX").string();
         drive_c_ = mkdtemp(pattern.data());
     }
     void TearDown() override {
