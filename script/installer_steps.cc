@@ -6,10 +6,14 @@
 #include "engine/disk_space.h"
 #include "engine/file_transfer.h"
 #include "engine/program_launch.h"
+#include "machine/machine_flags.h"
+#include "machine/requirements.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "script/interpreter.h"
 #include "script/program_state.h"
+#include "sysfiles/autoexec.h"
+#include "sysfiles/config_sys.h"
 #include "ui/destinations.h"
 #include "ui/options.h"
 #include "ui/prompts.h"
@@ -55,6 +59,9 @@ LineReader open_language_file(const std::string& program_path) {
 
 ScriptSteps installer_steps() {
     ScriptSteps steps;
+    steps.machine_flags = [] { return machine_flags(); };
+    steps.check_requirement = [](const std::string& keyword, const std::string& line,
+                                 uint16_t position) { check_requirement(keyword, line, position); };
     steps.open_module = [](int number) { return open_script_module(program_path(), number); };
     steps.open_language_file = [] { return open_language_file(program_path()); };
     steps.parse_colors = [](const std::string& line, uint16_t position) {
@@ -78,6 +85,15 @@ ScriptSteps installer_steps() {
     };
     steps.prompt_insert_disk = [](const std::string& label) { prompt_insert_disk(label); };
     steps.show_wrong_disk = [] { show_wrong_disk(); };
+    steps.update_config_sys = [](int16_t files) { return update_config_sys(files); };
+    steps.update_autoexec_path = [](EntryList<DestinationEntry>& d,
+                                    EntryList<std::string>& path_labels) {
+        return update_autoexec_path(d, path_labels);
+    };
+    steps.update_autoexec_set = [](EntryList<std::string>& set_lines,
+                                   EntryList<DestinationEntry>& d) {
+        return update_autoexec_set(set_lines, d);
+    };
     steps.show_reboot_reminder = [] { show_reboot_reminder(); };
     steps.ask_next_module = [] { ask_next_module(program_path()); };
     steps.show_goodbye = [](EntryList<TextLine>& goodbye) { show_text_pages(goodbye, 0); };
