@@ -54,6 +54,13 @@ class Installer : public ::testing::Test {
         ASSERT_TRUE(terminal.wait_for_text(text)) << terminal.screen_text();
         terminal.settle();
     }
+    // Confirms the destination dialog as it stands.
+    void accept_destinations() {
+        wait("Destination Directory Entry");
+        terminal.send_key("CtrlEnter");
+        wait("Are these entries okay?");
+        terminal.send_key("Enter");
+    }
 };
 
 // On 25 rows the entries window of two entries spans rows 10 to 15 from column 4; its fields
@@ -252,10 +259,7 @@ TEST_F(Installer, OptionalPartsAreChosenWithTheSpacebar) {
 
 TEST_F(Installer, SecondModuleIsReadFromTheNextDisk) {
     start({fixture("two_disks/disk1"), fixture("two_disks/disk2")});
-    wait("Destination Directory Entry");
-    terminal.send_key("CtrlEnter");
-    wait("Are these entries okay?");
-    terminal.send_key("Enter");
+    accept_destinations();
     wait("Please insert Disk 2 and press Enter...");
     EXPECT_EQ(terminal.cell(11, 17).cp437, 0xDA);  // a 3 x 45 box
     EXPECT_EQ(terminal.cell(13, 61).cp437, 0xD9);
@@ -267,10 +271,7 @@ TEST_F(Installer, SecondModuleIsReadFromTheNextDisk) {
 
 TEST_F(Installer, MissingNextModuleAsksForTheDiskAgain) {
     start({fixture("two_disks/disk1")});
-    wait("Destination Directory Entry");
-    terminal.send_key("CtrlEnter");
-    wait("Are these entries okay?");
-    terminal.send_key("Enter");
+    accept_destinations();
     wait("Please insert Disk 2 and press Enter...");
     terminal.send_key("Enter");
     wait("Incorrect disk or file not found.");
@@ -281,6 +282,51 @@ TEST_F(Installer, MissingNextModuleAsksForTheDiskAgain) {
     wait("You have pressed the Escape key");
     terminal.send_key("Escape");
     EXPECT_EQ(terminal.wait_exit(), 6);
+}
+
+TEST_F(Installer, ChainStartsTheNextInstallationFromItsDisk) {
+    start({fixture("chain/disk1"), fixture("chain/disk2")});
+    accept_destinations();
+    wait("Do you want to install another module?");
+    terminal.send_key("Escape");
+    wait("You have pressed the Escape key");
+    terminal.send_text("k");  // declined: the question comes back
+    wait("Do you want to install another module?");
+    terminal.send_key("Enter");  // Yes is the first answer
+    wait("Please insert the next module's Install Disk and press Enter...");
+    terminal.send_key("Enter");
+    ASSERT_TRUE(terminal.wait_for_text("Second product")) << terminal.screen_text();
+    accept_destinations();
+    EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
+    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / "FIRST"));
+    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / "SECOND"));
+}
+
+TEST_F(Installer, ChainWithoutAFurtherInstallationKeepsAskingForTheDisk) {
+    start({fixture("chain_late/disk1"), fixture("chain_late/disk2")});
+    accept_destinations();
+    wait("Please insert Disk 2 and press Enter...");
+    terminal.send_key("Enter");
+    wait("Do you want to install another module?");
+    terminal.send_text("y");
+    wait("Please insert the next module's Install Disk and press Enter...");
+    terminal.send_key("Enter");
+    wait("Incorrect disk or file not found.");
+    terminal.send_key("Enter");
+    wait("Please insert the next module's Install Disk and press Enter...");
+    terminal.send_key("Escape");
+    wait("You have pressed the Escape key");
+    terminal.send_key("Escape");
+    EXPECT_EQ(terminal.wait_exit(), 6);
+}
+
+TEST_F(Installer, ChainAnsweredNoEndsTheRun) {
+    start({fixture("chain/disk1"), fixture("chain/disk2")});
+    accept_destinations();
+    wait("Do you want to install another module?");
+    terminal.send_text("n");
+    EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
+    EXPECT_FALSE(fs::exists(fs::path(drive_c.path()) / "SECOND"));
 }
 
 }  // namespace

@@ -71,6 +71,17 @@ bool create_empty_file(const std::string& dos_path) {
            file.close() == 0;
 }
 
+// The position of the disk in use among the listed disks, or the count when it is none of them.
+// Drive roots are kept resolved, so each listed disk is compared through its own mapping.
+size_t disk_in_use_position(const std::string& in_use) {
+    const std::vector<std::string>& disks = disk_directories();
+    size_t position = disks.size();
+    for (size_t i = 0; i < disks.size() && position == disks.size(); ++i)
+        if (map_drive(0, disks[i]) == 0 && drive_host_directory(0) == in_use) position = i;
+    map_drive(0, in_use);
+    return position;
+}
+
 // Makes the distribution drive the disk that holds a further installation's first module:
 // the disks listed after the one in use first, since the disk in use holds the module that
 // is running, and then the disk in use itself (its medium may have been swapped).
@@ -79,11 +90,15 @@ bool find_next_installation_disk(const std::string& program_path) {
     const std::string module = parts.drive + parts.directory + kFirstModuleName;
     const std::string in_use = drive_host_directory(0);
     const std::vector<std::string>& disks = disk_directories();
-    size_t first = 0;
-    for (size_t i = 0; i < disks.size(); ++i)
-        if (disks[i] == in_use) first = i + 1;
-    std::vector<std::string> candidates(disks.begin() + static_cast<long>(first), disks.end());
-    if (!in_use.empty()) candidates.push_back(in_use);
+    std::vector<std::string> candidates;
+    if (!in_use.empty()) {
+        const size_t position = disk_in_use_position(in_use);
+        if (position < disks.size())
+            candidates.assign(disks.begin() + static_cast<long>(position) + 1, disks.end());
+        candidates.push_back(in_use);
+    } else {
+        candidates = disks;
+    }
     for (const std::string& disk : candidates)
         if (map_drive(0, disk) == 0 && file_exists(module)) return true;
     if (!in_use.empty()) map_drive(0, in_use);
