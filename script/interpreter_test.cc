@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "script/fatal_error_testing.h"
@@ -347,6 +348,34 @@ TEST_F(Interpreter, NoReminderWhenNothingChanged) {
     ASSERT_EQ(install.run(), 0);
     EXPECT_EQ(install.steps_after("path APP"),
               (std::vector<std::string>{"path APP", "goodbye 0", "cd  :", "clear"}));
+}
+
+TEST_F(Interpreter, RandomBytesEndWithAScriptErrorNeverACrash) {
+    // Keywords and separators mixed with raw bytes, so that lines get past the first token.
+    const std::vector<std::string> pieces = {
+        "USER",  "FILE", "SUBDIR",   "SPACE", "UNZip",    "OPTION", "ATTACH", "NOT",
+        "ISVGA", "IS86", "DESCRIBE", "SET",   "PATH",     "HELLO",  "RUN",    "VIEW",
+        "A",     ",",    ",",        " ",     "\"",       "'",      "\xFF",   std::string(1, '\0'),
+        "\r",    "\n",   "\n",       "\x1A",  "\xFE\x80", "0",      "-7"};
+    std::mt19937 random(20261218);
+    for (int run = 0; run < 300; ++run) {
+        std::string text;
+        const int length = static_cast<int>(random() % 400);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 4 == 0)
+                text.push_back(static_cast<char>(random() % 256));
+            else
+                text += pieces[random() % pieces.size()];
+        }
+        std::vector<std::string> lines;
+        for (size_t start = 0; start < text.size(); start += 255)
+            lines.push_back(text.substr(start, 255));
+        install = FakeInstall();
+        install.modules[1] = lines;
+        const int code = install.run();
+        EXPECT_TRUE(code == 3 || code == 10 || code == 11 || code == 13 || code == 29)
+            << "code " << code << " for run " << run;
+    }
 }
 
 TEST(ScriptBaseName, FirstDashAArgumentWithALetterCounts) {
