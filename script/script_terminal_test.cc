@@ -113,6 +113,13 @@ TEST_F(FatalWindow, DashANamesTheScript) {
     EXPECT_EQ(exit_after_key(), 29);
 }
 
+TEST_F(FatalWindow, SystemOlderThanVersion3) {
+    start(fixture("no_end"), {"--machine", "dos=2.11"});
+    const int first = expect_line("Dos version 3.0 or higher required");
+    EXPECT_EQ(terminal.row_text(first + 1).find_first_not_of(" │"), std::string::npos);
+    EXPECT_EQ(exit_after_key(), 1);
+}
+
 TEST_F(FatalWindow, ModuleWithoutEnd) {
     start(fixture("no_end"));
     expect_line("Unexpected end of file - END or DISK line expected");
