@@ -82,7 +82,9 @@ std::string default_drive_c() {
 bool asks_for_monochrome(const std::vector<std::string>& dos_arguments) {
     for (std::size_t i = 0; i < dos_arguments.size() && i < 2; ++i) {
         const std::string& argument = dos_arguments[i];
-        if (argument == "/m" || argument == "-m") return true;
+        if (argument.size() == 2 && (argument[0] == '/' || argument[0] == '-') &&
+            (argument[1] == 'm' || argument[1] == 'M'))
+            return true;
     }
     return false;
 }

@@ -173,6 +173,16 @@ TEST_F(ApplyCommandLineTest, NoColorAndExplicitDriveC) {
     EXPECT_FALSE(drive_is_created_on_use(2));
     ASSERT_EQ(apply({scratch_.host("disk1"), "--machine=video=vga"}, error), 0);
     EXPECT_EQ(current_video_mode(), 3);
+    unsetenv("NO_COLOR");
+    // "/m" in either case counts only as the first or second DOS argument.
+    const std::pair<Words, int> monochrome[] = {
+        {{"-Ax", "/M"}, 7}, {{"-M"}, 7}, {{"-Ax", "-Ay", "/m"}, 3}, {{"/mono"}, 3}};
+    for (const auto& [dos, mode] : monochrome) {
+        Words words = dos;
+        words.push_back(scratch_.host("disk1"));
+        ASSERT_EQ(apply(words, error), 0);
+        EXPECT_EQ(current_video_mode(), mode) << testing::PrintToString(dos);
+    }
 }
 
 TEST_F(ApplyCommandLineTest, ReportsBadItems) {
