@@ -164,6 +164,9 @@ TEST_F(DestinationDialog, RefusesUnknownAndDistributionDrives) {
     terminal.send_text("q");
     terminal.send_key("CtrlEnter");
     wait("The destination drive you have entered does not exist on");
+    EXPECT_EQ(terminal.cell(8, 9).cp437, 0xDA);  // 8 x 61 centred
+    EXPECT_EQ(terminal.cell(15, 69).cp437, 0xD9);
+    EXPECT_EQ(terminal.attribute(9, 10), 0x47);
     EXPECT_TRUE(terminal.wait_for_text("Press a key to continue..."));
     terminal.send_key("Space");
     ASSERT_TRUE(terminal.wait_for_text_gone("does not exist")) << terminal.screen_text();
@@ -172,6 +175,9 @@ TEST_F(DestinationDialog, RefusesUnknownAndDistributionDrives) {
     terminal.send_text("a");
     terminal.send_key("CtrlEnter");
     wait("You cannot specify your distribution diskette");
+    EXPECT_EQ(terminal.cell(8, 9).cp437, 0xDA);  // 9 x 61 centred
+    EXPECT_EQ(terminal.cell(16, 69).cp437, 0xD9);
+    EXPECT_TRUE(terminal.wait_for_text_at(15, "Press a key to continue..."));
     terminal.send_key("Space");
     ASSERT_TRUE(terminal.wait_for_text_gone("distribution diskette")) << terminal.screen_text();
     expect_cursor(kAppRow, kDriveCol);
@@ -237,9 +243,25 @@ TEST_F(Installer, OptionalPartsAreChosenWithTheSpacebar) {
     terminal.send_key("Space");  // twice: not chosen
     terminal.send_key("CtrlEnter");
     wait("Are these entries okay?");
-    EXPECT_TRUE(terminal.wait_for_text_at(12, "(•) Documentation"));
+    terminal.send_text("n");  // the list comes back with the marks as they were left
+    ASSERT_TRUE(terminal.wait_for_text_gone("Are these entries okay?"));
+    wait("Optional Installation Selection");
+    EXPECT_TRUE(terminal.wait_for_text_at(12, "(•) Documentation")) << terminal.screen_text();
     EXPECT_TRUE(terminal.wait_for_text_at(13, "(•) Extra tools"));
     EXPECT_TRUE(terminal.wait_for_text_at(14, "( ) Games"));
+
+    terminal.send_key("Tab");
+    terminal.send_key("Tab");
+    terminal.send_key("Space");
+    ASSERT_TRUE(terminal.wait_for_text_at(14, "(•) Games"));
+    terminal.send_key("Escape");  // declined: the marks of before this reading
+    wait("You have pressed the Escape key");
+    terminal.send_text("k");
+    ASSERT_TRUE(terminal.wait_for_text_gone("You have pressed"));
+    ASSERT_TRUE(terminal.wait_for_text_at(14, "( ) Games")) << terminal.screen_text();
+    EXPECT_TRUE(terminal.wait_for_text_at(12, "(•) Documentation"));
+    terminal.send_key("CtrlEnter");
+    wait("Are these entries okay?");
     terminal.send_key("Enter");
 
     wait("Destination Directory Entry");
@@ -327,6 +349,27 @@ TEST_F(Installer, ChainAnsweredNoEndsTheRun) {
     terminal.send_text("n");
     EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
     EXPECT_FALSE(fs::exists(fs::path(drive_c.path()) / "SECOND"));
+}
+
+TEST_F(Installer, FourteenEntriesFillTheDialog) {
+    start({fixture("fourteen")});
+    wait("Destination Directory Entry");
+    EXPECT_EQ(terminal.cell(4, 4).cp437, 0xDA);  // rows 4 to 21 on 25 rows
+    EXPECT_EQ(terminal.cell(21, 74).cp437, 0xD9);
+    EXPECT_EQ(row_of(terminal, "Part13"), 19);
+    accept_destinations();
+    EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
+    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / "P13"));
+}
+
+TEST_F(Installer, MoreThanFourteenEntriesAreRefused) {
+    start({fixture("too_many")});
+    wait("Press a key to terminate...");
+    EXPECT_GE(row_of(terminal, "Too many USER entries: at most 14 are allowed"), 0)
+        << terminal.screen_text();
+    EXPECT_EQ(row_of(terminal, "Optional Installation Selection"), -1);
+    terminal.send_key("Space");
+    EXPECT_EQ(terminal.wait_exit(), 31);
 }
 
 }  // namespace

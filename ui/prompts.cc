@@ -149,7 +149,8 @@ void show_reboot_reminder() {
     open_box(7, 61, color);
     print_centered(0, color, message_text(kMsgReminder));
     print_wrapped_from(2, message_text(kMsgRebootDetail));
-    print_centered(5, color, message_text(kMsgPressKey));
+    // The last interior row: a row 5 would fall on the bottom border of this 7-row box.
+    print_centered(4, color, message_text(kMsgPressKey));
     get_key();
     close_window();
 }

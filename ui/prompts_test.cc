@@ -173,6 +173,23 @@ TEST(PromptInsertDisk, DiskTwoGivesA3By45BoxAndAnyKeyGoesOn) {
     EXPECT_EQ(t.wait_exit(), 4);
 }
 
+TEST(ShowRebootReminder, WaitsForAnyKey) {
+    Terminal t;
+    start_box(t, [] {
+        show_reboot_reminder();
+        return 5;
+    });
+    ASSERT_TRUE(t.wait_for_text("<< Reminder >>")) << t.screen_text();
+    t.settle();
+    expect_frame(t, 9, 9, 15, 69);  // 7 x 61 centred
+    EXPECT_NE(t.row_text(10).find("<< Reminder >>"), std::string::npos);
+    EXPECT_NE(t.row_text(12).find("You will need to reboot your computer"), std::string::npos);
+    EXPECT_NE(t.row_text(14).find("Press a key to continue..."), std::string::npos);
+    EXPECT_EQ(t.attribute(10, 10), 0x17);
+    t.send_key("Escape");  // any key, Escape too
+    EXPECT_EQ(t.wait_exit(), 5);
+}
+
 TEST(ShowStatusNote, StaysAboutOneAndAHalfSeconds) {
     Terminal t;
     start_box(t, [] {
