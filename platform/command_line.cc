@@ -182,21 +182,23 @@ std::string usage_line() { return "Usage: wrenfold [options] [DISK_DIR ...]"; }
 std::string help_text() {
     return usage_line() +
            "\n"
-           "Runs the installation script (INSTALL.001, ...) of DOS distribution disks kept in\n"
-           "host directories (default: the current directory).\n"
+           "Runs the installation script (INSTALL.001, ...) of DOS distribution disks kept\n"
+           "in host directories (default: the current directory).\n"
            "\n"
-           "  --drive X=DIR          map DOS drive X: to the host directory DIR (repeatable);\n"
-           "                         A: is the first DISK_DIR, C: defaults to\n"
-           "                         $XDG_DATA_HOME/wrenfold/drive_c\n"
-           "  --machine KEY=VALUE,...  what the machine probes report: dos=5.00, cpu=486,\n"
-           "                         fpu=yes|no, video=vga|cga|mono, floppies=N, boot=C,\n"
-           "                         ram=KB, ems=KB|no, xms=KB, vcpi=yes|no, dpmi=VERSION|no\n"
-           "  --help                 show this help and exit\n"
-           "  --version              show the version and exit\n"
+           "  --drive X=DIR      map DOS drive X: to the host directory DIR (repeatable);\n"
+           "                     A: is the first DISK_DIR; C: defaults to\n"
+           "                     $XDG_DATA_HOME/wrenfold/drive_c\n"
+           "                     (~/.local/share/wrenfold/drive_c)\n"
+           "  --machine KEY=VALUE,...\n"
+           "                     what the machine probes report: dos=5.00, cpu=486,\n"
+           "                     fpu=yes|no, video=vga|cga|mono, floppies=N, boot=C,\n"
+           "                     ram=KB, ems=KB|no, xms=KB, vcpi=yes|no, dpmi=VERSION|no\n"
+           "  --help             show this help and exit\n"
+           "  --version          show the version and exit\n"
            "\n"
            "DOS arguments pass through: -Aname or /Aname (script base name), -m or /m\n"
            "(monochrome). An argument starting with '/' that names an existing directory is\n"
-           "a DISK_DIR.\n";
+           "a DISK_DIR; after -- every argument is a DISK_DIR.\n";
 }
 
 std::string version_text() {
