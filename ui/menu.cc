@@ -22,6 +22,7 @@ struct Menu {
     bool ended = false;
     std::vector<MenuItem> items;
     int selected = 0;
+    int window = 0;  // where end_menu drew it
     int kind = kMenuHorizontal;
     uint8_t text_attribute = 0x07;
     uint8_t quick_attribute = 0x07;
@@ -86,6 +87,7 @@ int end_menu(int initial_tag, int kind, uint8_t text_attribute, uint8_t quick_at
     Menu& m = menu();
     if (m.items.empty() || active_window() == nullptr) return fail(kWindowErrorBadArgument);
     m.ended = true;
+    m.window = active_window()->handle;
     m.kind = kind;
     m.text_attribute = text_attribute;
     m.quick_attribute = quick_attribute;
@@ -102,6 +104,7 @@ int end_menu(int initial_tag, int kind, uint8_t text_attribute, uint8_t quick_at
 int run_menu() {
     Menu& m = menu();
     if (!m.ended) return fail(kWindowErrorBadArgument);
+    if (activate_window(m.window) != 0) return -1;
     int previous_key = m.kind == kMenuHorizontal ? kKeyLeft : kKeyUp;
     int next_key = m.kind == kMenuHorizontal ? kKeyRight : kKeyDown;
     draw_menu(m);

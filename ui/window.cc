@@ -33,6 +33,7 @@ int fail(int code) {
 }
 
 Window* find_window(int handle) {
+    if (handle <= 0) return nullptr;
     for (auto& window : kit().windows)
         if (window->handle == handle) return window.get();
     return nullptr;
@@ -221,6 +222,7 @@ int open_window(int top, int left, int bottom, int right, int style, uint8_t bor
         return fail(kWindowErrorBadArgument);
     auto window = std::make_unique<Window>();
     window->handle = k.next_handle++;
+    window->layer = k.next_layer++;
     window->top = top;
     window->left = left;
     window->bottom = bottom;
@@ -421,12 +423,21 @@ int draw_separator(int row, int col, int length, int style, uint8_t attribute) {
 int clear_screen(uint8_t attribute) {
     Kit& k = kit();
     if (!k.started) return fail(kWindowErrorNotStarted);
-    ScreenCell blank = {' ', attribute};
-    std::fill(k.base.cells.begin(), k.base.cells.end(), blank);
-    for (auto& window : k.windows) {
-        std::fill(window->frame.cells.begin(), window->frame.cells.end(), blank);
-        window->shadow = false;
+    // A blank layer over everything: the windows beneath keep their cells, so that
+    // restore_screen can bring them back and closing them still works.
+    bool top_is_blank_layer = !k.windows.empty() && k.windows.back()->handle == 0;
+    if (!top_is_blank_layer) {
+        auto layer = std::make_unique<Window>();
+        layer->layer = k.next_layer++;
+        layer->bottom = k.rows - 1;
+        layer->right = k.columns - 1;
+        layer->style = kBorderNone;
+        layer->bordered = false;
+        k.windows.push_back(std::move(layer));
     }
+    Window& layer = *k.windows.back();
+    layer.text_attribute = attribute;
+    fill_interior(layer);
     refresh_screen();
     return 0;
 }
@@ -457,19 +468,32 @@ int print_on_screen(int row, int col, uint8_t attribute, const std::string& text
 }
 
 int save_screen() {
-    if (!kit().started) return fail(kWindowErrorNotStarted);
-    kit().saved_screens.push_back(compose());
+    Kit& k = kit();
+    if (!k.started) return fail(kWindowErrorNotStarted);
+    ScreenSave save{k.base, {}};
+    for (const auto& window : k.windows) save.layers.push_back(*window);
+    k.saved_screens.push_back(std::move(save));
     return 0;
 }
 
 int restore_screen() {
     Kit& k = kit();
     if (k.saved_screens.empty()) return fail(kWindowErrorBadArgument);
-    CellGrid saved = std::move(k.saved_screens.back());
+    ScreenSave save = std::move(k.saved_screens.back());
     k.saved_screens.pop_back();
-    for (int row = 0; row < saved.rows; ++row)
-        for (int col = 0; col < saved.columns; ++col)
-            if (ScreenCell* cell = visible_cell(row, col)) *cell = saved.at(row, col);
+    k.base = std::move(save.base);
+    auto saved_layer = [&](int layer) -> const Window* {
+        for (const Window& window : save.layers)
+            if (window.layer == layer) return &window;
+        return nullptr;
+    };
+    // Blank layers laid since are lifted; windows kept put back their cells. Windows opened
+    // since stay as they are, those closed since stay closed.
+    std::erase_if(k.windows, [&](const auto& window) {
+        return window->handle == 0 && saved_layer(window->layer) == nullptr;
+    });
+    for (auto& window : k.windows)
+        if (const Window* saved = saved_layer(window->layer)) *window = *saved;
     refresh_screen();
     return 0;
 }

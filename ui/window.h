@@ -110,11 +110,14 @@ int print_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)
 // meets a side border of the window the border gets a tee, so the line joins it.
 int draw_separator(int row, int col, int length, int style, uint8_t attribute);
 
-// Whole-screen output, outside any window: clear_screen fills the screen with blanks in the
-// attribute; print_on_screen writes over whatever is visible at (row, col).
+// Whole-screen output, outside any window: clear_screen blanks the whole screen in the
+// attribute (windows opened later lie on the blank screen; those open stay open beneath it);
+// print_on_screen writes over whatever is visible at (row, col).
 int clear_screen(uint8_t attribute);
 int print_on_screen(int row, int col, uint8_t attribute, const std::string& text);
-// A stack of whole-screen copies: restore_screen puts back the latest save_screen.
+// A stack of screen copies: restore_screen puts back what the latest save_screen saw, lifting
+// the clear_screen blanks since and giving every window still open its cells of then. Windows
+// opened since stay on top as they are.
 int save_screen();
 int restore_screen();
 

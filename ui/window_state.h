@@ -27,8 +27,11 @@ struct CellGrid {
     }
 };
 
+// A window, or a blank full-screen layer that clear_screen lays over everything shown (handle 0:
+// no operation reaches it but print_on_screen and restore_screen).
 struct Window {
     int handle = 0;
+    int layer = 0;  // unique among all layers ever made
     // Outer bounds on the screen, inclusive, border included.
     int top = 0;
     int left = 0;
@@ -51,6 +54,12 @@ struct Window {
     ScreenCell* interior_cell(int row, int col);
 };
 
+// What save_screen keeps: every layer's cells as they were.
+struct ScreenSave {
+    CellGrid base;
+    std::vector<Window> layers;
+};
+
 struct Kit {
     bool started = false;
     bool headless = false;
@@ -61,7 +70,8 @@ struct Kit {
     std::vector<std::unique_ptr<Window>> windows;  // in stacking order, the last on top
     std::vector<int> activation;                   // handles, the active window last
     int next_handle = 1;
-    std::vector<CellGrid> saved_screens;
+    int next_layer = 1;
+    std::vector<ScreenSave> saved_screens;
     bool cursor_hidden = false;
     std::deque<int> fed_keys;  // headless key input
 };

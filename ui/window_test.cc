@@ -157,15 +157,39 @@ TEST_F(WindowTest, ScreenWritesGoOverWindowsAndSaveRestoreBringsThemBack) {
     print_on_screen(24, 0, 0x07, "XXXXXX");
     restore_screen();
     EXPECT_EQ(screen_row(24, 0, 6), "banner");
+    // The box opened after the save stays.
     EXPECT_EQ(active_window_info().handle, box);
-    // The saved screen goes over everything shown, the box's cells too.
-    EXPECT_EQ(screen_cell(10, 10).character, ' ');
-    EXPECT_EQ(screen_cell(10, 10).attribute, 0x17);
+    EXPECT_EQ(screen_cell(10, 10).character, 0xDA);
     close_window();
-    clear_screen(0x07);
-    EXPECT_EQ(screen_cell(24, 0).character, ' ');
-    EXPECT_EQ(screen_cell(24, 0).attribute, 0x07);
+    EXPECT_EQ(screen_cell(10, 10).character, ' ');
     EXPECT_EQ(restore_screen(), -1);
+}
+
+TEST_F(WindowTest, ClearedScreenComesBackWithItsWindowsAndShadows) {
+    for (int row = 0; row < 25; ++row) print_on_screen(row, 0, 0x1E, std::string(80, '\xB1'));
+    int box = open_window(10, 10, 14, 30, kBorderSingle, 0x47, 0x47);
+    set_window_shadow(true, 0x08);
+    save_screen();
+    clear_screen(0x07);
+    for (int row : {0, 11, 15, 24}) EXPECT_EQ(screen_row(row, 0, 80), std::string(80, ' '));
+    EXPECT_EQ(screen_cell(11, 31).attribute, 0x07);
+    EXPECT_EQ(activate_window(0), -1);  // the blank screen is no window
+    int note = open_window(2, 2, 4, 20, kBorderSingle, 0x17, 0x17);  // lies on the blank
+    EXPECT_EQ(screen_cell(2, 2).character, 0xDA);
+    close_window();
+    EXPECT_EQ(screen_cell(2, 2).character, ' ');
+    EXPECT_NE(note, box);
+    restore_screen();
+    EXPECT_EQ(screen_cell(10, 10).character, 0xDA);
+    EXPECT_EQ(screen_cell(11, 31).character, 0xB1);
+    EXPECT_EQ(screen_cell(11, 31).attribute, 0x08);
+    EXPECT_EQ(active_window_info().handle, box);
+    close_window();  // and what lay beneath is there again, shadow and all
+    EXPECT_EQ(screen_row(11, 0, 80), std::string(80, '\xB1'));
+    EXPECT_EQ(screen_cell(11, 31).attribute, 0x1E);
+    clear_screen(0x07);
+    clear_screen(0x70);  // the blank layer is reused, not piled up
+    EXPECT_EQ(screen_cell(0, 0).attribute, 0x70);
 }
 
 // Menus: " Yes " tag 1 at column 2 and " No " tag 2 at column 10, bar starting on one of them.
