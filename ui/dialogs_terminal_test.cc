@@ -138,6 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectoryCase{"PROGRAM\\\\DATA", ""}, DirectoryCase{"APP.TEXT", ""},
                       DirectoryCase{"APP.D.X", ""}));
 
+TEST_F(DestinationDialog, AWholePathInTheDirectoryFieldSetsTheDrive) {
+    type_directory("A:\\GAMES");  // the distribution diskette, refused as in the drive field
+    wait("You cannot specify your distribution diskette");
+    terminal.send_key("Space");
+    ASSERT_TRUE(terminal.wait_for_text_gone("distribution diskette")) << terminal.screen_text();
+    expect_cursor(kAppRow, kDirectoryCol);
+    for (int i = 0; i < 8; ++i) terminal.send_key("Delete");
+    terminal.send_text("d:\\GAMES");
+    terminal.send_key("CtrlEnter");
+    wait("Are these entries okay?");
+    // Below the entries window, at most 8 rows above the screen's end: rows 18 to 22.
+    EXPECT_EQ(terminal.cell(18, 15).cp437, 0xDA);
+    EXPECT_EQ(terminal.cell(22, 65).cp437, 0xD9);
+    EXPECT_EQ(terminal.cell(20, 15).cp437, 0xC3);
+    terminal.send_key("Enter");
+    EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
+    EXPECT_TRUE(fs::is_directory(fs::path(drive_d.path()) / "GAMES"));
+    EXPECT_FALSE(fs::exists(fs::path(drive_c.path()) / "D:"));
+}
+
 TEST_F(DestinationDialog, FixedEntryEditsOnlyItsDriveAndShowsTheNotice) {
     const std::string notice = "The directory portion of this entry cannot be changed";
     EXPECT_EQ(row_of(terminal, notice), -1);

@@ -172,7 +172,7 @@ void show_launch_failure(int error_number) {
     open_box(11, 61, color);
     print_at(0, 1, color, message_text(kMsgLaunchFailed));
     print_at(1, 1, color, message_text(kMsgLaunchErrorWas));
-    print_centered(3, color, reason);
+    print_centered_or_cut(3, color, reason);
     print_centered(5, color, message_text(kMsgAttemptContinue));
     print_centered(7, color, message_text(kMsgKeyOrEscape));
     wait_key_or_abort();
@@ -196,7 +196,7 @@ int ask_overwrite(int kind, const std::string& name) {
     open_box(9, 49, color);
     if (kind == kOverwriteFileExists) print_centered(0, color, message_text(kMsgFileExists));
     if (kind == kOverwriteNewerFile) print_centered(0, color, message_text(kMsgNewerFile));
-    print_centered(2, color, name);
+    print_centered_or_cut(2, color, name);
     print_centered(4, color, message_text(kMsgOverwriteQuestion));
     draw_box_separator(5, color);
     int tag = 0;
