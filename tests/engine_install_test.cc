@@ -1,0 +1,329 @@
+// Installations as a user sees them: the wrenfold program in a terminal, from distribution disk
+// directories into the directory that stands for drive C:, with the transfer log, the
+// questions and the boxes of the installation steps.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/term/term_harness.h"
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr time_t kOldTime = 700000000;  // 1992
+constexpr time_t kDiskTime = 760000000;  // 1994, an even second as DOS keeps it
+
+void write_file(const fs::path& path, const std::string& bytes, time_t mtime = kDiskTime) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    struct utimbuf times{mtime, mtime};
+    utime(path.c_str(), &times);
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+time_t mtime_of(const fs::path& path) {
+    struct stat st{};
+    stat(path.c_str(), &st);
+    return st.st_mtime;
+}
+
+// Bytes that are not text, so that a translation on the way would show.
+std::string binary_bytes(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
+// A private directory with the disk directories and drive C: below it, so that anything an
+// installation wrote outside drive C: shows up beside it.
+class Installation : public ::testing::Test {
+protected:
+    Installation() {
+        std::string pattern = (fs::temp_directory_path() / "wf-install-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
+        fs::create_directories(drive_c());
+    }
+    ~Installation() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    fs::path disk(int number) const { return root_ / ("disk" + std::to_string(number)); }
+    fs::path drive_c() const { return root_ / "drive_c"; }
+
+    // Starts the installer on the disks that exist, in order.
+    void start() {
+        std::vector<std::string> arguments{"--drive", "C=" + drive_c().string()};
+        for (int number = 1; fs::exists(disk(number)); ++number)
+            arguments.push_back(disk(number).string());
+        ASSERT_TRUE(terminal_->start(arguments));
+    }
+
+    void wait_for(const std::string& text) {
+        ASSERT_TRUE(terminal_->wait_for_text(text)) << "missing: " << text << "\n"
+                                                  << terminal_->screen_text();
+        terminal_->settle(50);
+    }
+
+    // Confirms the destinations as the script gives them: through both fields, then Yes.
+    void accept_destinations() {
+        wait_for("Destination Directory Entry");
+        terminal_->send_key("Enter");
+        terminal_->send_key("Enter");
+        wait_for("Are these entries okay?");
+        terminal_->send_key("Enter");
+    }
+
+    int row_of(const std::string& text) const {
+        for (int row = 0; row < terminal_->rows(); ++row)
+            if (terminal_->row_text(row).find(text) != std::string::npos) return row;
+        return -1;
+    }
+
+    // The entries of the private directory: nothing but the disks and drive C:.
+    std::set<std::string> top_level() const {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(root_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path root_;
+    std::unique_ptr<term::Terminal> terminal_ = std::make_unique<term::Terminal>();
+};
+
+TEST_F(Installation, TwoDisksIntoTheDestination) {
+    write_file(disk(1) / "INSTALL.001",
+               "USER,APP,\"Application\",C:\\APP\r\n"
+               "SUBDIR,APP,DATA\r\n"
+               "FILE,APP,PROG.EXE\r\n"
+               "FILE,APP,DATA\\TABLE.DAT\r\n"
+               "FILE,APP,BOOK.TX1T\r\n"
+               "DISK,\"Disk 2\"\r\n");
+    write_file(disk(2) / "INSTALL.002",
+               "FILE,APP,BOOK.TX2T\r\n"
+               "FILE,APP,README.TXT\r\n"
+               "END\r\n");
+    write_file(disk(1) / "PROG.EXE", binary_bytes(150000, 1), kDiskTime);
+    write_file(disk(1) / "TABLE.DAT", binary_bytes(3000, 2), kDiskTime + 2);
+    write_file(disk(1) / "BOOK.TX1", "The first half of the book,\r\n", kDiskTime + 4);
+    write_file(disk(2) / "BOOK.TX2", "and the second half.\r\n", kDiskTime + 6);
+    write_file(disk(2) / "README.TXT", "Read me.\r\n\x1a", kDiskTime + 8);
+
+    start();
+    accept_destinations();
+    wait_for("Please insert Disk 2 and press Enter...");
+    // The log window has gone by now; the log lines went to the screen on their way.
+    const std::string& shown = terminal_->output();
+    for (const char* line : {"Installing files from Disk 1",
+                             "Transferring A:\\PROG.EXE to C:\\APP\\PROG.EXE",
+                             "Transferring A:\\TABLE.DAT to C:\\APP\\DATA\\TABLE.DAT",
+                             "Transferring A:\\BOOK.TX1 to C:\\APP\\BOOK.TXT"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line;
+    terminal_->send_key("Enter");
+    EXPECT_EQ(terminal_->wait_exit(), 0);
+    for (const char* line : {"Installing files from Disk 2",
+                             "Appending    A:\\BOOK.TX2 to C:\\APP\\BOOK.TXT",
+                             "Transferring A:\\README.TXT to C:\\APP\\README.TXT"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line;
+
+    const fs::path app = drive_c() / "APP";
+    EXPECT_EQ(read_file(app / "PROG.EXE"), read_file(disk(1) / "PROG.EXE"));
+    EXPECT_EQ(read_file(app / "DATA" / "TABLE.DAT"), read_file(disk(1) / "TABLE.DAT"));
+    EXPECT_EQ(read_file(app / "BOOK.TXT"),
+              read_file(disk(1) / "BOOK.TX1") + read_file(disk(2) / "BOOK.TX2"));
+    EXPECT_EQ(read_file(app / "README.TXT"), read_file(disk(2) / "README.TXT"));
+    EXPECT_EQ(mtime_of(app / "PROG.EXE"), kDiskTime);
+    EXPECT_EQ(mtime_of(app / "DATA" / "TABLE.DAT"), kDiskTime + 2);
+    EXPECT_EQ(mtime_of(app / "BOOK.TXT"), kDiskTime + 6);  // the last part's stamp
+    EXPECT_EQ(mtime_of(app / "README.TXT"), kDiskTime + 8);
+    std::set<std::string> installed;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(drive_c()))
+        installed.insert(fs::relative(entry.path(), drive_c()).string());
+    EXPECT_EQ(installed, (std::set<std::string>{"APP", "APP/PROG.EXE", "APP/DATA",
+                                                "APP/DATA/TABLE.DAT", "APP/BOOK.TXT",
+                                                "APP/README.TXT"}));
+}
+
+TEST_F(Installation, ProtectBypassesAndVerifyAsksForEveryExistingFile) {
+    write_file(disk(1) / "INSTALL.001",
+               "USER,APP,\"Application\",C:\\APP\r\n"
+               "FILE,APP,KEEP1.TXT,PROTECT\r\n"
+               "FILE,APP,KEEP2.TXT,PROTECT\r\n"
+               "FILE,APP,NEW.TXT,PROTECT\r\n"
+               "FILE,APP,ASK1.TXT,VERIFY\r\n"
+               "FILE,APP,ASK2.TXT,VERIFY\r\n"
+               "END\r\n");
+    for (const char* name : {"KEEP1.TXT", "KEEP2.TXT", "NEW.TXT", "ASK1.TXT", "ASK2.TXT"}) {
+        write_file(disk(1) / name, std::string("new ") + name);
+        if (std::string(name) != "NEW.TXT")
+            write_file(drive_c() / "APP" / name, std::string("installed ") + name, kOldTime);
+    }
+
+    start();
+    accept_destinations();
+    wait_for("<< File already exists >>");
+    EXPECT_GE(row_of("C:\\APP\\ASK1.TXT"), 0) << terminal_->screen_text();
+    EXPECT_GE(row_of("Do you want to overwrite this file?"), 0);
+    // The log behind the question, in the log window from row 9 on: both protected files
+    // bypassed, the new one copied. The question box hides the rest of each line.
+    const char* log_before[] = {"Bypassing ", "Bypassing ", "Transferri"};
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(terminal_->column_of(row + 9, log_before[row]), 5) << terminal_->screen_text();
+    terminal_->send_key("Enter");  // No is selected first
+    ASSERT_TRUE(terminal_->wait_for_text("C:\\APP\\ASK2.TXT")) << terminal_->screen_text();
+    terminal_->settle(50);
+    EXPECT_GE(row_of("<< File already exists >>"), 0);
+    EXPECT_EQ(terminal_->column_of(12, "Bypassing "), 5) << terminal_->screen_text();
+    terminal_->send_text("y");
+    EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
+    const std::string& shown = terminal_->output();
+    for (const char* line : {"Bypassing    C:\\APP\\KEEP1.TXT", "Bypassing    C:\\APP\\KEEP2.TXT",
+                             "Transferring A:\\NEW.TXT to C:\\APP\\NEW.TXT",
+                             "Bypassing    C:\\APP\\ASK1.TXT",
+                             "Transferring A:\\ASK2.TXT to C:\\APP\\ASK2.TXT"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line;
+
+    for (const char* name : {"KEEP1.TXT", "KEEP2.TXT", "ASK1.TXT"})
+        EXPECT_EQ(read_file(drive_c() / "APP" / name), std::string("installed ") + name);
+    EXPECT_EQ(read_file(drive_c() / "APP" / "NEW.TXT"), "new NEW.TXT");
+    EXPECT_EQ(read_file(drive_c() / "APP" / "ASK2.TXT"), "new ASK2.TXT");
+}
+
+TEST_F(Installation, ShortSpaceShowsTheBoxUntilContinueOrAbort) {
+    write_file(disk(1) / "INSTALL.001",
+               "USER,APP,\"Application\",C:\\APP\r\n"
+               "USER,DATA,\"Data\",C:\\DATA\r\n"
+               "SPACE,APP,2000000000\r\n"
+               "SPACE,DATA,2000000000\r\n"
+               "END\r\n");
+    start();
+    wait_for("Destination Directory Entry");
+    for (int i = 0; i < 4; ++i) terminal_->send_key("Enter");
+    wait_for("Are these entries okay?");
+    terminal_->send_key("Enter");
+    wait_for("<< Insufficient Disk Space? >>");
+    // A 16 x 58 box centred on 25 x 80: rows 4 to 19, columns 11 to 68.
+    EXPECT_EQ(row_of("<< Insufficient Disk Space? >>"), 5);
+    EXPECT_EQ(row_of("Space needed -> 4000000000"), 8) << terminal_->screen_text();
+    EXPECT_EQ(row_of("Space available on drive C: -> "), 7);
+    EXPECT_EQ(row_of("What do you want to do?"), 16);
+    // The items at interior columns 17 and 29, each text with a blank first.
+    EXPECT_EQ(terminal_->column_of(18, "Continue"), 30) << terminal_->row_text(18);
+    EXPECT_EQ(terminal_->column_of(18, "Abort"), 42);
+    EXPECT_EQ(terminal_->attribute(17, 40), 0x47);  // the separator
+    EXPECT_EQ(terminal_->attribute(6, 40), 0x47);   // alert colour
+
+    terminal_->send_key("Escape");  // shown again
+    terminal_->settle(200);
+    EXPECT_EQ(row_of("<< Insufficient Disk Space? >>"), 5) << terminal_->screen_text();
+    terminal_->send_text("a");
+    EXPECT_EQ(terminal_->wait_exit(), 14);
+    EXPECT_FALSE(fs::exists(drive_c() / "APP"));
+}
+
+// A host program, as the script names it, that ends with the exit status 3.
+void write_failing_program(const fs::path& path) {
+    write_file(path, "#!/bin/sh\nexit 3\n");
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
+// The next item after each program writes a file in its working directory, so the test sees
+// that the installation went on; a box that waits for a key would keep the program from ending.
+TEST_F(Installation, ExitStatusOfAProgramIsReportedOnlyWithRunErrorNotify) {
+    for (bool notify : {false, true}) {
+        SCOPED_TRACE(notify ? "RUNERRNOTIFY" : "silent");
+        fs::remove_all(disk(1));
+        write_file(disk(1) / "INSTALL.001",
+                   std::string(notify ? "RUNERRNOTIFY\r\n" : "") +
+                       "USER,APP,\"Application\",C:\\APP\r\n"
+                       "FILE,APP,FAIL.EXE\r\n"
+                       "RUN,\"!APP\\FAIL.EXE /Q\",!APP\r\n"
+                       "RUN,\"echo next >NEXT.TXT\",!APP\r\n"
+                       "END\r\n");
+        write_failing_program(disk(1) / "FAIL.EXE");
+        fs::remove_all(drive_c() / "APP");
+        terminal_ = std::make_unique<term::Terminal>();
+        start();
+        accept_destinations();
+        if (notify) {
+            wait_for("Now attempting to continue.");
+            EXPECT_GE(row_of("Press a key to continue, or Escape to quit..."), 0);
+            EXPECT_FALSE(fs::exists(drive_c() / "APP" / "NEXT.TXT"));
+            terminal_->send_key("Space");
+        }
+        EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
+        EXPECT_EQ(read_file(drive_c() / "APP" / "NEXT.TXT"), "next\n");
+    }
+}
+
+TEST_F(Installation, ADosProgramTheHostCannotRunIsReportedAndTheInstallationGoesOn) {
+    write_file(disk(1) / "INSTALL.001",
+               "USER,APP,\"Application\",C:\\APP\r\n"
+               "FILE,APP,SETUP.EXE\r\n"
+               "RUN,!APP\\SETUP.EXE,!APP\r\n"
+               "RUN,\"echo next >NEXT.TXT\",!APP\r\n"
+               "END\r\n");
+    write_file(disk(1) / "SETUP.EXE", "MZ" + binary_bytes(2000, 3));
+    fs::permissions(disk(1) / "SETUP.EXE", fs::perms::owner_all);
+    start();
+    accept_destinations();
+    wait_for("Now attempting to continue.");
+    EXPECT_GE(row_of("Exec format error"), 0) << terminal_->screen_text();
+    terminal_->send_key("Space");
+    EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
+    EXPECT_EQ(read_file(drive_c() / "APP" / "NEXT.TXT"), "next\n");
+}
+
+TEST_F(Installation, NothingIsWrittenOutsideTheDriveWhateverTheScriptSays) {
+    struct Case {
+        const char* lines;
+        int status;
+    };
+    const Case cases[] = {
+        {"USER,APP,\"App\",C:\\..\\..\\ESCAPE,NOMOD\r\nFILE,APP,X.TXT\r\n", 7},
+        {"USER,APP,\"App\",C:\\APP\\..\\..\\..\\ESCAPE,NOMOD\r\n", 7},
+        {"USER,APP,\"App\",C:/../../ESCAPE,NOMOD\r\n", 7},
+        {"USER,APP,\"App\",C:\\APP\r\nSUBDIR,APP,..\\..\\ESCAPE\r\n", 7},
+        {"USER,APP,\"App\",C:\\APP\r\nFILE,APP,..\\..\\..\\X.TXT\r\n", 5},
+        {"USER,APP,\"App\",C:\\APP\r\nFILE,APP,..\\..\\ESCAPE\\X.TXT\r\n", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        fs::remove_all(disk(1));
+        write_file(disk(1) / "INSTALL.001", std::string(c.lines) + "END\r\n");
+        write_file(disk(1) / "X.TXT", "x");
+        terminal_ = std::make_unique<term::Terminal>();
+        start();
+        accept_destinations();
+        wait_for("Press a key to terminate...");
+        terminal_->send_key("Space");
+        EXPECT_EQ(terminal_->wait_exit(), c.status) << terminal_->screen_text();
+        EXPECT_EQ(top_level(), (std::set<std::string>{"disk1", "drive_c"}));
+        EXPECT_FALSE(fs::exists(root_.parent_path() / "ESCAPE"));
+        EXPECT_FALSE(fs::exists(root_.parent_path() / "X.TXT"));
+    }
+}
+
+}  // namespace
+}  // namespace wf
