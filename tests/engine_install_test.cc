@@ -85,11 +85,11 @@ protected:
         terminal_->settle(50);
     }
 
-    // Confirms the destinations as the script gives them: through both fields, then Yes.
-    void accept_destinations() {
+    // Confirms the destinations as the script gives them: through every field (two for an
+    // entry the user may change, one for a NOMOD entry), then Yes.
+    void accept_destinations(int fields = 2) {
         wait_for("Destination Directory Entry");
-        terminal_->send_key("Enter");
-        terminal_->send_key("Enter");
+        for (int field = 0; field < fields; ++field) terminal_->send_key("Enter");
         wait_for("Are these entries okay?");
         terminal_->send_key("Enter");
     }
@@ -218,10 +218,7 @@ TEST_F(Installation, ShortSpaceShowsTheBoxUntilContinueOrAbort) {
                "SPACE,DATA,2000000000\r\n"
                "END\r\n");
     start();
-    wait_for("Destination Directory Entry");
-    for (int i = 0; i < 4; ++i) terminal_->send_key("Enter");
-    wait_for("Are these entries okay?");
-    terminal_->send_key("Enter");
+    accept_destinations(4);
     wait_for("<< Insufficient Disk Space? >>");
     // A 16 x 58 box centred on 25 x 80: rows 4 to 19, columns 11 to 68.
     EXPECT_EQ(row_of("<< Insufficient Disk Space? >>"), 5);
@@ -298,15 +295,16 @@ TEST_F(Installation, ADosProgramTheHostCannotRunIsReportedAndTheInstallationGoes
 TEST_F(Installation, NothingIsWrittenOutsideTheDriveWhateverTheScriptSays) {
     struct Case {
         const char* lines;
+        int fields;  // NOMOD entries have only the drive field
         int status;
     };
     const Case cases[] = {
-        {"USER,APP,\"App\",C:\\..\\..\\ESCAPE,NOMOD\r\nFILE,APP,X.TXT\r\n", 7},
-        {"USER,APP,\"App\",C:\\APP\\..\\..\\..\\ESCAPE,NOMOD\r\n", 7},
-        {"USER,APP,\"App\",C:/../../ESCAPE,NOMOD\r\n", 7},
-        {"USER,APP,\"App\",C:\\APP\r\nSUBDIR,APP,..\\..\\ESCAPE\r\n", 7},
-        {"USER,APP,\"App\",C:\\APP\r\nFILE,APP,..\\..\\..\\X.TXT\r\n", 5},
-        {"USER,APP,\"App\",C:\\APP\r\nFILE,APP,..\\..\\ESCAPE\\X.TXT\r\n", 5},
+        {"USER,APP,\"App\",C:\\..\\..\\ESCAPE,NOMOD\r\nFILE,APP,X.TXT\r\n", 1, 7},
+        {"USER,APP,\"App\",C:\\APP\\..\\..\\..\\ESCAPE,NOMOD\r\n", 1, 7},
+        {"USER,APP,\"App\",C:/../../ESCAPE,NOMOD\r\n", 1, 7},
+        {"USER,APP,\"App\",C:\\APP\r\nSUBDIR,APP,..\\..\\ESCAPE\r\n", 2, 7},
+        {"USER,APP,\"App\",C:\\APP\r\nFILE,APP,..\\..\\..\\X.TXT\r\n", 2, 5},
+        {"USER,APP,\"App\",C:\\APP\r\nFILE,APP,..\\..\\ESCAPE\\X.TXT\r\n", 2, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -315,7 +313,7 @@ TEST_F(Installation, NothingIsWrittenOutsideTheDriveWhateverTheScriptSays) {
         write_file(disk(1) / "X.TXT", "x");
         terminal_ = std::make_unique<term::Terminal>();
         start();
-        accept_destinations();
+        accept_destinations(c.fields);
         wait_for("Press a key to terminate...");
         terminal_->send_key("Space");
         EXPECT_EQ(terminal_->wait_exit(), c.status) << terminal_->screen_text();
