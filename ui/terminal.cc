@@ -153,7 +153,8 @@ void take_terminal_back() {
 
 bool terminal_start(int& rows, int& columns) {
     Terminal& t = terminal();
-    std::setlocale(LC_ALL, "");
+    // Only the character type: message texts and number formats stay those of the C locale.
+    std::setlocale(LC_CTYPE, "");
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("wrenfold: needs a terminal for its screens (standard input and output)\n",
                    stderr);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/process.h"
 #include "ui/window_state.h"
 
 namespace wf {
@@ -200,7 +201,7 @@ int init_text_windows() {
     k = Kit{};
     int rows = 0;
     int columns = 0;
-    if (!terminal_start(rows, columns)) std::exit(1);
+    if (!terminal_start(rows, columns)) terminate_program(1);
     k.started = true;
     k.rows = rows;
     k.columns = columns;
