@@ -12,6 +12,7 @@
 #include "ui/dialog_box.h"
 #include "ui/prompts.h"
 #include "ui/screens.h"
+#include "ui/text.h"
 #include "ui/window.h"
 
 namespace wf {
@@ -48,15 +49,11 @@ bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '
 bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_white(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-void trim_below_33(std::string& text) {
-    while (!text.empty() && static_cast<unsigned char>(text.back()) < 33) text.pop_back();
-}
-
 }  // namespace
 
 int check_destination_path(const std::string& text) {
     std::string path = text;
-    trim_below_33(path);
+    trim_trailing_blanks(path);
     size_t i = 0;
     if (path.size() >= 2 && path[1] == ':') {
         if (!is_ascii_letter(path[0]) || path.size() < 3 || path[2] != '\\') return 1;
@@ -116,7 +113,7 @@ void apply_destination_edits(EntryList<DestinationEntry>& entries, const std::st
     size_t position = 0;
     for (DestinationEntry& entry : entries) {
         if (entry.option_mode == OptionMode::Install) {
-            trim_below_33(entry.path);
+            trim_trailing_blanks(entry.path);
             if (entry.path.empty() || entry.path.back() != '\\') entry.path += '\\';
             if (position < drives.size()) entry.path[0] = drives[position];
         }
