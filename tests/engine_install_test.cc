@@ -112,8 +112,10 @@ protected:
     std::unique_ptr<term::Terminal> terminal_ = std::make_unique<term::Terminal>();
 };
 
-TEST_F(Installation, TwoDisksIntoTheDestination) {
+TEST_F(Installation, TwoDisksFromWelcomeToGoodbye) {
     write_file(disk(1) / "INSTALL.001",
+               "BANNER,\"Test Product 1.0\"\r\n"
+               "HELLO,\"Welcome to the test product.\"\r\n"
                "USER,APP,\"Application\",C:\\APP\r\n"
                "SUBDIR,APP,DATA\r\n"
                "FILE,APP,PROG.EXE\r\n"
@@ -123,6 +125,7 @@ TEST_F(Installation, TwoDisksIntoTheDestination) {
     write_file(disk(2) / "INSTALL.002",
                "FILE,APP,BOOK.TX2T\r\n"
                "FILE,APP,README.TXT\r\n"
+               "GOODBYE,\"The test product is installed.\"\r\n"
                "END\r\n");
     write_file(disk(1) / "PROG.EXE", binary_bytes(150000, 1), kDiskTime);
     write_file(disk(1) / "TABLE.DAT", binary_bytes(3000, 2), kDiskTime + 2);
@@ -131,6 +134,8 @@ TEST_F(Installation, TwoDisksIntoTheDestination) {
     write_file(disk(2) / "README.TXT", "Read me.\r\n\x1a", kDiskTime + 8);
 
     start();
+    wait_for("Welcome to the test product.");
+    terminal_->send_key("Space");
     accept_destinations();
     wait_for("Please insert Disk 2 and press Enter...");
     // The log window has gone by now; the log lines went to the screen on their way.
@@ -141,11 +146,13 @@ TEST_F(Installation, TwoDisksIntoTheDestination) {
                              "Transferring A:\\BOOK.TX1 to C:\\APP\\BOOK.TXT"})
         EXPECT_NE(shown.find(line), std::string::npos) << line;
     terminal_->send_key("Enter");
-    EXPECT_EQ(terminal_->wait_exit(), 0);
+    wait_for("The test product is installed.");
     for (const char* line : {"Installing files from Disk 2",
                              "Appending    A:\\BOOK.TX2 to C:\\APP\\BOOK.TXT",
                              "Transferring A:\\README.TXT to C:\\APP\\README.TXT"})
         EXPECT_NE(shown.find(line), std::string::npos) << line;
+    terminal_->send_key("Space");
+    EXPECT_EQ(terminal_->wait_exit(), 0);
 
     const fs::path app = drive_c() / "APP";
     EXPECT_EQ(read_file(app / "PROG.EXE"), read_file(disk(1) / "PROG.EXE"));
