@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/term/term_harness.h"
@@ -390,6 +391,37 @@ TEST_F(Installer, MoreThanFourteenEntriesAreRefused) {
     EXPECT_EQ(row_of(terminal, "Optional Installation Selection"), -1);
     terminal.send_key("Space");
     EXPECT_EQ(terminal.wait_exit(), 31);
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Installer, OverwriteQuestionKeepsTheFileUnlessTheAnswerIsYes) {
+    struct Case {
+        const char* key;
+        const char* content;
+    };
+    for (const Case c : {Case{"Enter", "old"}, Case{"y", "new\r\n"}}) {
+        TempDir drive;
+        fs::create_directories(fs::path(drive.path()) / "APP");
+        std::ofstream(fs::path(drive.path()) / "APP" / "README.TXT", std::ios::binary) << "old";
+        term::Terminal t;
+        ASSERT_TRUE(t.start({"--drive", "C=" + drive.path(), fixture("overwrite")}));
+        ASSERT_TRUE(t.wait_for_text("Destination Directory Entry")) << t.screen_text();
+        t.send_key("CtrlEnter");
+        ASSERT_TRUE(t.wait_for_text("Are these entries okay?"));
+        t.send_key("Enter");
+        ASSERT_TRUE(t.wait_for_text("<< File already exists >>")) << t.screen_text();
+        EXPECT_TRUE(t.wait_for_text("C:\\APP\\README.TXT")) << t.screen_text();
+        if (std::string(c.key) == "Enter")
+            t.send_key(c.key);
+        else
+            t.send_text(c.key);
+        EXPECT_EQ(t.wait_exit(), 0) << t.screen_text();
+        EXPECT_EQ(read_file(fs::path(drive.path()) / "APP" / "README.TXT"), c.content) << c.key;
+    }
 }
 
 }  // namespace
