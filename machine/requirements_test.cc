@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "script/fatal_error_testing.h"
+
 namespace wf {
 namespace {
 
@@ -103,6 +105,15 @@ TEST(Requirements, KeywordsIgnoreCaseOfLettersOnly) {
         EXPECT_TRUE(is_requirement_keyword(word)) << word;
     for (const char* word : {"", "VERS", "CP", "DPMI ", "XMS,", "FILES"})
         EXPECT_FALSE(is_requirement_keyword(word)) << word;
+}
+
+TEST(Requirements, MissingArgumentIsFatal) {
+    // The keyword's line end was taken with the keyword, so nothing is left to read.
+    EXPECT_EQ(fatal_code_of([] { check_requirement("CPU", "CPU\n", 4); }), 3);
+    EXPECT_EQ(fatal_code_of([] { check_requirement("dpmi", "dpmi", 4); }), 3);
+    // FPU takes no argument, and an empty field asks for 0, which every machine has.
+    EXPECT_EQ(fatal_code_of([] { check_requirement("FPU", "FPU\n", 4); }), 0);
+    EXPECT_EQ(fatal_code_of([] { check_requirement("RAM", "RAM,\n", 4); }), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // what they showed, and file helpers on a test drive.
 #pragma once
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -67,5 +69,25 @@ inline std::vector<std::string> host_names(const std::filesystem::path& director
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// A host directory of its own for the life of the object (a disk or a drive for the program).
+class HostTempDir {
+  public:
+    HostTempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "wf-sys-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~HostTempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    HostTempDir(const HostTempDir&) = delete;
+    HostTempDir& operator=(const HostTempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+  private:
+    std::filesystem::path path_;
+};
 
 }  // namespace wf
