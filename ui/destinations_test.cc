@@ -132,5 +132,14 @@ TEST(ApplyDestinationEdits, SetsDrivesClosesPathsAndAttaches) {
     EXPECT_EQ(it++->path, "E:\\HELP\\");  // unchosen ATTACH: left alone
 }
 
+TEST(EditDestinations, WithoutShownEntriesAttachmentsStillTakeTheirHostPath) {
+    EntryList<DestinationEntry> entries;
+    entry_list_append(make_entry("main", "C:\\MAIN\\", OptionMode::Option), entries);
+    entry_list_append(make_entry("extra", "MAIN\\", OptionMode::AttachInstall), entries);
+    edit_destinations(entries);  // no entry to show: no window opens
+    EXPECT_EQ(entries.begin()->path, "C:\\MAIN\\");
+    EXPECT_EQ(std::next(entries.begin())->path, "C:\\MAIN\\");
+}
+
 }  // namespace
 }  // namespace wf
