@@ -299,6 +299,29 @@ TEST_F(Installation, ADosProgramTheHostCannotRunIsReportedAndTheInstallationGoes
     EXPECT_EQ(read_file(drive_c() / "APP" / "NEXT.TXT"), "next\n");
 }
 
+TEST_F(Installation, AProgramGetsTheTerminalOnAClearedScreen) {
+    write_file(disk(1) / "INSTALL.001",
+               "USER,APP,\"Application\",C:\\APP\r\n"
+               "FILE,APP,ASK.EXE\r\n"
+               "RUN,!APP\\ASK.EXE,!APP\r\n"
+               "GOODBYE,\"Finished.\"\r\n"
+               "END\r\n");
+    write_file(disk(1) / "ASK.EXE", "#!/bin/sh\nprintf 'Setup asks: '\nread answer\n"
+                                    "echo \"$answer\" >ANSWER.TXT\n");
+    fs::permissions(disk(1) / "ASK.EXE", fs::perms::owner_all);
+    start();
+    accept_destinations();
+    wait_for("Setup asks:");
+    EXPECT_EQ(row_of("Setup asks:"), 0);
+    EXPECT_EQ(row_of("Wrenfold Installer"), -1) << terminal_->screen_text();
+    terminal_->send_text("yes\r");
+    wait_for("Finished.");
+    EXPECT_GE(row_of("Wrenfold Installer"), 0) << terminal_->screen_text();
+    terminal_->send_key("Space");
+    EXPECT_EQ(terminal_->wait_exit(), 0);
+    EXPECT_EQ(read_file(drive_c() / "APP" / "ANSWER.TXT"), "yes\n");
+}
+
 TEST_F(Installation, NothingIsWrittenOutsideTheDriveWhateverTheScriptSays) {
     struct Case {
         const char* lines;
