@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -34,14 +33,6 @@ DriveMap& drive_map() {
 }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return ascii_lower(x) == ascii_lower(y);
-           });
-}
 
 int drive_letter_index(const std::string& path) {
     if (path.size() < 2 || path[1] != ':') return -1;
@@ -78,20 +69,6 @@ int make_directories(const std::string& host_path) {
         start = end + 1;
     }
     return 0;
-}
-
-// The entry of `directory` whose name equals `name` without regard to ASCII case; the exact
-// spelling wins, then the first in byte order so that the choice does not depend on the
-// directory's order.
-std::string find_entry(const std::string& directory, const std::string& name) {
-    struct stat st;
-    if (lstat(join_host(directory, name).c_str(), &st) == 0) return name;
-    std::vector<std::string> names;
-    if (list_host_directory(directory, names) != 0) return {};
-    for (const std::string& candidate : names) {
-        if (equal_ignoring_ascii_case(candidate, name)) return candidate;
-    }
-    return {};
 }
 
 // Splits a DOS path into its drive and the components of its absolute directory path on that
@@ -141,7 +118,7 @@ int map_components(int drive_index, std::vector<std::string>& components, std::s
     bool existing = true;
     for (std::string& component : components) {
         if (existing) {
-            std::string name = find_entry(path, component);
+            std::string name = find_host_entry(path, component);
             if (name.empty()) {
                 existing = false;
             } else {

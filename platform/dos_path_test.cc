@@ -1,11 +1,14 @@
 #include "platform/dos_path.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/files.h"
 #include "platform/test_drive.h"
 
 namespace wf {
@@ -100,6 +103,29 @@ TEST_F(DosPathTest, DriveCreatedOnFirstUse) {
     ASSERT_EQ(resolve_dos_path("E:\\SETUP", host), 0);
     EXPECT_TRUE(std::filesystem::is_directory(root));
     EXPECT_EQ(host, root + "/SETUP");
+}
+
+TEST_F(DosPathTest, KeptListingsFollowTheDirectory) {
+    std::string host;
+    ASSERT_EQ(resolve_dos_path("C:\\APP\\NOTES.TXT", host), 0);
+    EXPECT_EQ(host, drive.host("App/NOTES.TXT"));
+    // Entries this layer creates are found in any letter case.
+    File file;
+    ASSERT_EQ(file.open("C:\\APP\\Made.Txt", FileMode::Write, Translation::Binary), 0);
+    ASSERT_EQ(make_directory("C:\\APP\\SubDir"), 0);
+    ASSERT_EQ(resolve_dos_path("c:\\app\\MADE.TXT", host), 0);
+    EXPECT_EQ(host, drive.host("App/Made.Txt"));
+    ASSERT_EQ(resolve_dos_path("c:\\app\\SUBDIR", host), 0);
+    EXPECT_EQ(host, drive.host("App/SubDir"));
+    // Entries made or removed by others are seen once the directory's time stamps move.
+    drive.write("App/notes.txt", "by another program");
+    timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, drive.host("App").c_str(), times, 0);
+    ASSERT_EQ(resolve_dos_path("C:\\APP\\NOTES.TXT", host), 0);
+    EXPECT_EQ(host, drive.host("App/notes.txt"));
+    std::filesystem::remove(drive.host("App/Made.Txt"));
+    ASSERT_EQ(resolve_dos_path("C:\\APP\\MADE.TXT", host), 0);
+    EXPECT_EQ(host, drive.host("App/MADE.TXT"));
 }
 
 TEST(DosPathMapTest, MappingRefusesWhatIsNoDirectory) {

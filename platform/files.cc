@@ -69,8 +69,6 @@ int set_host_time(const std::string& host, int fd, int64_t unix_time) {
     return result == 0 ? 0 : fail_with(errno);
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Matches one part (name or extension) of a DOS wildcard: '*' takes any run of characters,
 // '?' one character or, at the end of the part, none.
 bool match_part(std::string_view pattern, std::string_view text) {
@@ -124,8 +122,10 @@ int File::open_flags(const std::string& dos_path, int flags, Translation transla
     close();
     std::string host;
     if (int error = resolve_dos_path(dos_path, host)) return error;
+    PendingEntry pending = prepare_host_entry(host);
     int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return fail_with(errno);
+    if (flags & O_CREAT) note_host_entry_created(pending);
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -428,7 +428,10 @@ int copy_permission_bits(const std::string& from, const std::string& to) {
 int make_directory(const std::string& dos_path) {
     std::string host;
     if (int error = resolve_dos_path(dos_path, host)) return error;
-    return mkdir(host.c_str(), 0777) == 0 ? 0 : fail_with(errno);
+    PendingEntry pending = prepare_host_entry(host);
+    if (mkdir(host.c_str(), 0777) != 0) return fail_with(errno);
+    note_host_entry_created(pending);
+    return 0;
 }
 
 int delete_file(const std::string& dos_path) {
@@ -452,7 +455,10 @@ int rename_file(const std::string& from, const std::string& to) {
         fsync(fd);
         ::close(fd);
     }
-    return rename(host_from.c_str(), host_to.c_str()) == 0 ? 0 : fail_with(errno);
+    PendingEntry pending = prepare_host_entry(host_to);
+    if (rename(host_from.c_str(), host_to.c_str()) != 0) return fail_with(errno);
+    note_host_entry_created(pending);
+    return 0;
 }
 
 int create_temporary_file(const std::string& dos_directory, File& file, FileMode mode,

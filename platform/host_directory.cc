@@ -1,11 +1,74 @@
 #include "platform/host_directory.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_map>
 
 namespace wf {
+namespace {
+
+struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    std::unordered_map<std::string, std::string> by_lower_name;  // first in byte order wins
+};
+
+// A few directories are enough: an installation writes into one directory after another.
+constexpr std::size_t kKeptListings = 64;
+
+std::unordered_map<std::string, Listing>& listings() {
+    static std::unordered_map<std::string, Listing> kept;
+    return kept;
+}
+
+std::string lower(const std::string& text) {
+    std::string result = text;
+    for (char& c : result) c = ascii_lower(c);
+    return result;
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool describes(const Listing& listing, const struct stat& st) {
+    return listing.device == st.st_dev && listing.inode == st.st_ino &&
+           same_time(listing.modified, st.st_mtim) && same_time(listing.changed, st.st_ctim);
+}
+
+void take_times(Listing& listing, const struct stat& st) {
+    listing.device = st.st_dev;
+    listing.inode = st.st_ino;
+    listing.modified = st.st_mtim;
+    listing.changed = st.st_ctim;
+}
+
+// The current listing of a directory, read again when its time stamps changed; null when it
+// cannot be read.
+const Listing* current_listing(const std::string& directory) {
+    struct stat st;
+    if (stat(directory.c_str(), &st) != 0) return nullptr;
+    auto& kept = listings();
+    auto found = kept.find(directory);
+    if (found != kept.end() && describes(found->second, st)) return &found->second;
+    std::vector<std::string> names;
+    if (list_host_directory(directory, names) != 0) return nullptr;
+    if (kept.size() >= kKeptListings) kept.clear();
+    Listing& listing = kept[directory];
+    listing = Listing{};
+    take_times(listing, st);
+    for (const std::string& name : names) listing.by_lower_name.emplace(lower(name), name);
+    return &listing;
+}
+
+}  // namespace
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int list_host_directory(const std::string& host_directory, std::vector<std::string>& names) {
     names.clear();
@@ -19,5 +82,49 @@ int list_host_directory(const std::string& host_directory, std::vector<std::stri
     std::sort(names.begin(), names.end());
     return 0;
 }
+
+std::string find_host_entry(const std::string& directory, const std::string& name) {
+    std::string base = directory.back() == '/' ? directory : directory + "/";
+    struct stat st;
+    if (lstat((base + name).c_str(), &st) == 0) return name;
+    const Listing* listing = current_listing(directory);
+    if (listing == nullptr) return {};
+    auto found = listing->by_lower_name.find(lower(name));
+    if (found == listing->by_lower_name.end()) return {};
+    // An entry removed since the listing was read is not there.
+    if (lstat((base + found->second).c_str(), &st) != 0) return {};
+    return found->second;
+}
+
+PendingEntry prepare_host_entry(const std::string& host_path) {
+    PendingEntry entry;
+    std::size_t slash = host_path.rfind('/');
+    if (slash == std::string::npos) return entry;
+    entry.directory = slash == 0 ? "/" : host_path.substr(0, slash);
+    entry.name = host_path.substr(slash + 1);
+    auto& kept = listings();
+    auto found = kept.find(entry.directory);
+    struct stat st;
+    entry.listing_current = found != kept.end() && stat(entry.directory.c_str(), &st) == 0 &&
+                            describes(found->second, st);
+    return entry;
+}
+
+void note_host_entry_created(const PendingEntry& entry) {
+    auto& kept = listings();
+    auto found = kept.find(entry.directory);
+    if (found == kept.end()) return;
+    struct stat st;
+    if (!entry.listing_current || stat(entry.directory.c_str(), &st) != 0) {
+        kept.erase(found);
+        return;
+    }
+    Listing& listing = found->second;
+    auto [item, added] = listing.by_lower_name.emplace(lower(entry.name), entry.name);
+    if (!added && entry.name < item->second) item->second = entry.name;
+    take_times(listing, st);
+}
+
+void forget_host_listings() { listings().clear(); }
 
 }  // namespace wf

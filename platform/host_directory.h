@@ -1,4 +1,5 @@
-// Listing a host directory, for the platform layer's own use.
+// Host directories as the platform layer sees them: listings, and the lookup of a name without
+// regard to ASCII case.
 #pragma once
 
 #include <string>
@@ -6,8 +7,32 @@
 
 namespace wf {
 
+char ascii_lower(char c);
+
 // The names in a host directory, without "." and "..", in byte order. Returns 0 or an error
 // number.
 int list_host_directory(const std::string& host_directory, std::vector<std::string>& names);
+
+// The entry of `directory` whose name equals `name` without regard to ASCII case: the exact
+// spelling when it exists, else the first match in byte order; empty when there is none.
+// Listings are kept while the directory's time stamps stay the same, so that creating many
+// files in one directory does not read it again for each. Host time stamps move in clock
+// ticks of a few milliseconds, so a change by another process within the tick of this layer's
+// own last change can go unseen: forget_host_listings after running a program.
+std::string find_host_entry(const std::string& directory, const std::string& name);
+
+// This layer's own creation of an entry keeps the kept listing of its directory valid: take a
+// PendingEntry just before creating it and pass it to note_host_entry_created after success.
+// A listing that was out of date already is read again instead.
+struct PendingEntry {
+    std::string directory;
+    std::string name;
+    bool listing_current = false;
+};
+PendingEntry prepare_host_entry(const std::string& host_path);
+void note_host_entry_created(const PendingEntry& entry);
+
+// Drops every kept listing.
+void forget_host_listings();
 
 }  // namespace wf

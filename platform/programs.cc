@@ -11,6 +11,7 @@
 
 #include "platform/command_line.h"
 #include "platform/dos_path.h"
+#include "platform/host_directory.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -117,6 +118,8 @@ int start_and_wait(const std::string& program, std::vector<std::string> words,
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    // The program may have changed any directory.
+    forget_host_listings();
     if (got == static_cast<ssize_t>(sizeof exec_error)) {
         set_last_error(exec_error);
         return -1;
