@@ -293,9 +293,14 @@ TEST_F(TransferFiles, FatalCodes) {
     write_file(drive_.disk("PART.DA2"), "2");
     write_file(drive_.disk("SELF.TXT"), "self");
     write_file(drive_.disk("A.TXT"), "a");
+    const std::string long_path = "C:\\" + std::string(40, 'P') + "\\";  // 44 characters
+    const std::string long_name = std::string(32, 'N') + ".TXT";             // 36 characters
+    write_file(drive_.disk(long_name), "long");
+    write_file(drive_.disk(long_name.substr(1)), "long");
+    fs::create_directories(drive_.host(std::string(40, 'P')));
     struct Case {
-        const char* path;
-        const char* name;
+        std::string path;
+        std::string name;
         TransferMode mode;
         int code;
     };
@@ -304,6 +309,8 @@ TEST_F(TransferFiles, FatalCodes) {
         {"C:\\APP\\", "MISSING.TXT", TransferMode::None, 5},
         {"A:\\", "SELF.TXT", TransferMode::None, 6},
         {"C:\\APP\\", "..\\..\\..\\A.TXT", TransferMode::None, 5},  // outside the drive
+        {long_path, long_name.substr(1), TransferMode::None, 0},  // a target of 79 characters
+        {long_path, long_name, TransferMode::None, 5},            // and one of 80
     };
     for (const Case& c : cases) {
         destinations_.records.clear();
