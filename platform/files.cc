@@ -500,12 +500,18 @@ int find_first(const std::string& pattern, unsigned attribute_mask, FindResult& 
     std::string host_directory;
     if (int error = resolve_dos_path(directory.empty() ? "." : directory, host_directory))
         return error;
-    std::vector<std::string> entries;
-    if (int error = list_host_directory(host_directory, entries))
-        return fail_with(error == ENOTDIR ? ENOENT : error);
     std::vector<std::string> names;
-    for (const std::string& name : entries) {
-        if (dos_wildcard_match(name_pattern, name)) names.push_back(name);
+    if (name_pattern.find_first_of("*?") == std::string::npos && name_pattern.back() != '.') {
+        // One name: the kept listing answers without reading the directory.
+        std::string name = find_host_entry(host_directory, name_pattern);
+        if (!name.empty()) names.push_back(name);
+    } else {
+        std::vector<std::string> entries;
+        if (int error = list_host_directory(host_directory, entries))
+            return fail_with(error == ENOTDIR ? ENOENT : error);
+        for (const std::string& name : entries) {
+            if (dos_wildcard_match(name_pattern, name)) names.push_back(name);
+        }
     }
     const unsigned special = kAttrHidden | kAttrSystem | kAttrDirectory;
     for (const std::string& name : names) {

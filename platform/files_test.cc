@@ -348,6 +348,8 @@ TEST(FindFirstTest, HonoursPatternAndAttributeMask) {
         {"C:\\DIR\\", 0xFF, nullptr, 0},
         {"C:\\NONE\\*.*", 0xFF, nullptr, 0},
         {"C:DIR", kAttrDirectory, "Dir", kAttrDirectory},
+        {"C:\\DIR\\README.", 0, "README", kAttrArchive},  // explicitly no extension
+        {"C:\\DIR\\DATA.TXT\\X", 0xFF, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
