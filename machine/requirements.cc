@@ -1,5 +1,6 @@
 #include "machine/requirements.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "script/fatal_error.h"
 #include "script/tokenizer.h"
 #include "ui/screens.h"
+#include "ui/text.h"
 #include "ui/window.h"
 
 namespace wf {
@@ -57,17 +59,13 @@ constexpr int kDpmiArgumentCapacity = 4;
 constexpr int kFatalTokenMissing = 3;
 constexpr int kStatusAborted = 6;
 constexpr uint8_t kMenuBarAttribute = 0x70;
+constexpr int kDialogFrameAndShadow = 6;  // the box is 4 wider than its message, the shadow 2
 constexpr uint8_t kClearedScreenAttribute = 0x07;
 
 enum DialogChoice { kChoiceContinue = 1, kChoiceAbort = 2 };
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
+    return a.size() == b.size() && find_text_nocase(a, b) == 0;
 }
 
 Requirement requirement_of(std::string_view token) {
@@ -160,8 +158,11 @@ MachineAnswers machine_answers_for(Requirement requirement) {
     return machine;
 }
 
-int run_failure_dialog(const std::string& message) {
+int run_failure_dialog(const std::string& full_message) {
     const ColorScheme& colors = color_scheme;
+    // A replaced message may be longer than the screen allows: the box and its shadow must fit.
+    std::string message = full_message.substr(
+        0, static_cast<size_t>(std::max(1, screen_columns() - kDialogFrameAndShadow)));
     int length = static_cast<int>(message.size());
     int button = static_cast<int>(message_text(kMessageContinue).size());
     open_window_centered(kCenterBoth, 1, 1, 7, length + 4, kBorderSingle, colors.alert_color,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "script/catalogue.h"
 #include "sysfiles/system_file_testing.h"
 #include "tests/term/term_harness.h"
 
@@ -195,6 +196,30 @@ TEST_F(RequirementDialog, UnderADpmiHost) {
               (std::vector<std::string>{
                   "This installation requires, but did not find, DPMI 1.00 or higher",
                   "This installation requires, but did not find, VCPI memory mgt."}));
+}
+
+TEST_F(RequirementDialog, AnOverLongReplacedMessageIsCutToTheScreen) {
+    // The language file keeps messages 0 to 62 (the unused ones get a text, since an empty
+    // line is skipped) and replaces 63 with one of its full 80 characters, which would make the
+    // box wider than the screen.
+    std::string language;
+    for (int index = 0; index < 63; ++index) {
+        const std::string& text = message_text(index);
+        language += "\"" + (text.empty() ? std::string("-") : text) + "\"\n";
+    }
+    std::string long_text =
+        "Diese Anwendung braucht MS-Dos %d.%d oder neuer; bitte das System aktualisieren.";
+    ASSERT_EQ(long_text.size(), 80u);
+    language += "\"" + long_text + "\"\n";
+    write_host_file(disk.path() / "external.lng", language);
+    start("VER,6.22\nCPU,999\nEND\n");
+    ASSERT_TRUE(terminal.wait_for_text(kQuestion)) << terminal.screen_text();
+    terminal.settle();
+    int question = row_of(terminal, kQuestion);
+    std::string shown = message();
+    EXPECT_EQ(shown, "Diese Anwendung braucht MS-Dos 6.22 oder neuer; bitte das System aktualisi");
+    EXPECT_LE(column_of(terminal, question, "│") + 76, 78) << terminal.screen_text();
+    EXPECT_EQ(messages_until_abort(), std::vector<std::string>{shown});
 }
 
 }  // namespace
