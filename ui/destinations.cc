@@ -157,8 +157,7 @@ void show_entry_description() {
 void hide_entry_description() {
     const int position = current_position();
     if (position < 0 || popup_handles[position] == 0) return;
-    activate_window(popup_handles[position]);
-    close_window();
+    close_window_handle(popup_handles[position]);
     popup_handles[position] = 0;
     activate_window(window_before_popup);
 }
@@ -183,8 +182,7 @@ int confirm_entries() {
     draw_box_separator(1, color);
     int tag = 0;
     while (tag == 0) tag = run_choice_menu(2, {{kMsgYes, 17, 1}, {kMsgNo, 26, 2}}, 1, color);
-    activate_window(handle);
-    close_window();
+    close_window_handle(handle);
     return tag == 1 ? 1 : 0;
 }
 
@@ -293,10 +291,8 @@ void edit_destinations(EntryList<DestinationEntry>& entries) {
             }
             if (confirm_entries() == 1) break;
         }
-        activate_window(entries_window);
-        close_window();
-        activate_window(title_window);
-        close_window();
+        close_window_handle(entries_window);
+        close_window_handle(title_window);
     }
     std::string drive_letters;
     for (const std::string& drive : drives) drive_letters += drive.empty() ? ' ' : drive[0];

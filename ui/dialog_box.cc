@@ -24,6 +24,11 @@ int open_box(int rows, int columns, uint8_t attribute) {
     return handle;
 }
 
+void close_window_handle(int handle) {
+    if (handle <= 0 || activate_window(handle) != 0) return;
+    close_window();
+}
+
 void print_wrapped_from(int row, const std::string& text) {
     move_cursor(row, 0);
     print_wrapped(text);

@@ -14,6 +14,10 @@ int open_box(int rows, int columns, uint8_t attribute);
 // Gives the active window its shadow in the scheme's shadow colour.
 void add_box_shadow();
 
+// Makes the window active and closes it; a window that did not open (handle -1) is left
+// alone, so that no other window is closed in its place.
+void close_window_handle(int handle);
+
 // Message text wrapped from the start of an interior row of the active window.
 void print_wrapped_from(int row, const std::string& text);
 

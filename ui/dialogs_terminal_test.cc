@@ -300,6 +300,26 @@ TEST_F(Installer, OptionalPartsAreChosenWithTheSpacebar) {
     EXPECT_FALSE(fs::exists(c / "GAMES"));
 }
 
+TEST_F(Installer, ALongCheckListKeepsItsTitleOnTheScreen) {
+    start({fixture("fourteen_options")});
+    wait("Optional Installation Selection");
+    EXPECT_EQ(row_of(terminal, "Optional Installation Selection"), 1);  // rows 0 to 2
+    EXPECT_EQ(terminal.cell(3, 9).cp437, 0xDA);  // 20 rows right below it: rows 3 to 22
+    EXPECT_EQ(terminal.cell(22, 69).cp437, 0xD9);
+    EXPECT_EQ(row_of(terminal, "Part13"), 20);
+    terminal.send_key("Space");
+    terminal.send_key("CtrlEnter");
+    wait("Are these entries okay?");
+    terminal.send_key("Enter");
+    wait("Destination Directory Entry");
+    EXPECT_GE(row_of(terminal, "Part0"), 0);
+    EXPECT_GE(row_of(terminal, "Wrenfold Installer"), 0);  // the installer screen is still there
+    accept_destinations();
+    EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
+    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / "P0"));
+    EXPECT_FALSE(fs::exists(fs::path(drive_c.path()) / "P1"));
+}
+
 TEST_F(Installer, SecondModuleIsReadFromTheNextDisk) {
     start({fixture("two_disks/disk1"), fixture("two_disks/disk2")});
     accept_destinations();

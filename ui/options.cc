@@ -35,11 +35,18 @@ bool is_marked(const std::string& mark) { return !mark.empty() && mark[0] != ' '
 bool run_check_list(const std::vector<DestinationEntry*>& optional) {
     const int n = static_cast<int>(optional.size());
     const uint8_t color = color_scheme.window_color;
-    const int options_window = open_box(n + 6, 61, color);
+    const int rows = n + 6;
+    // Centred, with the title five rows above; a list too long for that keeps the title on the
+    // top rows and starts right below it.
+    int top = (screen_rows() - rows) / 2;
+    const int title_top = std::max(0, top - 5);
+    top = std::max(top, title_top + 3);
+    const int options_window = open_window_centered(kCenterHorizontal, top, 0, top + rows - 1,
+                                                    60, kBorderSingle, color, color);
+    add_box_shadow();
     print_wrapped_from(0, message_text(kMsgSelectionHelp));
-    const int top = active_window_info().top;
-    const int title_window = open_window_centered(kCenterHorizontal, top - 6, 0, top - 4, 60,
-                                                  kBorderSingle, color, color);
+    const int title_window = open_window_centered(kCenterHorizontal, title_top, 0,
+                                                  title_top + 2, 60, kBorderSingle, color, color);
     add_box_shadow();
     print_centered(0, color, message_text(kMsgSelectionTitle));
 
@@ -59,10 +66,8 @@ bool run_check_list(const std::vector<DestinationEntry*>& optional) {
     } else {
         confirmed = confirm_entries() == 1;
     }
-    activate_window(options_window);
-    close_window();
-    activate_window(title_window);
-    close_window();
+    close_window_handle(options_window);
+    close_window_handle(title_window);
     return confirmed;
 }
 
