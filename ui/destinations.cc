@@ -145,8 +145,8 @@ void show_entry_description() {
     const int right = std::min(screen_columns() - 1, middle + half + 2);
     window_before_popup = active_window_info().handle;
     const uint8_t color = color_scheme.window_color;
-    const int handle = open_window(screen_rows() - 5, left, screen_rows() - 3, right,
-                                   kBorderSingle, color, color);
+    const int handle =
+        open_window(screen_rows() - 5, left, screen_rows() - 3, right, kBorderSingle, color, color);
     popup_handles[position] = handle > 0 ? handle : 0;
     if (handle <= 0) return;
     add_box_shadow();
@@ -273,15 +273,14 @@ void edit_destinations(EntryList<DestinationEntry>& entries) {
     if (n > 0) {
         const uint8_t color = color_scheme.window_color;
         const int h = (screen_rows() / 2 - 7) / 2;
-        const int title_window =
-            open_window_centered(kCenterHorizontal, h - 1, 20, h + 1, 60, kBorderSingle, color,
-                                 color);
+        const int title_window = open_window_centered(kCenterHorizontal, h - 1, 20, h + 1, 60,
+                                                      kBorderSingle, color, color);
         add_box_shadow();
         print_centered(0, color, message_text(kMsgDialogTitle));
         const int r = screen_rows() / 2;
-        const int entries_window = open_window_centered(
-            kCenterHorizontal, r - n / 2 - 1, 4, r + (n + 1) / 2 + 2, 74, kBorderSingle, color,
-            color);
+        const int entries_window =
+            open_window_centered(kCenterHorizontal, r - n / 2 - 1, 4, r + (n + 1) / 2 + 2, 74,
+                                 kBorderSingle, color, color);
         add_box_shadow();
         write_entry_lines(shown);
         for (;;) {

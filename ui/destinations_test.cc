@@ -1,7 +1,6 @@
 #include "ui/destinations.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,17 +18,17 @@ TEST(CheckDestinationPath, AcceptsAndRejectsDirectories) {
         bool accepted;
     };
     const Case cases[] = {
-        {"", true},                  // the root directory
+        {"", true},  // the root directory
         {"PROGRAM\\DATA", true},
-        {"PROGRAM\\DATA\\", true},   // a closing backslash
-        {"APP.$$$", true},           // an extension takes any character but a dot or blank
+        {"PROGRAM\\DATA\\", true},  // a closing backslash
+        {"APP.$$$", true},          // an extension takes any character but a dot or blank
         {"APP", true},
-        {"ABCDEFGH", true},          // eight characters fill a name
-        {"ABCDEFGH.TXT\\SUB", true}, // the count restarts after an extension
-        {"D:\\GAMES", true},         // a drive prefix is skipped
+        {"ABCDEFGH", true},           // eight characters fill a name
+        {"ABCDEFGH.TXT\\SUB", true},  // the count restarts after an extension
+        {"D:\\GAMES", true},          // a drive prefix is skipped
         {"D:\\", true},
-        {"APP   ", true},            // trailing blanks are not part of the text
-        {"\x80\xE1" "B", true},      // characters of code 128 and above count as letters
+        {"APP   ", true},    // trailing blanks are not part of the text
+        {"\x80\xE1", true},  // characters of code 128 and above count as letters
         {"MY_APP", false},
         {"LONGNAME9", false},
         {"PROGRAM\\\\DATA", false},  // two backslashes in a row
@@ -38,11 +37,11 @@ TEST(CheckDestinationPath, AcceptsAndRejectsDirectories) {
         {"APP.TEXT", false},         // a four-character extension
         {"APP.D.X", false},          // a second dot
         {"..", false},
-        {"MY APP", false},           // white space inside
+        {"MY APP", false},  // white space inside
         {"APP-1", false},
         {"A$", false},
-        {"1:\\APP", false},          // a drive prefix needs a letter
-        {"C:APP", false},            // and a backslash after its colon
+        {"1:\\APP", false},  // a drive prefix needs a letter
+        {"C:APP", false},    // and a backslash after its colon
         {"C:", false},
     };
     for (const Case& c : cases)

@@ -18,8 +18,8 @@ int interior_width() {
 void add_box_shadow() { set_window_shadow(true, color_scheme.shadow_color); }
 
 int open_box(int rows, int columns, uint8_t attribute) {
-    const int handle = open_window_centered(kCenterBoth, 0, 0, rows - 1, columns - 1,
-                                            kBorderSingle, attribute, attribute);
+    const int handle = open_window_centered(kCenterBoth, 0, 0, rows - 1, columns - 1, kBorderSingle,
+                                            attribute, attribute);
     add_box_shadow();
     return handle;
 }

@@ -134,10 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
     Typed, DirectoryField,
     ::testing::Values(DirectoryCase{"program\\data", "PROGRAM/DATA"},
                       DirectoryCase{"PROGRAM\\DATA\\", "PROGRAM/DATA"},
-                      DirectoryCase{"APP.$$$", "APP.$$$"},
-                      DirectoryCase{"MY_APP", ""}, DirectoryCase{"LONGNAME9", ""},
-                      DirectoryCase{"PROGRAM\\\\DATA", ""}, DirectoryCase{"APP.TEXT", ""},
-                      DirectoryCase{"APP.D.X", ""}));
+                      DirectoryCase{"APP.$$$", "APP.$$$"}, DirectoryCase{"MY_APP", ""},
+                      DirectoryCase{"LONGNAME9", ""}, DirectoryCase{"PROGRAM\\\\DATA", ""},
+                      DirectoryCase{"APP.TEXT", ""}, DirectoryCase{"APP.D.X", ""}));
 
 TEST_F(DestinationDialog, AWholePathInTheDirectoryFieldSetsTheDrive) {
     type_directory("A:\\GAMES");  // the distribution diskette, refused as in the drive field

@@ -41,12 +41,12 @@ bool run_check_list(const std::vector<DestinationEntry*>& optional) {
     int top = (screen_rows() - rows) / 2;
     const int title_top = std::max(0, top - 5);
     top = std::max(top, title_top + 3);
-    const int options_window = open_window_centered(kCenterHorizontal, top, 0, top + rows - 1,
-                                                    60, kBorderSingle, color, color);
+    const int options_window = open_window_centered(kCenterHorizontal, top, 0, top + rows - 1, 60,
+                                                    kBorderSingle, color, color);
     add_box_shadow();
     print_wrapped_from(0, message_text(kMsgSelectionHelp));
-    const int title_window = open_window_centered(kCenterHorizontal, title_top, 0,
-                                                  title_top + 2, 60, kBorderSingle, color, color);
+    const int title_window = open_window_centered(kCenterHorizontal, title_top, 0, title_top + 2,
+                                                  60, kBorderSingle, color, color);
     add_box_shadow();
     print_centered(0, color, message_text(kMsgSelectionTitle));
 

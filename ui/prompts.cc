@@ -67,8 +67,7 @@ constexpr const char* kFirstModuleName = "INSTALL.001";
 
 bool create_empty_file(const std::string& dos_path) {
     File file;
-    return file.open(dos_path, FileMode::CreateNew, Translation::Binary) == 0 &&
-           file.close() == 0;
+    return file.open(dos_path, FileMode::CreateNew, Translation::Binary) == 0 && file.close() == 0;
 }
 
 // The position of the disk in use among the listed disks, or the count when it is none of them.
@@ -279,8 +278,8 @@ int locate_system_file(int kind, std::string& path_to_use) {
         std::string answer;
         activate_window(window);
         move_cursor(0, 0);
-        print_wrapped(message_text(kind == kSystemFileConfig ? kMsgConfigLocation
-                                                             : kMsgAutoexecLocation));
+        print_wrapped(
+            message_text(kind == kSystemFileConfig ? kMsgConfigLocation : kMsgAutoexecLocation));
         print_at(4, 1, color, message_text(kMsgPath));
         begin_form(kFieldColor, color_scheme.highlight_color, 1);
         add_field(4, 7, answer, picture, kFieldUpperCase | kFieldRequired | kFieldTrimmed, 1,
@@ -306,9 +305,9 @@ int locate_system_file(int kind, std::string& path_to_use) {
 
 int ask_system_file(bool file_found, int kind, std::string& path_to_use) {
     const uint8_t color = color_scheme.alert_color;
-    const int title = kind == kSystemFileConfig ? kMsgConfigMayNeedUpdate
-                                                : kMsgAutoexecMayNeedUpdate;
-    const int question = kind == kSystemFileConfig       ? kMsgConfigQuestion
+    const int title =
+        kind == kSystemFileConfig ? kMsgConfigMayNeedUpdate : kMsgAutoexecMayNeedUpdate;
+    const int question = kind == kSystemFileConfig         ? kMsgConfigQuestion
                          : kind == kSystemFileAutoexecPath ? kMsgPathQuestion
                                                            : kMsgSetQuestion;
     open_box(10, 74, color);

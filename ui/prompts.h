@@ -45,9 +45,9 @@ int ask_overwrite(int kind, const std::string& name);
 void ask_next_module(const std::string& program_path);
 
 // Kinds of ask_system_file.
-inline constexpr int kSystemFileConfig = 1;         // Config.sys, the FILES= update
-inline constexpr int kSystemFileAutoexecPath = 2;   // Autoexec.bat, the PATH update
-inline constexpr int kSystemFileAutoexecSet = 3;    // Autoexec.bat, SET lines
+inline constexpr int kSystemFileConfig = 1;        // Config.sys, the FILES= update
+inline constexpr int kSystemFileAutoexecPath = 2;  // Autoexec.bat, the PATH update
+inline constexpr int kSystemFileAutoexecSet = 3;   // Autoexec.bat, SET lines
 
 // Asks whether to update the system file; when it was not found, lets the user name the
 // directory that holds it. Returns 1 to go ahead, 0 not to. path_to_use comes in as the

@@ -41,12 +41,8 @@ TEST(AskOverwrite, EnterAnswersNoAndQuickLettersChoose) {
         int answer;
     };
     const Case cases[] = {
-        {{"Enter"}, 0},
-        {{"y"}, 1},
-        {{"Y"}, 1},
-        {{"n"}, 0},
-        {{"Right", "Enter"}, 1},
-        {{"Escape", "y"}, 1},  // Escape asks the same question again
+        {{"Enter"}, 0},          {{"y"}, 1},           {{"Y"}, 1}, {{"n"}, 0},
+        {{"Right", "Enter"}, 1}, {{"Escape", "y"}, 1},  // Escape asks the same question again
     };
     for (const Case& c : cases) {
         Terminal t;
@@ -217,8 +213,8 @@ TEST(ShowStatusNote, StaysAboutOneAndAHalfSeconds) {
 class SystemFileLocation : public ::testing::Test {
   protected:
     void SetUp() override {
-        drive_c_ = std::filesystem::temp_directory_path() /
-                   ("wf_locate_" + std::to_string(::getpid()));
+        drive_c_ =
+            std::filesystem::temp_directory_path() / ("wf_locate_" + std::to_string(::getpid()));
         std::filesystem::create_directories(drive_c_ / "DOS");
     }
     void TearDown() override { std::filesystem::remove_all(drive_c_); }
@@ -231,8 +227,8 @@ class SystemFileLocation : public ::testing::Test {
             select_drive(2);
             std::string path = "C:\\AUTOEXEC.BAT";
             const int result = ask_system_file(false, kind, path);
-            std::ofstream(drive + "/result") << result << '|' << path << '|'
-                                             << last_named_directory();
+            std::ofstream(drive + "/result")
+                << result << '|' << path << '|' << last_named_directory();
             return result;
         });
     }
