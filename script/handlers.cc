@@ -48,12 +48,10 @@ std::string optional_field(std::string_view line, uint16_t& position, int capaci
     return field;
 }
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool equals_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+        if (upper_case_char(a[i]) != upper_case_char(b[i])) return false;
     return true;
 }
 
