@@ -79,8 +79,6 @@ int toggle_mark_key() {
     return is_marked(current_field_text()) ? kKeySpace : key_for_char(kOptionMark);
 }
 
-void reset_option_marks() { marks.fill(" "); }
-
 void select_options(EntryList<DestinationEntry>& entries) {
     refuse_too_many_entries(entries);
     std::vector<DestinationEntry*> optional;

@@ -16,7 +16,4 @@ int toggle_mark_key();
 // The mark character of a chosen part.
 inline constexpr char kOptionMark = 7;
 
-// Puts every mark back to blank, as at program start (tests).
-void reset_option_marks();
-
 }  // namespace wf
