@@ -143,8 +143,9 @@ bool path_text_needs_update(std::string_view text, const std::vector<std::string
     std::string_view line =
         text.substr(path_line->line_start, path_line->line_end - path_line->line_start);
     size_t value = path_line->value_start;
-    return std::any_of(directories.begin(), directories.end(), [&](const std::string& directory) {
-        return !directory_present(line, value, directory);
+    // One directory already on the path is taken as the sign that the file was set up before.
+    return std::none_of(directories.begin(), directories.end(), [&](const std::string& directory) {
+        return directory_present(line, value, directory);
     });
 }
 

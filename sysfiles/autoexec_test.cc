@@ -78,13 +78,14 @@ TEST(AutoexecText, DirectoryPresence) {
     EXPECT_FALSE(directory_present("PATH C:\\APP\\BIN", 5, "C:\\APP"));
 }
 
-TEST(AutoexecText, PathUpdateNeededWhenADirectoryIsMissing) {
+TEST(AutoexecText, PathUpdateNeededOnlyWhenNoDirectoryIsPresent) {
     std::vector<std::string> both = {"C:\\APP", "C:\\TOOLS"};
     EXPECT_TRUE(path_text_needs_update("@ECHO OFF\nPATH C:\\DOS\n", {"C:\\APP"}));
     EXPECT_FALSE(path_text_needs_update("PATH C:\\DOS;C:\\APP;\n", {"C:\\APP"}));
     EXPECT_FALSE(path_text_needs_update("PATH C:\\DOS;C:\\APP\n", {"C:\\APP"}));
     EXPECT_TRUE(path_text_needs_update("PATH C:\\DOS;C:\\APPS\n", {"C:\\APP"}));
-    EXPECT_TRUE(path_text_needs_update("PATH C:\\DOS;C:\\APP\n", both));
+    EXPECT_FALSE(path_text_needs_update("PATH C:\\DOS;C:\\APP\n", both));
+    EXPECT_TRUE(path_text_needs_update("PATH C:\\DOS\n", both));
     EXPECT_FALSE(path_text_needs_update("PATH C:\\TOOLS;C:\\APP\n", both));
     EXPECT_TRUE(path_text_needs_update("@ECHO OFF\n", {"C:\\APP"}));
     // Only the first PATH line counts.
@@ -207,9 +208,11 @@ TEST(AutoexecPathUpdate, AddsMissingDirectoriesWhenTheUserAgrees) {
          {"Updating Autoexec.bat..."}},
         {"PATH C:\\APP;C:\\DOS\r\n", {"APP"}, "PATH C:\\APP;C:\\DOS\r\n", 0, 0, {}},
         {"PATH C:\\DOS;C:\\APP\r\n", {"APP"}, "PATH C:\\DOS;C:\\APP\r\n", 0, 0, {}},
-        {"PATH C:\\APP\r\n",
+        // One directory already present: nothing is asked and the other is not added.
+        {"PATH C:\\APP\r\n", {"APP", "ROOT"}, "PATH C:\\APP\r\n", 0, 0, {}},
+        {"PATH C:\\DOS\r\n",
          {"APP", "ROOT"},
-         "PATH C:\\APP;D:\\\r\n",
+         "PATH C:\\DOS;C:\\APP;D:\\\r\n",
          1,
          1,
          {"Updating Autoexec.bat..."}},
