@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/command_line.h"
 #include "platform/dos_path.h"
+#include "platform/machine_probes.h"
 #include "platform/system.h"
 #include "platform/test_drive.h"
+#include "script/program_state.h"
 
 namespace wf {
 namespace {
@@ -92,7 +95,8 @@ TEST_F(ProgramsTest, CommandsGoThroughTheInterpreter) {
     // The first word, a DOS path, becomes the host path.
     script("App/Tools/Do It.bat", "#!/bin/sh\necho \"$1\" > did.out\n");
     ASSERT_EQ(change_directory("C:\\"), 0);
-    EXPECT_EQ(run_command("c:\\app\\tools\\do it.bat first"), 0);  // the file name has a blank
+    EXPECT_EQ(run_command("c:\\app\\tools\\do it.bat first 2>/dev/null"),
+              0);  // the file name has a blank
     EXPECT_FALSE(std::filesystem::exists(drive.host("did.out")));
     std::filesystem::rename(drive.host("App/Tools/Do It.bat"), drive.host("App/Tools/DOIT.BAT"));
     EXPECT_EQ(run_command("  c:\\app\\tools\\doit.bat first"), 0);
@@ -111,14 +115,27 @@ TEST_F(ProgramsTest, CommandsGoThroughTheInterpreter) {
 
 TEST(ChainTest, FreshRunKeepsTheDriveMapAndMachine) {
     ScopedTestDrive drive;
-    std::filesystem::create_directories(drive.host("disk1"));
-    std::filesystem::create_directories(drive.host("disk2"));
-    set_disk_directories({drive.host("disk1"), drive.host("disk2")});
-    map_drive_created_on_use(4, drive.host("default-e"));
+    for (const char* directory : {"disk1", "disk2", "d"}) {
+        std::filesystem::create_directories(drive.host(directory));
+    }
+    std::vector<std::string> words{"wrenfold",          "--drive", "D=" + drive.host("d"),
+                                   "--machine",         "cpu=386", drive.host("disk1"),
+                                   drive.host("disk2"), "/m"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    CommandLine command_line;
+    std::string error;
+    ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), command_line, error),
+              0);
+    ASSERT_EQ(apply_command_line(command_line, error), 0) << error;
+    // The default drive C: is left to the fresh run's own defaults; DOS arguments are not
+    // passed on.
     EXPECT_EQ(chained_run_arguments(drive.host("disk2")),
-              (std::vector<std::string>{"--drive", "C=" + drive.host(), "--", drive.host("disk2"),
-                                        drive.host("disk1")}));
+              (std::vector<std::string>{"--drive", "D=" + drive.host("d"), "--machine", "cpu=386",
+                                        "--", drive.host("disk2"), drive.host("disk1")}));
     EXPECT_EQ(replace_program("Z:\\WRENFOLD.EXE"), -1);
+    set_machine_settings(MachineSettings{});
+    program_arguments.clear();
 }
 
 }  // namespace
