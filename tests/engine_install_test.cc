@@ -121,10 +121,13 @@ TEST_F(Installation, TwoDisksFromWelcomeToGoodbye) {
                "FILE,APP,PROG.EXE\r\n"
                "FILE,APP,DATA\\TABLE.DAT\r\n"
                "FILE,APP,BOOK.TX1T\r\n"
+               "PRERUN,\"test -e PROG.EXE || echo pre >>RUNS.TXT\",!APP\r\n"
+               "RUN,\"echo one >>RUNS.TXT\",!APP\r\n"
                "DISK,\"Disk 2\"\r\n");
     write_file(disk(2) / "INSTALL.002",
                "FILE,APP,BOOK.TX2T\r\n"
                "FILE,APP,README.TXT\r\n"
+               "RUN,\"echo two >>RUNS.TXT\",!APP\r\n"
                "GOODBYE,\"The test product is installed.\"\r\n"
                "END\r\n");
     write_file(disk(1) / "PROG.EXE", binary_bytes(150000, 1), kDiskTime);
@@ -164,12 +167,14 @@ TEST_F(Installation, TwoDisksFromWelcomeToGoodbye) {
     EXPECT_EQ(mtime_of(app / "DATA" / "TABLE.DAT"), kDiskTime + 2);
     EXPECT_EQ(mtime_of(app / "BOOK.TXT"), kDiskTime + 6);  // the last part's stamp
     EXPECT_EQ(mtime_of(app / "README.TXT"), kDiskTime + 8);
+    // PRERUN before the first disk's files, each RUN once, after its own disk.
+    EXPECT_EQ(read_file(app / "RUNS.TXT"), "pre\none\ntwo\n");
     std::set<std::string> installed;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(drive_c()))
         installed.insert(fs::relative(entry.path(), drive_c()).string());
     EXPECT_EQ(installed, (std::set<std::string>{"APP", "APP/PROG.EXE", "APP/DATA",
                                                 "APP/DATA/TABLE.DAT", "APP/BOOK.TXT",
-                                                "APP/README.TXT"}));
+                                                "APP/README.TXT", "APP/RUNS.TXT"}));
 }
 
 TEST_F(Installation, ProtectBypassesAndVerifyAsksForEveryExistingFile) {
