@@ -109,6 +109,26 @@ TEST_F(DestinationDialog, ShowsEveryEntryWithItsPath) {
     expect_cursor(kAppRow, kDriveCol);
 }
 
+TEST(DestinationDialogLayout, FollowsTheTerminalSize) {
+    TempDir drive_c;
+    term::Terminal t(30, 100);
+    ASSERT_TRUE(t.start({"--drive", "C=" + drive_c.path(), fixture("destinations")}));
+    ASSERT_TRUE(t.wait_for_text("Destination Directory Entry")) << t.screen_text();
+    t.settle();
+    EXPECT_EQ(row_of(t, "Destination Directory Entry"), 4);  // title rows 3 to 5
+    EXPECT_EQ(t.cell(3, 29).cp437, 0xDA);
+    EXPECT_EQ(t.cell(13, 14).cp437, 0xDA);  // entries rows 13 to 18, columns 14 to 84
+    EXPECT_EQ(t.cell(18, 84).cp437, 0xD9);
+    EXPECT_EQ(t.row_cp437(15).substr(40, 7), "C:\\APP\\");
+    t.send_key("CtrlEnter");
+    ASSERT_TRUE(t.wait_for_text("Are these entries okay?"));
+    t.settle();
+    EXPECT_EQ(t.cell(22, 25).cp437, 0xDA);  // five rows below the middle: rows 22 to 26
+    EXPECT_EQ(t.cell(26, 75).cp437, 0xD9);
+    t.send_key("Enter");
+    EXPECT_EQ(t.wait_exit(), 0) << t.screen_text();
+}
+
 struct DirectoryCase {
     const char* typed;
     const char* created;  // under drive C:, empty when the validator refuses it
