@@ -131,13 +131,15 @@ int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::stri
     shell_safe = true;
     auto substitute = [&](const std::string& marker, const std::string& value) {
         int count = replace_marker(result, marker, value);
-        if (count > 0 && !is_shell_plain(value)) shell_safe = false;
         collapse_double_backslashes(result);
         return count;
     };
     for (DestinationEntry& entry : destinations) {
-        int count = substitute("!" + entry.label, marker_value(entry.path));
+        const std::string value = marker_value(entry.path);
+        int count = substitute("!" + entry.label, value);
         if (count > 0 && !is_installed(entry)) unchosen = 1;
+        // A NOMOD directory is the publisher's own text, as the command is.
+        if (count > 0 && entry.modifiable && !is_shell_plain(value)) shell_safe = false;
     }
     substitute("!HOME", home_value(program_path));
     if (unchosen) {

@@ -27,9 +27,9 @@ int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::stri
                             const std::string& program_path,
                             std::size_t limit = kCommandLineLimit);
 
-// As above; `shell_safe` tells whether every inserted value is free of characters that the
-// command interpreter (a POSIX shell) reads as syntax, so that a directory the user typed
-// cannot change what a shell command does.
+// As above; `shell_safe` tells whether every directory the user could edit (not NOMOD) that
+// went into the text is free of characters that the command interpreter (a POSIX shell) reads
+// as syntax, so that a directory the user typed cannot change what a shell command does.
 int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
                             const std::string& program_path, std::size_t limit,
                             bool& shell_safe);

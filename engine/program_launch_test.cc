@@ -22,6 +22,8 @@ EntryList<DestinationEntry> sample_destinations() {
     add("SELF", "C:\\X!SELF\\", OptionMode::Install);
     add("ODD", "C:\\A&B$(X)\\", OptionMode::Install);
     add("SHORT", "C:\\PROGRA~1\\", OptionMode::Install);
+    add("FIXED", "C:\\$SYS$\\", OptionMode::Install);
+    list.records.back().modifiable = 0;
     return list;
 }
 
@@ -78,6 +80,11 @@ TEST(SubstitutePathMarkers, TellsWhetherInsertedValuesAreShellSafe) {
     EXPECT_EQ(substitute_path_markers(list, text, "A:\\INSTALL.EXE", kCommandLineLimit, safe), 0);
     EXPECT_FALSE(safe);
     EXPECT_EQ(text, "echo C:\\A&B$(X)");
+
+    text = "echo !FIXED";  // a NOMOD directory is the publisher's, not the user's
+    EXPECT_EQ(substitute_path_markers(list, text, "A:\\INSTALL.EXE", kCommandLineLimit, safe), 0);
+    EXPECT_TRUE(safe);
+    EXPECT_EQ(text, "echo C:\\$SYS$");
 
     text = "echo ;rm -rf x";  // the publisher's own syntax is not a substituted value
     EXPECT_EQ(substitute_path_markers(list, text, "A:\\INSTALL.EXE", kCommandLineLimit, safe), 0);
