@@ -49,9 +49,12 @@ bool is_file_name_char(uint8_t c) {
 
 bool admits(const PicturePosition& position, uint8_t c) {
     switch (position.kind) {
-        case Slot::Letter: return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        case Slot::FileName: return is_file_name_char(c);
-        case Slot::Set: return position.set.find(static_cast<char>(c)) != std::string::npos;
+        case Slot::Letter:
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        case Slot::FileName:
+            return is_file_name_char(c);
+        case Slot::Set:
+            return position.set.find(static_cast<char>(c)) != std::string::npos;
     }
     return false;
 }
@@ -108,7 +111,7 @@ std::vector<Form*>& running_forms() {
 }
 
 class FormReading {
-public:
+  public:
     explicit FormReading(Form& form) : form_(form), cursor_was_hidden_(kit().cursor_hidden) {
         running_forms().push_back(&form_);
         show_cursor();
@@ -122,7 +125,7 @@ public:
 
     int run(int start);
 
-private:
+  private:
     Field& current() { return form_.fields[static_cast<size_t>(form_.current)]; }
     int count() const { return static_cast<int>(form_.fields.size()); }
     bool editable(int index) const {
@@ -285,7 +288,8 @@ int FormReading::run(int start) {
         int next = neighbour(form_.current, 1);
         int previous = neighbour(form_.current, -1);
         switch (key) {
-            case kKeyEscape: return abandon();
+            case kKeyEscape:
+                return abandon();
             case kKeyCtrlEnter:
                 if (check_all()) return finish();
                 continue;
@@ -296,8 +300,14 @@ int FormReading::run(int start) {
                     move_to(next);
                 }
                 continue;
-            case kKeyTab: case kKeyDown: move_to(next); continue;
-            case kKeyShiftTab: case kKeyUp: move_to(previous); continue;
+            case kKeyTab:
+            case kKeyDown:
+                move_to(next);
+                continue;
+            case kKeyShiftTab:
+            case kKeyUp:
+                move_to(previous);
+                continue;
             case kKeyLeft:
                 if (form_.position > 0) {
                     --form_.position;
@@ -314,7 +324,10 @@ int FormReading::run(int start) {
                 }
                 place_cursor();
                 continue;
-            case kKeyHome: form_.position = 0; place_cursor(); continue;
+            case kKeyHome:
+                form_.position = 0;
+                place_cursor();
+                continue;
             case kKeyEnd: {
                 std::string used = field.text;
                 trim_trailing_blanks(used);
@@ -322,7 +335,9 @@ int FormReading::run(int start) {
                 place_cursor();
                 continue;
             }
-            case kKeyInsert: form_.insert_mode = !form_.insert_mode; continue;
+            case kKeyInsert:
+                form_.insert_mode = !form_.insert_mode;
+                continue;
             case kKeyBackspace:
             case kKeyDelete:
                 if (key == kKeyBackspace) {
@@ -335,7 +350,8 @@ int FormReading::run(int start) {
                 draw(field, form_.edit_attribute);
                 place_cursor();
                 continue;
-            default: break;
+            default:
+                break;
         }
         uint8_t character = key_char(key);
         bool cursor_block = character == 0xE0 && key_scan(key) != 0;

@@ -16,7 +16,7 @@ std::vector<int> typed(const std::string& text) {
 }
 
 class FormTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         init_text_windows_headless(25, 80);
         open_window(5, 4, 12, 74, kBorderSingle, 0x17, 0x17);
@@ -44,15 +44,31 @@ TEST_F(FormTest, PicturesAndFlagsDecideWhatIsTypedAndStored) {
         {"forbidden file-name characters are refused", "FFFFFFFF", kFieldTrimmed, "",
          typed("a b*?;,=+<>|/[]\"c"), "abc"},
         {"untrimmed keeps the width", "FFFF", 0, "ab", {}, "ab  "},
-        {"a set admits its characters only", "<\x07 >", 0, " ",
-         {key_for_char('x'), 0x3907}, "\x07"},
+        {"a set admits its characters only",
+         "<\x07 >",
+         0,
+         " ",
+         {key_for_char('x'), 0x3907},
+         "\x07"},
         {"overtype is the default", "FFFFF", kFieldTrimmed, "ABCDE", typed("xy"), "xyCDE"},
-        {"insert shifts to the right and drops the last", "FFFFF", kFieldTrimmed, "ABCDE",
-         {kKeyInsert, key_for_char('x')}, "xABCD"},
-        {"delete and backspace close the gap", "FFFFF", kFieldTrimmed, "ABCDE",
-         {kKeyRight, kKeyDelete, kKeyRight, kKeyBackspace}, "ADE"},
-        {"home and end", "FFFFFF", kFieldTrimmed, "AB",
-         {kKeyEnd, key_for_char('C'), kKeyHome, key_for_char('X')}, "XBC"},
+        {"insert shifts to the right and drops the last",
+         "FFFFF",
+         kFieldTrimmed,
+         "ABCDE",
+         {kKeyInsert, key_for_char('x')},
+         "xABCD"},
+        {"delete and backspace close the gap",
+         "FFFFF",
+         kFieldTrimmed,
+         "ABCDE",
+         {kKeyRight, kKeyDelete, kKeyRight, kKeyBackspace},
+         "ADE"},
+        {"home and end",
+         "FFFFFF",
+         kFieldTrimmed,
+         "AB",
+         {kKeyEnd, key_for_char('C'), kKeyHome, key_for_char('X')},
+         "XBC"},
         {"typing stops at the last position", "FF", 0, "", typed("abc"), "ac"},
     };
     for (const PictureCase& c : cases) {
@@ -164,9 +180,8 @@ TEST_F(FormTest, HooksSeeTheCurrentTagAndTheKeyReaderTranslates) {
     begin_form(0x17, 0x17, 2);
     for (int i = 0; i < 2; ++i) {
         add_field(i, 8, marks[i], "<\x07 >", 0, 2 * i + 1, nullptr);
-        set_field_hooks(
-            [&] { events.push_back("enter " + std::to_string(current_field_tag())); },
-            [&] { events.push_back("leave " + std::to_string(current_field_tag())); });
+        set_field_hooks([&] { events.push_back("enter " + std::to_string(current_field_tag())); },
+                        [&] { events.push_back("leave " + std::to_string(current_field_tag())); });
     }
     // The spacebar checks a blank field and clears a checked one.
     set_form_key_hooks(
@@ -190,16 +205,15 @@ TEST_F(FormTest, HookWindowsDoNotTakeTheFormsOutput) {
     int popup = 0;
     begin_form(0x17, 0x70, 1);
     add_field(0, 0, text, "FFF", 0, 1, nullptr);
-    set_field_hooks(
-        [&] { popup = open_window(20, 10, 22, 30, kBorderSingle, 0x17, 0x17); },
-        [&] {
-            activate_window(popup);
-            close_window();
-        });
+    set_field_hooks([&] { popup = open_window(20, 10, 22, 30, kBorderSingle, 0x17, 0x17); },
+                    [&] {
+                        activate_window(popup);
+                        close_window();
+                    });
     feed({key_for_char('q'), kKeyEnter});
     EXPECT_EQ(read_form(0), 1);
-    EXPECT_EQ(text, "q  ");  // not trimmed: as wide as the picture
-    EXPECT_EQ(screen_cell(6, 5).character, 'q');  // in the form's window
+    EXPECT_EQ(text, "q  ");                         // not trimmed: as wide as the picture
+    EXPECT_EQ(screen_cell(6, 5).character, 'q');    // in the form's window
     EXPECT_EQ(screen_cell(20, 10).character, ' ');  // the pop-up is gone
     EXPECT_EQ(active_window_info().top, 6);
 }

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 const std::string kDisk = std::string(WF_TEST_DATA) + "/ui/hello30";
 
 class InstallerScreens : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "wf-ui-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -41,11 +41,11 @@ TEST_F(InstallerScreens, ColorsLineAndHelloPagesOf14_14_2) {
     ASSERT_TRUE(start({}));
     ASSERT_TRUE(t_.wait_for_text("Hello line 14")) << t_.screen_text();
     t_.settle();
-    EXPECT_EQ(t_.attribute(2, 40), 0xE1);         // banner window
-    EXPECT_EQ(t_.attribute(7, 40), 0xE1);         // hello page
-    EXPECT_EQ(t_.attribute(8, 49), 0x08);         // its shadow
-    EXPECT_EQ(t_.attribute(0, 0), 0x17);          // background
-    EXPECT_EQ(t_.attribute(24, 20), 0x79);        // bottom line
+    EXPECT_EQ(t_.attribute(2, 40), 0xE1);   // banner window
+    EXPECT_EQ(t_.attribute(7, 40), 0xE1);   // hello page
+    EXPECT_EQ(t_.attribute(8, 49), 0x08);   // its shadow
+    EXPECT_EQ(t_.attribute(0, 0), 0x17);    // background
+    EXPECT_EQ(t_.attribute(24, 20), 0x79);  // bottom line
     EXPECT_EQ(t_.column_of(7, "Hello line 1 "), 33);
     EXPECT_EQ(t_.column_of(20, "Hello line 14"), 33);
     EXPECT_FALSE(t_.wait_for_text("Hello line 15", 100));

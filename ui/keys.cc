@@ -14,10 +14,14 @@ constexpr char kShifted[] = "!@#$%^&*()_+\b\tQWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXC
 
 uint8_t scan_code_for_char(uint8_t character) {
     switch (character) {
-        case 0x1B: return 0x01;
-        case ' ': return 0x39;
-        case '\n': return 0x1C;  // Ctrl-Enter
-        default: break;
+        case 0x1B:
+            return 0x01;
+        case ' ':
+            return 0x39;
+        case '\n':
+            return 0x1C;  // Ctrl-Enter
+        default:
+            break;
     }
     if (character == 0) return 0;
     constexpr size_t count = sizeof kUnshifted - 1;

@@ -40,9 +40,9 @@ bool selectable(const MenuItem& item) { return item.tag != 0; }
 void draw_item(const Menu& m, size_t index) {
     const MenuItem& item = m.items[index];
     bool on_bar = static_cast<int>(index) == m.selected;
-    uint8_t attribute = on_bar              ? m.bar_attribute
-                        : selectable(item)  ? m.text_attribute
-                                            : m.unselectable_attribute;
+    uint8_t attribute = on_bar             ? m.bar_attribute
+                        : selectable(item) ? m.text_attribute
+                                           : m.unselectable_attribute;
     print_at(item.row, item.col, attribute, item.text);
     if (on_bar || !selectable(item) || item.quick == 0) return;
     size_t quick = find_text_nocase(item.text, std::string(1, item.quick));

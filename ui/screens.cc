@@ -65,8 +65,9 @@ void parse_colors(const std::string& line, uint16_t position) {
         if (value < 0) break;
         digits[count++] = value;
     }
-    auto pair = [&](size_t role) { return static_cast<uint8_t>(digits[role * 2 + 1] * 16 +
-                                                               digits[role * 2]); };
+    auto pair = [&](size_t role) {
+        return static_cast<uint8_t>(digits[role * 2 + 1] * 16 + digits[role * 2]);
+    };
     color_scheme.window_color = pair(0);
     color_scheme.alert_color = pair(1);
     color_scheme.highlight_color = pair(2);

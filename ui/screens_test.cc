@@ -133,8 +133,7 @@ TEST(WelcomeScreen, BannerWindowAndHelloPagesOf14) {
     ASSERT_TRUE(t.wait_for_text("Line 14")) << t.screen_text();
     t.settle();
     // Banner window rows 1 to 3, centred: n = 16, columns 30 to 49, with its shadow.
-    EXPECT_EQ(t.row_cp437(1).substr(30, 20),
-              "\xDA" + std::string(18, '\xC4') + "\xBF");
+    EXPECT_EQ(t.row_cp437(1).substr(30, 20), "\xDA" + std::string(18, '\xC4') + "\xBF");
     EXPECT_EQ(t.row_cp437(2).substr(30, 20), "\xB3 Acme Product 1.0 \xB3");
     EXPECT_EQ(t.attribute(2, 31), 0x17);
     EXPECT_EQ(t.attribute(2, 50), 0x08);

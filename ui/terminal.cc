@@ -47,7 +47,7 @@ Terminal& terminal() {
 }
 
 // PC colour order to curses colour numbers.
-constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 attr_t curses_attributes(uint8_t attribute, short& pair) {
@@ -86,32 +86,40 @@ attr_t curses_attributes(uint8_t attribute, short& pair) {
     return result;
 }
 
-// Line drawing and shades through the alternate character set, for terminals without UTF-8.
+// Line drawing and shades through the alternate character set, for terminals without UTF-8:
+// the code page 437 characters that each alternate-set character stands for.
+struct AlternateGlyph {
+    std::string_view characters;
+    char alternate;  // the letter of the alternate set, as NCURSES_ACS takes it
+};
+constexpr AlternateGlyph kAlternateGlyphs[] = {
+    {"\xC4\xCD", 'q'},
+    {"\xB3\xBA", 'x'},
+    {"\xDA\xC9\xD5\xD6", 'l'},
+    {"\xBF\xBB\xB7\xB8", 'k'},
+    {"\xC0\xC8\xD3\xD4", 'm'},
+    {"\xD9\xBC\xBD\xBE", 'j'},
+    {"\xC3\xC6\xC7\xCC", 't'},
+    {"\xB4\xB5\xB6\xB9", 'u'},
+    {"\xC2\xCB\xD1\xD2", 'w'},
+    {"\xC1\xCA\xCF\xD0", 'v'},
+    {"\xC5\xCE\xD7\xD8", 'n'},
+    {"\xB0\xB1", 'a'},
+    {"\xB2\xDB", '0'},
+    {"\x07\xF9\xFA", '~'},
+    {"\x18\x1E", '-'},
+    {"\x19\x1F", '.'},
+    {"\x1A\x10", '+'},
+    {"\x1B\x11", ','},
+    {"\xF8", 'f'},
+    {"\xF1", 'g'},
+};
+
 chtype ascii_glyph(uint8_t character) {
-    switch (character) {
-        case 0xC4: case 0xCD: return ACS_HLINE;
-        case 0xB3: case 0xBA: return ACS_VLINE;
-        case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-        case 0xBF: case 0xBB: case 0xB7: case 0xB8: return ACS_URCORNER;
-        case 0xC0: case 0xC8: case 0xD3: case 0xD4: return ACS_LLCORNER;
-        case 0xD9: case 0xBC: case 0xBD: case 0xBE: return ACS_LRCORNER;
-        case 0xC3: case 0xC6: case 0xC7: case 0xCC: return ACS_LTEE;
-        case 0xB4: case 0xB5: case 0xB6: case 0xB9: return ACS_RTEE;
-        case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
-        case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
-        case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
-        case 0xB0: case 0xB1: return ACS_CKBOARD;
-        case 0xB2: case 0xDB: return ACS_BLOCK;
-        case 0x07: case 0xF9: case 0xFA: return ACS_BULLET;
-        case 0x18: case 0x1E: return ACS_UARROW;
-        case 0x19: case 0x1F: return ACS_DARROW;
-        case 0x1A: case 0x10: return ACS_RARROW;
-        case 0x1B: case 0x11: return ACS_LARROW;
-        case 0xF8: return ACS_DEGREE;
-        case 0xF1: return ACS_PLMINUS;
-        case 0x00: return ' ';
-        default: break;
-    }
+    for (const AlternateGlyph& glyph : kAlternateGlyphs)
+        if (glyph.characters.find(static_cast<char>(character)) != std::string_view::npos)
+            return NCURSES_ACS(glyph.alternate);
+    if (character == 0) return ' ';
     return character >= 0x20 && character < 0x7F ? character : '?';
 }
 
@@ -231,21 +239,36 @@ namespace {
 
 int key_from_curses(int code) {
     switch (code) {
-        case KEY_UP: return kKeyUp;
-        case KEY_DOWN: return kKeyDown;
-        case KEY_LEFT: return kKeyLeft;
-        case KEY_RIGHT: return kKeyRight;
-        case KEY_HOME: return kKeyHome;
-        case KEY_END: return kKeyEnd;
-        case KEY_PPAGE: return kKeyPgUp;
-        case KEY_NPAGE: return kKeyPgDn;
-        case KEY_IC: return kKeyInsert;
-        case KEY_DC: return kKeyDelete;
-        case KEY_BACKSPACE: return kKeyBackspace;
-        case KEY_ENTER: return kKeyEnter;
-        case KEY_BTAB: return kKeyShiftTab;
-        case kCursesCtrlEnter: return kKeyCtrlEnter;
-        default: break;
+        case KEY_UP:
+            return kKeyUp;
+        case KEY_DOWN:
+            return kKeyDown;
+        case KEY_LEFT:
+            return kKeyLeft;
+        case KEY_RIGHT:
+            return kKeyRight;
+        case KEY_HOME:
+            return kKeyHome;
+        case KEY_END:
+            return kKeyEnd;
+        case KEY_PPAGE:
+            return kKeyPgUp;
+        case KEY_NPAGE:
+            return kKeyPgDn;
+        case KEY_IC:
+            return kKeyInsert;
+        case KEY_DC:
+            return kKeyDelete;
+        case KEY_BACKSPACE:
+            return kKeyBackspace;
+        case KEY_ENTER:
+            return kKeyEnter;
+        case KEY_BTAB:
+            return kKeyShiftTab;
+        case kCursesCtrlEnter:
+            return kKeyCtrlEnter;
+        default:
+            break;
     }
     if (code >= KEY_F(1) && code <= KEY_F(10)) return kKeyF1 + ((code - KEY_F(1)) << 8);
     return 0;
@@ -253,10 +276,15 @@ int key_from_curses(int code) {
 
 int key_from_character(wint_t character) {
     switch (character) {
-        case '\r': return kKeyEnter;
-        case '\n': return kKeyCtrlEnter;
-        case 0x7F: case 0x08: return kKeyBackspace;
-        default: break;
+        case '\r':
+            return kKeyEnter;
+        case '\n':
+            return kKeyCtrlEnter;
+        case 0x7F:
+        case 0x08:
+            return kKeyBackspace;
+        default:
+            break;
     }
     if (character < 0x80) return key_for_char(static_cast<uint8_t>(character));
     int byte = unicode_to_cp437(static_cast<char32_t>(character));

@@ -102,8 +102,7 @@ void draw_border(Window& window, int style) {
     int last_row = frame.rows - 1;
     int last_col = frame.columns - 1;
     auto put = [&](int row, int col, uint8_t glyph) {
-        frame.at(row, col) = {style == kBorderNone ? uint8_t(' ') : glyph,
-                              window.border_attribute};
+        frame.at(row, col) = {style == kBorderNone ? uint8_t(' ') : glyph, window.border_attribute};
     };
     const BorderGlyphs& g = style == 1 ? kDouble : kSingle;
     for (int col = 1; col < last_col; ++col) {
@@ -363,8 +362,8 @@ int print_wrapped(const std::string& text) {
     if (width <= 0 || window->interior_rows() <= 0) return fail(kWindowErrorBadArgument);
     auto put = [&](char c) {
         if (window->cursor_col >= width) cursor_new_line(*window);
-        *window->interior_cell(window->cursor_row, window->cursor_col) = {
-            static_cast<uint8_t>(c), window->text_attribute};
+        *window->interior_cell(window->cursor_row, window->cursor_col) = {static_cast<uint8_t>(c),
+                                                                          window->text_attribute};
         ++window->cursor_col;
     };
     size_t i = 0;
@@ -383,8 +382,7 @@ int print_wrapped(const std::string& text) {
         size_t end = text.find_first_of(" \n", i);
         if (end == std::string::npos) end = text.size();
         int length = static_cast<int>(end - i);
-        if (window->cursor_col > 0 && window->cursor_col + length > width)
-            cursor_new_line(*window);
+        if (window->cursor_col > 0 && window->cursor_col + length > width) cursor_new_line(*window);
         for (; i < end; ++i) put(text[i]);
     }
     refresh_screen();
@@ -411,8 +409,9 @@ int draw_separator(int row, int col, int length, int style, uint8_t attribute) {
     write_interior(row, col, attribute, text);
     if (window->bordered && length > 0) {
         int frame_row = row + 1;
-        if (col <= 0) window->frame.at(frame_row, 0) = {double_line ? uint8_t(0xC6) : uint8_t(0xC3),
-                                                        attribute};
+        if (col <= 0)
+            window->frame.at(frame_row, 0) = {double_line ? uint8_t(0xC6) : uint8_t(0xC3),
+                                              attribute};
         if (col + length >= window->interior_columns())
             window->frame.at(frame_row, window->frame.columns - 1) = {
                 double_line ? uint8_t(0xB5) : uint8_t(0xB4), attribute};
@@ -450,8 +449,7 @@ ScreenCell* visible_cell(int row, int col) {
     Kit& k = kit();
     for (auto it = k.windows.rbegin(); it != k.windows.rend(); ++it) {
         Window& window = **it;
-        if (row >= window.top && row <= window.bottom && col >= window.left &&
-            col <= window.right)
+        if (row >= window.top && row <= window.bottom && col >= window.left && col <= window.right)
             return &window.frame.at(row - window.top, col - window.left);
     }
     return k.base.contains(row, col) ? &k.base.at(row, col) : nullptr;

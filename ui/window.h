@@ -143,10 +143,10 @@ int end_menu(int initial_tag, int kind, uint8_t text_attribute, uint8_t quick_at
 int run_menu();
 
 // Forms in the active window. Field flags:
-inline constexpr unsigned kFieldRequired = 1;   // may not be left blank when the form ends
-inline constexpr unsigned kFieldProtected = 2;  // shown, skipped by the cursor
-inline constexpr unsigned kFieldTrimmed = 4;    // trailing blanks removed when stored
-inline constexpr unsigned kFieldUpperCase = 8;  // letters typed become capitals
+inline constexpr unsigned kFieldRequired = 1;     // may not be left blank when the form ends
+inline constexpr unsigned kFieldProtected = 2;    // shown, skipped by the cursor
+inline constexpr unsigned kFieldTrimmed = 4;      // trailing blanks removed when stored
+inline constexpr unsigned kFieldUpperCase = 8;    // letters typed become capitals
 inline constexpr unsigned kFieldKeepInside = 16;  // Left/Right never leave the field
 
 // A validator returns 0 to accept the text, nonzero to keep the cursor at the field's start.

@@ -66,7 +66,7 @@ struct Kit {
     int rows = 25;
     int columns = 80;
     int error = 0;
-    CellGrid base;  // the screen beneath every window
+    CellGrid base;                                 // the screen beneath every window
     std::vector<std::unique_ptr<Window>> windows;  // in stacking order, the last on top
     std::vector<int> activation;                   // handles, the active window last
     int next_handle = 1;

@@ -15,7 +15,7 @@ std::string screen_row(int row, int col, int length) {
 }
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { init_text_windows_headless(25, 80); }
 };
 
@@ -66,8 +66,8 @@ TEST_F(WindowTest, CentringKeepsTheSizeByTheScreenFormula) {
     };
     for (const Case& c : cases) {
         init_text_windows_headless(c.rows, c.columns);
-        int handle = open_window_centered(c.bits, c.top, c.left, c.bottom, c.right,
-                                          kBorderSingle, 0x17, 0x17);
+        int handle = open_window_centered(c.bits, c.top, c.left, c.bottom, c.right, kBorderSingle,
+                                          0x17, 0x17);
         WindowInfo info = active_window_info();
         EXPECT_EQ(info.handle, handle);
         EXPECT_EQ(info.top, c.interior.top) << c.rows << "x" << c.columns << " " << c.bits;
@@ -140,7 +140,9 @@ TEST_F(WindowTest, BorderTitlesAndStyles) {
     EXPECT_EQ(screen_row(4, 0, 20), "\xC0\xC4\xB4 NOTE \xC3" + std::string(9, '\xC4') + "\xD9");
     EXPECT_EQ(screen_cell(4, 3).attribute, 0x70);
     set_border_title("a long title that does not fit", 0, 15, 0x70);
-    EXPECT_EQ(screen_row(0, 14, 6), "\xC4" "a lo\xBF");
+    EXPECT_EQ(screen_row(0, 14, 6),
+              "\xC4"
+              "a lo\xBF");
     set_border_style(0);  // redraws both edges plain
     EXPECT_EQ(screen_row(4, 0, 20), "\xC0" + std::string(18, '\xC4') + "\xD9");
     EXPECT_EQ(screen_cell(4, 3).attribute, 0x17);

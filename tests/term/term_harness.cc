@@ -95,8 +95,8 @@ struct VtermCallbacks {
 namespace {
 
 const VTermScreenCallbacks kScreenCallbacks = {
-    nullptr, nullptr, VtermCallbacks::movecursor, VtermCallbacks::settermprop,
-    nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, VtermCallbacks::movecursor, VtermCallbacks::settermprop, nullptr, nullptr,
+    nullptr, nullptr,
 };
 
 }  // namespace
@@ -180,13 +180,13 @@ void Terminal::send_text(std::string_view text) { write_input(text); }
 
 void Terminal::send_key(std::string_view name) {
     static const std::map<std::string_view, VTermKey> kKeys = {
-        {"Enter", VTERM_KEY_ENTER},   {"Escape", VTERM_KEY_ESCAPE},
-        {"Tab", VTERM_KEY_TAB},       {"Backspace", VTERM_KEY_BACKSPACE},
-        {"Up", VTERM_KEY_UP},         {"Down", VTERM_KEY_DOWN},
-        {"Left", VTERM_KEY_LEFT},     {"Right", VTERM_KEY_RIGHT},
-        {"Home", VTERM_KEY_HOME},     {"End", VTERM_KEY_END},
-        {"PgUp", VTERM_KEY_PAGEUP},   {"PgDn", VTERM_KEY_PAGEDOWN},
-        {"Insert", VTERM_KEY_INS},    {"Delete", VTERM_KEY_DEL},
+        {"Enter", VTERM_KEY_ENTER}, {"Escape", VTERM_KEY_ESCAPE},
+        {"Tab", VTERM_KEY_TAB},     {"Backspace", VTERM_KEY_BACKSPACE},
+        {"Up", VTERM_KEY_UP},       {"Down", VTERM_KEY_DOWN},
+        {"Left", VTERM_KEY_LEFT},   {"Right", VTERM_KEY_RIGHT},
+        {"Home", VTERM_KEY_HOME},   {"End", VTERM_KEY_END},
+        {"PgUp", VTERM_KEY_PAGEUP}, {"PgDn", VTERM_KEY_PAGEDOWN},
+        {"Insert", VTERM_KEY_INS},  {"Delete", VTERM_KEY_DEL},
     };
     if (name == "Space") {
         write_input(" ");
@@ -194,10 +194,11 @@ void Terminal::send_key(std::string_view name) {
         write_input("\n");
     } else if (name == "ShiftTab") {
         vterm_keyboard_key(vterm_, VTERM_KEY_TAB, VTERM_MOD_SHIFT);
-    } else if (name.size() >= 2 && name[0] == 'F' && name.substr(1).find_first_not_of(
-                                                          "0123456789") == std::string_view::npos) {
-        vterm_keyboard_key(vterm_, static_cast<VTermKey>(VTERM_KEY_FUNCTION(
-                                       std::atoi(std::string(name.substr(1)).c_str()))),
+    } else if (name.size() >= 2 && name[0] == 'F' &&
+               name.substr(1).find_first_not_of("0123456789") == std::string_view::npos) {
+        vterm_keyboard_key(vterm_,
+                           static_cast<VTermKey>(
+                               VTERM_KEY_FUNCTION(std::atoi(std::string(name.substr(1)).c_str()))),
                            VTERM_MOD_NONE);
     } else if (auto found = kKeys.find(name); found != kKeys.end()) {
         vterm_keyboard_key(vterm_, found->second, VTERM_MOD_NONE);
@@ -271,14 +272,12 @@ Cell Terminal::cell(int row, int col) const {
     result.cp437 = wf::unicode_to_cp437(result.character);
     result.bold = raw.attrs.bold;
     result.reverse = raw.attrs.reverse;
-    result.foreground =
-        VTERM_COLOR_IS_DEFAULT_FG(&raw.fg) ? 7
-        : VTERM_COLOR_IS_INDEXED(&raw.fg)  ? raw.fg.indexed.idx
-                                           : -1;
-    result.background =
-        VTERM_COLOR_IS_DEFAULT_BG(&raw.bg) ? 0
-        : VTERM_COLOR_IS_INDEXED(&raw.bg)  ? raw.bg.indexed.idx
-                                           : -1;
+    result.foreground = VTERM_COLOR_IS_DEFAULT_FG(&raw.fg) ? 7
+                        : VTERM_COLOR_IS_INDEXED(&raw.fg)  ? raw.fg.indexed.idx
+                                                           : -1;
+    result.background = VTERM_COLOR_IS_DEFAULT_BG(&raw.bg) ? 0
+                        : VTERM_COLOR_IS_INDEXED(&raw.bg)  ? raw.bg.indexed.idx
+                                                           : -1;
     return result;
 }
 

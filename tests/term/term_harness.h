@@ -46,7 +46,7 @@ struct Options {
 };
 
 class Terminal {
-public:
+  public:
     explicit Terminal(Options options = {});
     Terminal(int rows, int columns) : Terminal(Options{rows, columns, {}, {}}) {}
     ~Terminal();  // kills and reaps a child that still runs
@@ -102,7 +102,7 @@ public:
     int rows() const { return options_.rows; }
     int columns() const { return options_.columns; }
 
-private:
+  private:
     bool launch(const std::function<void()>& child);
     bool pump(int timeout_ms);  // feeds output that comes within timeout_ms; false at EOF
     template <typename Pred>

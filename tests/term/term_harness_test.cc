@@ -45,13 +45,13 @@ TEST(TermHarness, SendsNamedKeysAsPcCodes) {
         const char* shown;
     };
     const Case cases[] = {
-        {"Enter", "key 1C0D"},     {"Tab", "key 0F09"},      {"ShiftTab", "key 0F00"},
-        {"Up", "key 48E0"},        {"Down", "key 50E0"},     {"Left", "key 4BE0"},
-        {"Right", "key 4DE0"},     {"Home", "key 47E0"},     {"End", "key 4FE0"},
-        {"PgUp", "key 49E0"},      {"PgDn", "key 51E0"},     {"Insert", "key 52E0"},
+        {"Enter", "key 1C0D"},     {"Tab", "key 0F09"},       {"ShiftTab", "key 0F00"},
+        {"Up", "key 48E0"},        {"Down", "key 50E0"},      {"Left", "key 4BE0"},
+        {"Right", "key 4DE0"},     {"Home", "key 47E0"},      {"End", "key 4FE0"},
+        {"PgUp", "key 49E0"},      {"PgDn", "key 51E0"},      {"Insert", "key 52E0"},
         {"Delete", "key 53E0"},    {"Backspace", "key 0E08"}, {"Space", "key 3920"},
-        {"CtrlEnter", "key 1C0A"}, {"F1", "key 3B00"},       {"F10", "key 4400"},
-        {"a", "key 1E61"},         {"Y", "key 1559"},        {"7", "key 0837"},
+        {"CtrlEnter", "key 1C0A"}, {"F1", "key 3B00"},        {"F10", "key 4400"},
+        {"a", "key 1E61"},         {"Y", "key 1559"},         {"7", "key 0837"},
     };
     Terminal t;
     ASSERT_TRUE(t.start_function(key_echo_program));
