@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kFileSize = 64 << 20;
 
 class CopyBench {
-public:
+  public:
     CopyBench() {
         std::string pattern = (fs::temp_directory_path() / "wf-copy-bench-XXXXXX").string();
         root_ = mkdtemp(pattern.data());
@@ -45,7 +45,7 @@ public:
     fs::path source() const { return root_ / "disk" / "BIG.DAT"; }
     fs::path target() const { return root_ / "drive_c" / "BIG.DAT"; }
 
-private:
+  private:
     fs::path root_;
 };
 

@@ -19,7 +19,7 @@ TEST(MakePath, CreatesEveryMissingLevelAndAcceptsExistingOnes) {
     EXPECT_EQ(make_path("C:\\A\\B\\C"), 0);
     EXPECT_TRUE(fs::is_directory(drive.host("A/B/C")));
     EXPECT_EQ(make_path("C:\\A\\B\\C\\"), 0);  // all there already
-    EXPECT_EQ(make_path("c:\\a\\b\\D\\"), 0);   // existing levels found without regard to case
+    EXPECT_EQ(make_path("c:\\a\\b\\D\\"), 0);  // existing levels found without regard to case
     EXPECT_TRUE(fs::is_directory(drive.host("A/B/D")));
     EXPECT_EQ(make_path("C:\\"), 0);
     EXPECT_EQ(make_path("C:"), 0);

@@ -12,9 +12,11 @@
 #include "platform/system.h"
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
+#include "script/interpreter.h"
 #include "script/program_state.h"
 #include "ui/prompts.h"
 #include "ui/screens.h"
+#include "ui/text.h"
 #include "ui/window.h"
 
 namespace wf {
@@ -27,13 +29,8 @@ constexpr std::size_t kTargetPathLimit = 79;
 
 OverwriteQuestion overwrite_question = ask_overwrite;
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool equal_nocase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
+    return a.size() == b.size() && find_text_nocase(a, b) == 0;
 }
 
 // Two names for one host file (another spelling, "." and "..", two drives over one
@@ -60,14 +57,6 @@ const SplitRecord* find_split(const std::vector<SplitRecord>& split_list,
     return nullptr;
 }
 
-// The drive and directory of a DOS path, ending in a backslash ("A:\" for "A:\INSTALL.EXE").
-std::string directory_of(const std::string& path) {
-    std::size_t slash = path.rfind('\\');
-    if (slash != std::string::npos) return path.substr(0, slash + 1);
-    if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-    return std::string();
-}
-
 // The file name and extension of a DOS path, without its directory.
 std::string file_name_of(const std::string& path) {
     std::size_t cut = path.find_last_of("\\:");
@@ -85,14 +74,13 @@ DosTimestamp file_time(const std::string& path) {
 // The title window with the disk's name and the log window below it, which stays active for
 // the log lines and the archive extraction's messages.
 class TransferWindows {
-public:
+  public:
     explicit TransferWindows(const std::string& disk_label) {
         std::string title = format_message(message_text(34), {disk_label});
         int length = static_cast<int>(title.size());
         int h = (screen_rows() / 2 - 8) / 2;
         open_window_centered(kCenterHorizontal, h - 1, 37 - length / 2, h + 1, length / 2 + 42,
-                             kBorderSingle, color_scheme.window_color,
-                             color_scheme.window_color);
+                             kBorderSingle, color_scheme.window_color, color_scheme.window_color);
         set_window_shadow(true, color_scheme.shadow_color);
         print_centered(0, color_scheme.window_color, title);
         int middle = screen_rows() / 2;
@@ -114,17 +102,17 @@ public:
     // The log window shows the code; the fatal window that follows names the files.
     print_formatted("Err %d\n", result);
     switch (result) {
-    case kCopySourceFailed:
-    case kCopyTargetFailed:
-        fatal_error(5);
-    case kCopyOntoItself:
-        fatal_error(6);
-    case kCopyWriteShort:
-        fatal_error(12);
-    case kCopyNoMemory:
-        fatal_error(4);
-    default:
-        fatal_error(5);
+        case kCopySourceFailed:
+        case kCopyTargetFailed:
+            fatal_error(5);
+        case kCopyOntoItself:
+            fatal_error(6);
+        case kCopyWriteShort:
+            fatal_error(12);
+        case kCopyNoMemory:
+            fatal_error(4);
+        default:
+            fatal_error(5);
     }
 }
 
@@ -171,21 +159,21 @@ void transfer_item(const DestinationEntry& entry, FileItem& item, const std::str
 
     int result = kCopyDone;
     switch (action) {
-    case Action::Copy:
-        if (split.part == 1) split_list.push_back({target, SplitState::Copied});
-        log_line(format_message(message_text(16), {source, target}));
-        result = copy_file(source, target, 0);
-        break;
-    case Action::Append:
-        log_line(format_message(message_text(17), {source, target}));
-        result = copy_file(source, target, 1);
-        break;
-    case Action::Bypass:
-        if (split.part <= 1) {
-            log_line(format_message(message_text(15), {target}));
-        }
-        if (split.part == 1) split_list.push_back({target, SplitState::Bypassed});
-        return;
+        case Action::Copy:
+            if (split.part == 1) split_list.push_back({target, SplitState::Copied});
+            log_line(format_message(message_text(16), {source, target}));
+            result = copy_file(source, target, 0);
+            break;
+        case Action::Append:
+            log_line(format_message(message_text(17), {source, target}));
+            result = copy_file(source, target, 1);
+            break;
+        case Action::Bypass:
+            if (split.part <= 1) {
+                log_line(format_message(message_text(15), {target}));
+            }
+            if (split.part == 1) split_list.push_back({target, SplitState::Bypassed});
+            return;
     }
     if (result != kCopyDone) copy_failed(result, source, target);
     if (!keep_attributes) {
@@ -200,9 +188,8 @@ void transfer_item(const DestinationEntry& entry, FileItem& item, const std::str
 int compare_file_times(DosTimestamp first, DosTimestamp second) {
     const int first_fields[] = {first.date >> 9,  (first.date >> 5) & 0x0F, first.date & 0x1F,
                                 first.time >> 11, (first.time >> 5) & 0x3F, first.time & 0x1F};
-    const int second_fields[] = {second.date >> 9,  (second.date >> 5) & 0x0F,
-                                 second.date & 0x1F, second.time >> 11,
-                                 (second.time >> 5) & 0x3F, second.time & 0x1F};
+    const int second_fields[] = {second.date >> 9,  (second.date >> 5) & 0x0F, second.date & 0x1F,
+                                 second.time >> 11, (second.time >> 5) & 0x3F, second.time & 0x1F};
     for (int i = 0; i < 6; ++i)
         if (first_fields[i] != second_fields[i]) return first_fields[i] - second_fields[i];
     return 0;
@@ -211,13 +198,13 @@ int compare_file_times(DosTimestamp first, DosTimestamp second) {
 int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, TransferMode mode,
                      const std::string& target_name, OverwriteQuestion ask) {
     switch (mode) {
-    case TransferMode::Protect:
-        return 0;
-    case TransferMode::Upgrade:
-        if (compare_file_times(source_time, target_time) < 0) return ask(1, target_name);
-        return 1;
-    default:
-        return ask(static_cast<int>(mode), target_name);
+        case TransferMode::Protect:
+            return 0;
+        case TransferMode::Upgrade:
+            if (compare_file_times(source_time, target_time) < 0) return ask(1, target_name);
+            return 1;
+        default:
+            return ask(static_cast<int>(mode), target_name);
     }
 }
 
@@ -255,8 +242,7 @@ int copy_file(const std::string& source, const std::string& target, int append) 
     unsigned source_attributes = 0;
     get_file_attributes(source, source_attributes);
     unsigned target_attributes = 0;
-    if (get_file_attributes(target, target_attributes) == 0 &&
-        (target_attributes & kAttrReadOnly))
+    if (get_file_attributes(target, target_attributes) == 0 && (target_attributes & kAttrReadOnly))
         set_file_attributes(target, target_attributes & ~kAttrReadOnly);
 
     File in;
@@ -293,7 +279,7 @@ int copy_file(const std::string& source, const std::string& target, int append) 
 
 void transfer_files(EntryList<DestinationEntry>& destinations, const std::string& program_path,
                     const std::string& disk_label) {
-    std::string source_dir = directory_of(program_path);
+    std::string source_dir = program_directory(program_path);
     std::vector<SplitRecord> split_list;
     TransferWindows windows(disk_label);
     for (DestinationEntry& entry : destinations) {

@@ -47,7 +47,7 @@ inline constexpr int kCopyDone = 0;
 inline constexpr int kCopySourceFailed = 1;  // cannot open or read the source
 inline constexpr int kCopyTargetFailed = 2;  // cannot open the target
 inline constexpr int kCopyOntoItself = 3;
-inline constexpr int kCopyWriteShort = 4;    // disk full
+inline constexpr int kCopyWriteShort = 4;  // disk full
 inline constexpr int kCopyNoMemory = 5;
 
 // Copies the whole source over the target (append 0) or onto its end (append 1); the target

@@ -63,7 +63,7 @@ TEST(DecideOverwrite, ModesAndQuestions) {
         {older, older, TransferMode::Upgrade, 0, 1, -1},  // so is one of the same time
         {older, newer, TransferMode::Upgrade, 0, 0, 1},   // a newer target asks
         {older, newer, TransferMode::Upgrade, 1, 1, 1},
-        {newer, older, TransferMode::Verify, 0, 0, 2},    // VERIFY always asks
+        {newer, older, TransferMode::Verify, 0, 0, 2},  // VERIFY always asks
         {older, older, TransferMode::Verify, 1, 1, 2},
     };
     for (const Case& c : cases) {
@@ -105,7 +105,9 @@ namespace fs = std::filesystem;
 void write_file(const fs::path& path, const std::string& content, time_t mtime = 760000000) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
-    struct utimbuf times{mtime, mtime};
+    struct utimbuf times {
+        mtime, mtime
+    };
     utime(path.c_str(), &times);
 }
 
@@ -117,13 +119,13 @@ std::string read_file(const fs::path& path) {
 }
 
 time_t mtime_of(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     stat(path.c_str(), &st);
     return st.st_mtime;
 }
 
 mode_t mode_of(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     stat(path.c_str(), &st);
     return st.st_mode & 0777;
 }
@@ -184,7 +186,9 @@ TEST(CopyFile, ShortWriteOnAFullDiskIsResultFour) {
     if (child == 0) {
         // The file size limit makes write stop short with EFBIG, as a full disk would.
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit{65536, 65536};
+        struct rlimit limit {
+            65536, 65536
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
         _exit(copy_file("A:\\BIG.DAT", "C:\\BIG.DAT", 0));
     }
@@ -203,7 +207,7 @@ int counting_question(int kind, const std::string&) {
 }
 
 class TransferFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         init_text_windows_headless(25, 80);
         previous_question_ = set_overwrite_question(counting_question);
@@ -233,7 +237,7 @@ protected:
     TestDrive drive_;
     EntryList<DestinationEntry> destinations_;
 
-private:
+  private:
     OverwriteQuestion previous_question_ = nullptr;
 };
 
@@ -248,8 +252,8 @@ TEST_F(TransferFiles, ModesDecideOverExistingTargets) {
     add_file(app, "NEW.TXT", TransferMode::Protect);  // PROTECT still copies a missing target
     add_file(app, "ASK.TXT", TransferMode::Verify);
     add_file(app, "UP.TXT", TransferMode::Upgrade);  // an older target: replaced silently
-    add_entry("C:\\OPT\\", OptionMode::Option).files.records.push_back(
-        FileItem{"NEW.TXT", 0, TransferMode::None});
+    add_entry("C:\\OPT\\", OptionMode::Option)
+        .files.records.push_back(FileItem{"NEW.TXT", 0, TransferMode::None});
     reply = 0;
 
     EXPECT_EQ(transfer(), 0);
@@ -294,7 +298,7 @@ TEST_F(TransferFiles, FatalCodes) {
     write_file(drive_.disk("SELF.TXT"), "self");
     write_file(drive_.disk("A.TXT"), "a");
     const std::string long_path = "C:\\" + std::string(40, 'P') + "\\";  // 44 characters
-    const std::string long_name = std::string(32, 'N') + ".TXT";             // 36 characters
+    const std::string long_name = std::string(32, 'N') + ".TXT";         // 36 characters
     write_file(drive_.disk(long_name), "long");
     write_file(drive_.disk(long_name.substr(1)), "long");
     fs::create_directories(drive_.host(std::string(40, 'P')));
@@ -309,8 +313,8 @@ TEST_F(TransferFiles, FatalCodes) {
         {"C:\\APP\\", "MISSING.TXT", TransferMode::None, 5},
         {"A:\\", "SELF.TXT", TransferMode::None, 6},
         {"C:\\APP\\", "..\\..\\..\\A.TXT", TransferMode::None, 5},  // outside the drive
-        {long_path, long_name.substr(1), TransferMode::None, 0},  // a target of 79 characters
-        {long_path, long_name, TransferMode::None, 5},            // and one of 80
+        {long_path, long_name.substr(1), TransferMode::None, 0},    // a target of 79 characters
+        {long_path, long_name, TransferMode::None, 5},              // and one of 80
     };
     for (const Case& c : cases) {
         destinations_.records.clear();

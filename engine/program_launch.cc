@@ -6,38 +6,28 @@
 #include "platform/dos_path.h"
 #include "platform/programs.h"
 #include "platform/system.h"
+#include "script/interpreter.h"
 #include "script/program_state.h"
 #include "script/tokenizer.h"
 #include "ui/prompts.h"
+#include "ui/text.h"
 #include "ui/window.h"
 
 namespace wf {
 
 namespace {
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool equal_nocase_at(const std::string& text, std::size_t at, const std::string& word) {
-    if (text.size() - at < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (ascii_upper(text[at + i]) != ascii_upper(word[i])) return false;
-    return true;
-}
-
 // Replaces every occurrence of the marker, scanning forward past each inserted value.
 int replace_marker(std::string& text, const std::string& marker, const std::string& value) {
     int count = 0;
     std::size_t at = 0;
-    while (at + marker.size() <= text.size()) {
-        if (equal_nocase_at(text, at, marker)) {
-            text.replace(at, marker.size(), value);
-            at += value.size();
-            ++count;
-        } else {
-            ++at;
-        }
+    for (;;) {
+        std::size_t found = find_text_nocase(std::string_view(text).substr(at), marker);
+        if (found == std::string::npos) return count;
+        text.replace(at + found, marker.size(), value);
+        at += found + value.size();
+        ++count;
     }
-    return count;
 }
 
 void collapse_double_backslashes(std::string& text) {
@@ -54,14 +44,6 @@ std::string marker_value(const std::string& path) {
     if (!value.empty() && value.back() == '\\') value.pop_back();
     if (value.size() == 2 && value[1] == ':') value.push_back('\\');
     return value;
-}
-
-// The drive and directory of the installer's program path, ending in a backslash.
-std::string home_value(const std::string& program_path) {
-    std::size_t slash = program_path.rfind('\\');
-    if (slash != std::string::npos) return program_path.substr(0, slash + 1);
-    if (program_path.size() >= 2 && program_path[1] == ':') return program_path.substr(0, 2);
-    return std::string();
 }
 
 // Characters a POSIX shell reads as plain text in any position of a word.
@@ -124,8 +106,7 @@ int launch(const PreparedItem& prepared, int& status) {
 }  // namespace
 
 int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
-                            const std::string& program_path, std::size_t limit,
-                            bool& shell_safe) {
+                            const std::string& program_path, std::size_t limit, bool& shell_safe) {
     std::string result = text;
     int unchosen = 0;
     shell_safe = true;
@@ -141,7 +122,7 @@ int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::stri
         // A NOMOD directory is the publisher's own text, as the command is.
         if (count > 0 && entry.modifiable && !is_shell_plain(value)) shell_safe = false;
     }
-    substitute("!HOME", home_value(program_path));
+    substitute("!HOME", program_directory(program_path));
     if (unchosen) {
         text = std::move(result);
         return 1;
@@ -164,12 +145,12 @@ bool starts_directly(const std::string& program_name) {
     if (slash != std::string::npos && point < slash) return false;
     std::string extension = program_name.substr(point + 1, 3);
     if (extension.size() != 3) return false;
-    return equal_nocase_at(extension, 0, "EXE") || equal_nocase_at(extension, 0, "COM");
+    return find_text_nocase(extension, "EXE") == 0 || find_text_nocase(extension, "COM") == 0;
 }
 
 int change_to_directory(const std::string& path) {
     if (path.size() >= 2 && path[1] == ':') {
-        char letter = static_cast<char>(ascii_upper(path[0]));
+        char letter = upper_case_char(path[0]);
         if (letter < 'A' || letter > 'Z') return -1;
         if (select_drive(letter - 'A') != 0 || current_drive() != letter - 'A') return -1;
     }
@@ -184,8 +165,8 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
         PreparedItem entry{&item, 0, true};
         int command = substitute_path_markers(destinations, item.command_line, program_path,
                                               kCommandLineLimit, entry.shell_safe);
-        int directory = substitute_path_markers(destinations, item.working_directory,
-                                                program_path, kPathFieldLimit);
+        int directory = substitute_path_markers(destinations, item.working_directory, program_path,
+                                                kPathFieldLimit);
         if (command == 1 || directory == 1) {
             item.done = 1;
             continue;

@@ -12,8 +12,8 @@ namespace wf {
 inline constexpr std::size_t kCommandLineLimit = 255;  // a ProgramItem's command line
 inline constexpr std::size_t kPathFieldLimit = 79;     // working directory, VIEW file name
 inline constexpr std::size_t kProgramNameLimit = 76;
-inline constexpr std::size_t kArgumentLimit = 127;       // one argument of a direct start
-inline constexpr std::size_t kArgumentTailLimit = 126;   // all arguments, a blank before each
+inline constexpr std::size_t kArgumentLimit = 127;      // one argument of a direct start
+inline constexpr std::size_t kArgumentTailLimit = 126;  // all arguments, a blank before each
 inline constexpr std::size_t kInterpreterCommandLimit = 123;
 inline constexpr int kMaxProgramFields = 9;  // the program name and at most 8 arguments
 
@@ -24,15 +24,13 @@ inline constexpr int kMaxProgramFields = 9;  // the program name and at most 8 a
 // than `limit` characters. Inserted values are never searched again, so a directory that
 // contains its own marker is inserted once.
 int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
-                            const std::string& program_path,
-                            std::size_t limit = kCommandLineLimit);
+                            const std::string& program_path, std::size_t limit = kCommandLineLimit);
 
 // As above; `shell_safe` tells whether every directory the user could edit (not NOMOD) that
 // went into the text is free of characters that the command interpreter (a POSIX shell) reads
 // as syntax, so that a directory the user typed cannot change what a shell command does.
 int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
-                            const std::string& program_path, std::size_t limit,
-                            bool& shell_safe);
+                            const std::string& program_path, std::size_t limit, bool& shell_safe);
 
 // True for a program name whose file extension is EXE or COM: it is started directly,
 // everything else goes to the command interpreter.

@@ -51,8 +51,7 @@ TEST(SubstitutePathMarkers, ReplacesLabelsHomeAndDoubleBackslashes) {
     for (const Case& c : cases) {
         EntryList<DestinationEntry> list = sample_destinations();
         std::string text = c.text;
-        EXPECT_EQ(substitute_path_markers(list, text, "A:\\DISK\\INSTALL.EXE"), c.result)
-            << c.text;
+        EXPECT_EQ(substitute_path_markers(list, text, "A:\\DISK\\INSTALL.EXE"), c.result) << c.text;
         EXPECT_EQ(text, c.expected) << c.text;
     }
 }
@@ -97,9 +96,9 @@ TEST(StartsDirectly, OnlyExeAndComExtensionsOfTheFileName) {
         bool direct;
     };
     const Case cases[] = {
-        {"SETUP.EXE", true},      {"setup.com", true},       {"C:\\APP\\SETUP.Exe", true},
-        {"INSTALL2.BAT", false},  {"PROG", false},           {"C:\\V1.0\\SETUP", false},
-        {"SETUP.EX", false},      {"SETUP.", false},         {"A.B\\C.COM", true},
+        {"SETUP.EXE", true},     {"setup.com", true}, {"C:\\APP\\SETUP.Exe", true},
+        {"INSTALL2.BAT", false}, {"PROG", false},     {"C:\\V1.0\\SETUP", false},
+        {"SETUP.EX", false},     {"SETUP.", false},   {"A.B\\C.COM", true},
     };
     for (const Case& c : cases) EXPECT_EQ(starts_directly(c.name), c.direct) << c.name;
 }

@@ -12,7 +12,7 @@
 namespace wf {
 
 class TestDrive {
-public:
+  public:
     TestDrive() {
         std::string pattern = (std::filesystem::temp_directory_path() / "wf-drive-XXXXXX");
         parent_ = mkdtemp(pattern.data());
@@ -41,7 +41,7 @@ public:
     // The host directory of A:\, the distribution disk.
     std::filesystem::path disk(const std::string& relative) const { return disk_ / relative; }
 
-private:
+  private:
     std::filesystem::path parent_;
     std::filesystem::path root_;
     std::filesystem::path disk_;

@@ -21,13 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr time_t kOldTime = 700000000;  // 1992
+constexpr time_t kOldTime = 700000000;   // 1992
 constexpr time_t kDiskTime = 760000000;  // 1994, an even second as DOS keeps it
 
 void write_file(const fs::path& path, const std::string& bytes, time_t mtime = kDiskTime) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-    struct utimbuf times{mtime, mtime};
+    struct utimbuf times {
+        mtime, mtime
+    };
     utime(path.c_str(), &times);
 }
 
@@ -39,7 +41,7 @@ std::string read_file(const fs::path& path) {
 }
 
 time_t mtime_of(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     stat(path.c_str(), &st);
     return st.st_mtime;
 }
@@ -57,7 +59,7 @@ std::string binary_bytes(std::size_t size, unsigned seed) {
 // A private directory with the disk directories and drive C: below it, so that anything an
 // installation wrote outside drive C: shows up beside it.
 class Installation : public ::testing::Test {
-protected:
+  protected:
     Installation() {
         std::string pattern = (fs::temp_directory_path() / "wf-install-XXXXXX").string();
         root_ = mkdtemp(pattern.data());
@@ -81,7 +83,7 @@ protected:
 
     void wait_for(const std::string& text) {
         ASSERT_TRUE(terminal_->wait_for_text(text)) << "missing: " << text << "\n"
-                                                  << terminal_->screen_text();
+                                                    << terminal_->screen_text();
         terminal_->settle(50);
     }
 
@@ -143,16 +145,16 @@ TEST_F(Installation, TwoDisksFromWelcomeToGoodbye) {
     wait_for("Please insert Disk 2 and press Enter...");
     // The log window has gone by now; the log lines went to the screen on their way.
     const std::string& shown = terminal_->output();
-    for (const char* line : {"Installing files from Disk 1",
-                             "Transferring A:\\PROG.EXE to C:\\APP\\PROG.EXE",
-                             "Transferring A:\\TABLE.DAT to C:\\APP\\DATA\\TABLE.DAT",
-                             "Transferring A:\\BOOK.TX1 to C:\\APP\\BOOK.TXT"})
+    for (const char* line :
+         {"Installing files from Disk 1", "Transferring A:\\PROG.EXE to C:\\APP\\PROG.EXE",
+          "Transferring A:\\TABLE.DAT to C:\\APP\\DATA\\TABLE.DAT",
+          "Transferring A:\\BOOK.TX1 to C:\\APP\\BOOK.TXT"})
         EXPECT_NE(shown.find(line), std::string::npos) << line;
     terminal_->send_key("Enter");
     wait_for("The test product is installed.");
-    for (const char* line : {"Installing files from Disk 2",
-                             "Appending    A:\\BOOK.TX2 to C:\\APP\\BOOK.TXT",
-                             "Transferring A:\\README.TXT to C:\\APP\\README.TXT"})
+    for (const char* line :
+         {"Installing files from Disk 2", "Appending    A:\\BOOK.TX2 to C:\\APP\\BOOK.TXT",
+          "Transferring A:\\README.TXT to C:\\APP\\README.TXT"})
         EXPECT_NE(shown.find(line), std::string::npos) << line;
     terminal_->send_key("Space");
     EXPECT_EQ(terminal_->wait_exit(), 0);
@@ -172,9 +174,9 @@ TEST_F(Installation, TwoDisksFromWelcomeToGoodbye) {
     std::set<std::string> installed;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(drive_c()))
         installed.insert(fs::relative(entry.path(), drive_c()).string());
-    EXPECT_EQ(installed, (std::set<std::string>{"APP", "APP/PROG.EXE", "APP/DATA",
-                                                "APP/DATA/TABLE.DAT", "APP/BOOK.TXT",
-                                                "APP/README.TXT", "APP/RUNS.TXT"}));
+    EXPECT_EQ(installed,
+              (std::set<std::string>{"APP", "APP/PROG.EXE", "APP/DATA", "APP/DATA/TABLE.DAT",
+                                     "APP/BOOK.TXT", "APP/README.TXT", "APP/RUNS.TXT"}));
 }
 
 TEST_F(Installation, ProtectBypassesAndVerifyAsksForEveryExistingFile) {
@@ -210,10 +212,10 @@ TEST_F(Installation, ProtectBypassesAndVerifyAsksForEveryExistingFile) {
     terminal_->send_text("y");
     EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
     const std::string& shown = terminal_->output();
-    for (const char* line : {"Bypassing    C:\\APP\\KEEP1.TXT", "Bypassing    C:\\APP\\KEEP2.TXT",
-                             "Transferring A:\\NEW.TXT to C:\\APP\\NEW.TXT",
-                             "Bypassing    C:\\APP\\ASK1.TXT",
-                             "Transferring A:\\ASK2.TXT to C:\\APP\\ASK2.TXT"})
+    for (const char* line :
+         {"Bypassing    C:\\APP\\KEEP1.TXT", "Bypassing    C:\\APP\\KEEP2.TXT",
+          "Transferring A:\\NEW.TXT to C:\\APP\\NEW.TXT", "Bypassing    C:\\APP\\ASK1.TXT",
+          "Transferring A:\\ASK2.TXT to C:\\APP\\ASK2.TXT"})
         EXPECT_NE(shown.find(line), std::string::npos) << line;
 
     for (const char* name : {"KEEP1.TXT", "KEEP2.TXT", "ASK1.TXT"})
@@ -263,13 +265,12 @@ TEST_F(Installation, ExitStatusOfAProgramIsReportedOnlyWithRunErrorNotify) {
     for (bool notify : {false, true}) {
         SCOPED_TRACE(notify ? "RUNERRNOTIFY" : "silent");
         fs::remove_all(disk(1));
-        write_file(disk(1) / "INSTALL.001",
-                   std::string(notify ? "RUNERRNOTIFY\r\n" : "") +
-                       "USER,APP,\"Application\",C:\\APP\r\n"
-                       "FILE,APP,FAIL.EXE\r\n"
-                       "RUN,\"!APP\\FAIL.EXE /Q\",!APP\r\n"
-                       "RUN,\"echo next >NEXT.TXT\",!APP\r\n"
-                       "END\r\n");
+        write_file(disk(1) / "INSTALL.001", std::string(notify ? "RUNERRNOTIFY\r\n" : "") +
+                                                "USER,APP,\"Application\",C:\\APP\r\n"
+                                                "FILE,APP,FAIL.EXE\r\n"
+                                                "RUN,\"!APP\\FAIL.EXE /Q\",!APP\r\n"
+                                                "RUN,\"echo next >NEXT.TXT\",!APP\r\n"
+                                                "END\r\n");
         write_failing_program(disk(1) / "FAIL.EXE");
         fs::remove_all(drive_c() / "APP");
         terminal_ = std::make_unique<term::Terminal>();
@@ -311,8 +312,9 @@ TEST_F(Installation, AProgramGetsTheTerminalOnAClearedScreen) {
                "RUN,!APP\\ASK.EXE,!APP\r\n"
                "GOODBYE,\"Finished.\"\r\n"
                "END\r\n");
-    write_file(disk(1) / "ASK.EXE", "#!/bin/sh\nprintf 'Setup asks: '\nread answer\n"
-                                    "echo \"$answer\" >ANSWER.TXT\n");
+    write_file(disk(1) / "ASK.EXE",
+               "#!/bin/sh\nprintf 'Setup asks: '\nread answer\n"
+               "echo \"$answer\" >ANSWER.TXT\n");
     fs::permissions(disk(1) / "ASK.EXE", fs::perms::owner_all);
     start();
     accept_destinations();
