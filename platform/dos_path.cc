@@ -105,7 +105,8 @@ int parse_dos_path(const std::string& dos_path, int& drive, std::vector<std::str
 
 // The host path of a parsed DOS path. `components` receive the host's spelling of the entries
 // that exist.
-int map_components(int drive_index, std::vector<std::string>& components, std::string& host) {
+int map_components(int drive_index, std::vector<std::string>& components, std::string& host,
+                   bool follow_last_link = true) {
     Drive& drive = drive_map().drives[drive_index];
     if (drive.root.empty()) return ENOENT;
     if (drive.created_on_use && !drive.made) {
@@ -116,7 +117,8 @@ int map_components(int drive_index, std::vector<std::string>& components, std::s
     if (root.empty()) return errno;
     std::string path = root;
     bool existing = true;
-    for (std::string& component : components) {
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        std::string& component = components[i];
         if (existing) {
             std::string name = find_host_entry(path, component);
             if (name.empty()) {
@@ -127,7 +129,8 @@ int map_components(int drive_index, std::vector<std::string>& components, std::s
         }
         std::string next = join_host(path, component);
         struct stat st;
-        if (existing && lstat(next.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        bool follow = follow_last_link || i + 1 < components.size();
+        if (existing && follow && lstat(next.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
             next = real_path(next);
             if (next.empty() || !is_within(next, root)) return EACCES;
         }
@@ -138,9 +141,9 @@ int map_components(int drive_index, std::vector<std::string>& components, std::s
 }
 
 int resolve(const std::string& dos_path, int& drive, std::vector<std::string>& components,
-            std::string& host_path) {
+            std::string& host_path, bool follow_last_link = true) {
     int error = parse_dos_path(dos_path, drive, components);
-    if (error == 0) error = map_components(drive, components, host_path);
+    if (error == 0) error = map_components(drive, components, host_path, follow_last_link);
     if (error != 0) set_last_error(error);
     return error;
 }
@@ -244,6 +247,12 @@ int resolve_dos_path(const std::string& dos_path, std::string& host_path) {
     int drive = 0;
     std::vector<std::string> components;
     return resolve(dos_path, drive, components, host_path);
+}
+
+int resolve_dos_path_keep_link(const std::string& dos_path, std::string& host_path) {
+    int drive = 0;
+    std::vector<std::string> components;
+    return resolve(dos_path, drive, components, host_path, false);
 }
 
 void set_disk_directories(const std::vector<std::string>& host_directories) {

@@ -51,6 +51,10 @@ int change_directory(const std::string& dos_path);
 // error number (also stored as the last error); `host_path` is set only on success.
 int resolve_dos_path(const std::string& dos_path, std::string& host_path);
 
+// As resolve_dos_path, but a symbolic link in the last component is not followed: the host
+// path names the link itself.
+int resolve_dos_path_keep_link(const std::string& dos_path, std::string& host_path);
+
 // The distribution disks: the directories given on the command line, in order. Drive A: stands
 // for the disk in use.
 void set_disk_directories(const std::vector<std::string>& host_directories);

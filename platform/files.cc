@@ -434,6 +434,22 @@ int make_directory(const std::string& dos_path) {
     return 0;
 }
 
+bool is_symbolic_link(const std::string& dos_path) {
+    std::string host;
+    struct stat st;
+    return resolve_dos_path_keep_link(dos_path, host) == 0 && lstat(host.c_str(), &st) == 0 &&
+           S_ISLNK(st.st_mode);
+}
+
+int delete_symbolic_link(const std::string& dos_path) {
+    std::string host;
+    if (int error = resolve_dos_path_keep_link(dos_path, host)) return error;
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return fail_with(errno);
+    if (!S_ISLNK(st.st_mode)) return fail_with(EINVAL);
+    return unlink(host.c_str()) == 0 ? 0 : fail_with(errno);
+}
+
 int delete_file(const std::string& dos_path) {
     std::string host;
     if (int error = resolve_dos_path(dos_path, host)) return error;

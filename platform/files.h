@@ -119,6 +119,11 @@ int set_file_attributes(const std::string& dos_path, unsigned attributes);
 // Gives `to` the host permission bits of `from` (a copied executable stays executable).
 int copy_permission_bits(const std::string& from, const std::string& to);
 
+// Whether the path's last component is a symbolic link (not followed).
+bool is_symbolic_link(const std::string& dos_path);
+// Removes the symbolic link itself, not what it points to. Returns 0 or an error number.
+int delete_symbolic_link(const std::string& dos_path);
+
 // Returns 0 or an error number (EEXIST when something of that name is there already).
 int make_directory(const std::string& dos_path);
 int delete_file(const std::string& dos_path);

@@ -33,7 +33,9 @@ void start_member_output(ExtractionState& state) {
 
 bool refill_input(ExtractionState& state) {
     state.input_file_position += static_cast<uint32_t>(state.input_held);
-    state.input_held = state.archive->read(state.input.data(), state.input.size() - 4);
+    state.input_held = 0;
+    if (state.archive->seek(state.input_file_position))
+        state.input_held = state.archive->read(state.input.data(), state.input.size() - 4);
     state.input_position = 0;
     state.input_unread = state.input_held;
     return state.input_held != 0;

@@ -147,6 +147,16 @@ struct ExtractionState {
     bool first_pass = true;  // the window holds nothing of this member's past yet
 };
 
+inline uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t get_le32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// Raises a running result: the higher of the two wins.
+inline void raise_result(int& result, int value) {
+    if (result < value) result = value;
+}
+
 // Allocates the input and output buffers and the work area; false when memory is short.
 bool allocate_buffers(ExtractionState& state);
 

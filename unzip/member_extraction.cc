@@ -1,13 +1,53 @@
 #include "unzip/member_extraction.h"
 
+#include <cstring>
+
+#include "platform/files.h"
+#include "script/program_state.h"
+#include "unzip/archive_input.h"
 #include "unzip/explode.h"
 #include "unzip/inflate.h"
+#include "unzip/output_names.h"
 #include "unzip/unreduce.h"
 #include "unzip/unshrink.h"
+#include "unzip/zip_archive.h"
 
 namespace wf {
 
 namespace {
+
+constexpr uint8_t kLocalSignature[4] = {0x50, 0x4B, 0x03, 0x04};
+constexpr uint16_t kDataDescriptorFlag = 0x0008;
+
+constexpr int code(ZipResult result) { return static_cast<int>(result); }
+
+class FileSink : public OutputSink {
+public:
+    explicit FileSink(File& file) : file_(file) {}
+    std::size_t write(const uint8_t* data, std::size_t count) override {
+        long written = file_.write(data, count);
+        return written > 0 ? static_cast<std::size_t>(written) : 0;
+    }
+
+private:
+    File& file_;
+};
+
+LocalHeader parse_local_header(const uint8_t* bytes) {
+    LocalHeader local;
+    local.version_needed = bytes[0];
+    local.version_host = bytes[1];
+    local.flags = get_le16(bytes + 2);
+    local.method = get_le16(bytes + 4);
+    local.time = get_le16(bytes + 6);
+    local.date = get_le16(bytes + 8);
+    local.crc = get_le32(bytes + 10);
+    local.compressed_size = get_le32(bytes + 14);
+    local.uncompressed_size = get_le32(bytes + 18);
+    local.name_length = get_le16(bytes + 22);
+    local.extra_length = get_le16(bytes + 24);
+    return local;
+}
 
 // Method 0: the compressed bytes are the data.
 void copy_stored(ExtractionState& state) {
@@ -18,7 +58,182 @@ void copy_stored(ExtractionState& state) {
     }
 }
 
+void print_bypassing(ExtractionState& state) {
+    state.output->print(format_text("  Bypassing: %-22s \n", state.name.c_str()));
+}
+
+// Whether the existing file (or none) at the output path is to be replaced.
+bool may_write(ExtractionState& state) {
+    int existing = compare_with_existing(state.name, state.local.date, state.local.time);
+    if (existing < 0 && !is_symbolic_link(state.name)) return true;
+    // A link that leads nowhere counts as an older file.
+    bool ask = existing <= 0 ? !state.replace_all
+                             : state.ask_when_not_older || !state.replace_all;
+    if (!state.replace_none &&
+        (!ask || state.output->ask_overwrite(state.mode, state.name) == 1))
+        return true;
+    print_bypassing(state);
+    return false;
+}
+
+// Creates or truncates the output file. A symbolic link at the path is replaced, not followed.
+bool create_output(ExtractionState& state, File& file) {
+    if (is_symbolic_link(state.name)) {
+        if (delete_symbolic_link(state.name) != 0) return false;
+    } else {
+        unsigned attributes;
+        if (get_file_attributes(state.name, attributes) == 0 && (attributes & kAttrReadOnly))
+            set_file_attributes(state.name, attributes & ~kAttrReadOnly);
+    }
+    return file.open(state.name, FileMode::Write, Translation::Binary) == 0;
+}
+
 }  // namespace
+
+CentralHeader parse_central_header(const uint8_t* bytes) {
+    CentralHeader header;
+    header.version_made = bytes[0];
+    header.host_system = bytes[1];
+    header.version_needed = bytes[2];
+    header.version_host = bytes[3];
+    header.flags = get_le16(bytes + 4);
+    header.method = get_le16(bytes + 6);
+    header.crc = get_le32(bytes + 12);
+    header.compressed_size = get_le32(bytes + 16);
+    header.name_length = get_le16(bytes + 24);
+    header.extra_length = get_le16(bytes + 26);
+    header.comment_length = get_le16(bytes + 28);
+    header.external_attributes = get_le32(bytes + 34);
+    header.local_header_offset = get_le32(bytes + 38);
+    return header;
+}
+
+int accept_member(ExtractionState& state, const CentralHeader& header, MemberInfo& info) {
+    info.crc = header.crc;
+    info.compressed_size = header.compressed_size;
+    info.local_header_offset = header.local_header_offset;
+    info.encrypted = (header.flags & 1) != 0;
+    info.host_system = header.host_system;
+    const char* name = state.name.c_str();
+    if (header.version_host == 2) return 1;
+    if (header.version_needed > 20) {
+        state.output->print(format_text(" Skipping: %-22s  (Unsupported version)\n", name));
+        return 1;
+    }
+    if (header.method > 6 && header.method != 8) {
+        state.output->print(format_text(" Skipping: %-22s  (Unsupported method)\n", name));
+        return 1;
+    }
+    if (info.encrypted) {
+        state.output->print(format_text(" Skipping: %-22s  (Encryption not supported)\n", name));
+        return 1;
+    }
+    bool dos_attributes = header.host_system == 0 || header.host_system == 6;
+    info.dos_attributes =
+        dos_attributes ? static_cast<uint16_t>(header.external_attributes & 0xFFFF) : 0x20;
+    return 0;
+}
+
+bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_result) {
+    if (seek_archive(state, info.local_header_offset) != SeekResult::ok) {
+        walk_result = code(ZipResult::severe_error);
+        return false;
+    }
+    uint8_t signature[4] = {};
+    if (read_archive_bytes(state, signature, 4) == 0 ||
+        std::memcmp(signature, kLocalSignature, 4) != 0) {
+        walk_result = code(ZipResult::severe_error);
+        return false;
+    }
+    uint8_t fixed[26] = {};
+    if (read_archive_bytes(state, fixed, sizeof fixed) == 0) {
+        walk_result = code(ZipResult::unexpected_end);
+        return false;
+    }
+    state.local = parse_local_header(fixed);
+    state.compressed_size = state.local.compressed_size;
+    state.expected_crc = state.local.crc;
+    if (state.local.flags & kDataDescriptorFlag) {
+        state.compressed_size = info.compressed_size;
+        state.expected_crc = info.crc;
+    }
+    state.remaining_compressed = static_cast<int32_t>(state.compressed_size);
+    state.remaining_uncompressed = state.local.uncompressed_size;
+    state.general_flags = state.local.flags;
+
+    int answer = read_header_field(state, state.local.name_length, FieldUse::name, info.lower_case);
+    raise_result(walk_result, answer);
+    if (answer > 1) return false;
+    answer = read_header_field(state, state.local.extra_length, FieldUse::extra_field);
+    raise_result(walk_result, answer);
+    if (answer > 1) return false;
+
+    int mapped = mapname(state);
+    if (mapped == 2) return false;
+    if (mapped == 3) {
+        raise_result(walk_result, code(ZipResult::archive_error));
+        return false;
+    }
+    if (!state.test_only && !may_write(state)) return false;
+
+    state.disk_full = DiskFullState::none;
+    raise_result(walk_result, extract_member(state, info));
+    return state.disk_full == DiskFullState::stop;
+}
+
+int extract_member(ExtractionState& state, const MemberInfo& info) {
+    start_member_output(state);
+    File file;
+    FileSink sink(file);
+    state.output_file = nullptr;
+    if (!state.test_only) {
+        if (!create_output(state, file)) {
+            state.output->print(format_text("\n%s:  cannot create\n", state.name.c_str()));
+            return code(ZipResult::output_error);
+        }
+        state.output_file = &sink;
+    }
+    int unknown = decompress_member(state);
+    if (unknown != 0) {
+        state.output_file = nullptr;
+        return unknown;
+    }
+
+    int result = 0;
+    if (state.disk_full == DiskFullState::stop) {
+        state.output_file = nullptr;
+        return code(ZipResult::output_error);
+    }
+    if (state.disk_full == DiskFullState::go_on) {
+        result = code(ZipResult::warning);
+    } else if (flush_output(state) != 0) {
+        if (state.disk_full == DiskFullState::stop) {
+            state.output_file = nullptr;
+            return code(ZipResult::output_error);
+        }
+        state.output->print(format_text("%s:  probably corrupt\n", state.name.c_str()));
+        result = code(ZipResult::warning);
+    }
+    state.output_file = nullptr;
+
+    if (!state.test_only) {
+        file.set_dos_time(state.local.date, state.local.time);
+        file.close();
+        if (keep_attributes && set_file_attributes(state.name, info.dos_attributes) != 0)
+            state.output->print("\nwarning:  file attributes may not be correct\n");
+    }
+
+    uint32_t crc = ~state.running_crc;
+    if (crc != state.expected_crc) {
+        state.output->print(format_text("%-22s: ", state.name.c_str()));
+        state.output->print(format_text(" Bad CRC %08lx  (should be %08lx)\n",
+                                        static_cast<unsigned long>(crc),
+                                        static_cast<unsigned long>(state.expected_crc)));
+        return code(ZipResult::warning);
+    }
+    if (result == 0) state.output->print("\n");
+    return result;
+}
 
 int decompress_member(ExtractionState& state) {
     const char* path = state.name.c_str();

@@ -1,9 +1,37 @@
-// Extraction of one archive member: the method dispatch and the shared stored copy.
+// Extraction of one archive member: whether it can be extracted at all, the local header, the
+// overwrite policy, the output file, the method and the CRC check.
 #pragma once
 
 #include "unzip/extraction_state.h"
 
 namespace wf {
+
+// The central header's fields behind its signature.
+struct CentralHeader {
+    uint8_t version_made = 0;
+    uint8_t host_system = 0;
+    uint8_t version_needed = 0;
+    uint8_t version_host = 0;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint32_t crc = 0;
+    uint32_t compressed_size = 0;
+    uint16_t name_length = 0;
+    uint16_t extra_length = 0;
+    uint16_t comment_length = 0;
+    uint32_t external_attributes = 0;
+    uint32_t local_header_offset = 0;
+};
+CentralHeader parse_central_header(const uint8_t* bytes);  // the 42 bytes behind the signature
+
+// Judges the central header just read with `state.name`, fills `info`; 0 accept, 1 reject.
+int accept_member(ExtractionState& state, const CentralHeader& header, MemberInfo& info);
+
+// Extracts one accepted member, updating `walk_result`; true when the archive must stop.
+bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_result);
+
+// Extracts the member whose local header was just read to `state.name`; 0, 1 or 50.
+int extract_member(ExtractionState& state, const MemberInfo& info);
 
 // Prints the method's label with the output path and runs the method on the member whose local
 // header is in `state.local`. Answers 1 after the unknown-method message, else 0; a method's

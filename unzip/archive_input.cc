@@ -1,0 +1,146 @@
+#include "unzip/archive_input.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/files.h"
+#include "unzip/zip_archive.h"
+
+namespace wf {
+
+namespace {
+
+class FileArchive : public ArchiveStream {
+public:
+    bool open(const std::string& dos_path) {
+        return file_.open(dos_path, FileMode::Read, Translation::Binary) == 0;
+    }
+    bool seek(uint32_t position) override { return file_.seek(position, SEEK_SET) >= 0; }
+    std::size_t read(uint8_t* destination, std::size_t count) override {
+        long n = file_.read(destination, count);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+
+private:
+    File file_;
+};
+
+}  // namespace
+
+std::unique_ptr<ArchiveStream> open_archive_file(const std::string& dos_path) {
+    auto archive = std::make_unique<FileArchive>();
+    if (!archive->open(dos_path)) return nullptr;
+    return archive;
+}
+
+SeekResult seek_file_position(ExtractionState& state, int64_t position) {
+    if (position < 0) return SeekResult::negative_position;
+    int64_t buffered = state.input_file_position;
+    int64_t block_start = position - position % kArchiveBlockSize;
+    if (block_start == buffered ||
+        (position >= buffered && position < buffered + static_cast<int64_t>(state.input_held))) {
+        std::size_t offset = static_cast<std::size_t>(position - buffered);
+        if (offset > state.input_held) {
+            // Past the bytes the block had: the next refill reads from there.
+            state.input_file_position = static_cast<uint32_t>(position);
+            state.input_held = 0;
+            offset = 0;
+        }
+        state.input_position = offset;
+        state.input_unread = state.input_held - offset;
+        return SeekResult::ok;
+    }
+    if (block_start > UINT32_MAX || !state.archive->seek(static_cast<uint32_t>(block_start)))
+        return SeekResult::failed_read;
+    state.input_file_position = static_cast<uint32_t>(block_start);
+    state.input_held = state.archive->read(state.input.data(), state.input.size() - 4);
+    std::size_t offset = static_cast<std::size_t>(position - block_start);
+    state.input_position = std::min(offset, state.input_held);
+    state.input_unread = state.input_held - state.input_position;
+    return state.input_held == 0 ? SeekResult::failed_read : SeekResult::ok;
+}
+
+SeekResult seek_archive(ExtractionState& state, int64_t offset) {
+    return seek_file_position(state, offset + state.offset_shift);
+}
+
+std::size_t read_archive_bytes(ExtractionState& state, uint8_t* destination, std::size_t count) {
+    std::size_t copied = 0;
+    while (copied < count) {
+        if (state.input_unread == 0 && !refill_input(state)) break;
+        std::size_t piece = std::min(count - copied, state.input_unread);
+        std::memcpy(destination + copied, state.input.data() + state.input_position, piece);
+        state.input_position += piece;
+        state.input_unread -= piece;
+        copied += piece;
+    }
+    return copied;
+}
+
+namespace {
+
+int skip_bytes(ExtractionState& state, std::size_t length) {
+    int64_t here = int64_t{state.input_file_position} + static_cast<int64_t>(state.input_position);
+    switch (seek_file_position(state, here + static_cast<int64_t>(length))) {
+        case SeekResult::ok:
+            return 0;
+        case SeekResult::negative_position:
+            return static_cast<int>(ZipResult::severe_error);
+        case SeekResult::failed_read:
+            break;
+    }
+    return static_cast<int>(ZipResult::unexpected_end);
+}
+
+int read_name(ExtractionState& state, uint16_t length, bool lower_case) {
+    bool truncated = length >= kNameCapacity;
+    if (truncated) state.output->print("warning:  filename too long--truncating.\n");
+    std::size_t wanted = truncated ? kNameCapacity - 1 : length;
+    char bytes[kNameCapacity];
+    std::size_t got = read_archive_bytes(state, reinterpret_cast<uint8_t*>(bytes), wanted);
+    if (got == 0) return static_cast<int>(ZipResult::unexpected_end);
+    // The name ends at its first zero byte, as a C string would.
+    state.name.assign(bytes, strnlen(bytes, got));
+    if (lower_case) {
+        for (char& c : state.name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (!truncated) return 0;
+    state.output->print(format_text("[ %s ]\n", state.name.c_str()));
+    if (int error = skip_bytes(state, length - wanted)) return error;
+    return static_cast<int>(ZipResult::warning);
+}
+
+int read_extra_field(ExtractionState& state, uint16_t length) {
+    state.extra.clear();
+    state.extra.shrink_to_fit();
+    try {
+        state.extra.resize(length);
+    } catch (const std::bad_alloc&) {
+        state.output->print(
+            format_text("warning:  extra field too long (%d).  Ignoring...\n", int{length}));
+        return skip_bytes(state, length);
+    }
+    if (read_archive_bytes(state, state.extra.data(), length) == 0)
+        return static_cast<int>(ZipResult::unexpected_end);
+    return 0;
+}
+
+}  // namespace
+
+int read_header_field(ExtractionState& state, uint16_t length, FieldUse use, bool lower_case) {
+    if (length == 0) return 0;
+    switch (use) {
+        case FieldUse::skip:
+            return skip_bytes(state, length);
+        case FieldUse::name:
+            return read_name(state, length, lower_case);
+        case FieldUse::extra_field:
+            return read_extra_field(state, length);
+    }
+    return 0;
+}
+
+}  // namespace wf

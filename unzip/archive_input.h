@@ -1,0 +1,34 @@
+// Buffered reading of the archive: positioned reads in blocks that start at multiples of
+// 2048 bytes, and the variable-length fields behind the headers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "unzip/extraction_state.h"
+
+namespace wf {
+
+// Opens an archive for reading through the platform layer; nullptr when it cannot be opened.
+std::unique_ptr<ArchiveStream> open_archive_file(const std::string& dos_path);
+
+enum class SeekResult { ok, negative_position, failed_read };
+
+// Positions the input at an archive-relative offset (`offset_shift` is added).
+SeekResult seek_archive(ExtractionState& state, int64_t offset);
+// Positions the input at a position in the file.
+SeekResult seek_file_position(ExtractionState& state, int64_t position);
+
+// Copies `count` bytes from the input position; fewer only at the end of the file.
+std::size_t read_archive_bytes(ExtractionState& state, uint8_t* destination, std::size_t count);
+
+enum class FieldUse { skip, name, extra_field };
+
+// Reads or skips a header field of `length` bytes. A name goes to `state.name` (at most 79
+// characters, letters lower-cased when `lower_case`), an extra field to `state.extra`.
+// Answers 0, 1 (name truncated), 3 or 51.
+int read_header_field(ExtractionState& state, uint16_t length, FieldUse use,
+                      bool lower_case = false);
+
+}  // namespace wf

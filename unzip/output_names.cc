@@ -1,0 +1,169 @@
+#include "unzip/output_names.h"
+
+#include <cerrno>
+#include <new>
+#include <optional>
+
+#include "platform/files.h"
+#include "platform/system.h"
+
+namespace wf {
+
+namespace {
+
+constexpr char kQuote = 0x16;  // control-V: the next character is taken as it is
+
+// Bytes that may stand in a name: no control characters, DEL or 0xFF.
+bool is_storable(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
+
+struct NameMapper {
+    NameMapper(ExtractionState& state, const std::string& name) : state(state), name(name) {}
+
+    ExtractionState& state;
+    const std::string& name;  // as read from the archive
+    std::string path;         // the finished directories, each followed by "/"
+    std::string component;
+    std::optional<std::size_t> last_dot;
+    bool made_directory = false;
+
+    void restore_last_dot() {
+        if (last_dot) component[*last_dot] = '.';
+        last_dot.reset();
+    }
+
+    int unable() {
+        state.output->print(format_text("mapame:  unable to process [%s]\n", name.c_str()));
+        return 3;
+    }
+
+    // Appends the component as a directory and makes it when it is missing; 0 or 3.
+    int end_directory() {
+        restore_last_dot();
+        path += component;
+        component.clear();
+        if (!state.test_only) {
+            if (path.empty()) {
+                // A leading "/" would name the root; that directory cannot be made here.
+                state.output->print_error(format_text("%s: %s\n", path.c_str(),
+                                                      error_text(ENOENT).c_str()));
+                return unable();
+            }
+            FileStatus status;
+            if (is_symbolic_link(path) || (file_status(path, status) == 0 && !status.is_directory)) {
+                state.output->print(
+                    format_text("mapname:  %s exists but is not a directory\n", path.c_str()));
+                return unable();
+            }
+            if (!status.exists) {
+                if (int error = make_directory(path)) {
+                    state.output->print_error(
+                        format_text("%s: %s\n", path.c_str(), error_text(error).c_str()));
+                    return unable();
+                }
+                made_directory = true;
+            }
+        }
+        path += '/';
+        return 0;
+    }
+
+    int run() {
+        bool quoted = false;
+        char span_end = 0;
+        for (char c : name) {
+            auto byte = static_cast<unsigned char>(c);
+            if (quoted) {
+                quoted = false;
+                if (c != '/' && c != '\\' && c != ':' && c != '.') {
+                    // Quoting keeps a character that would act, never a control character.
+                    if (is_storable(byte)) component += c;
+                    continue;
+                }
+            } else if (span_end != 0) {
+                if (c == span_end) span_end = 0;
+                continue;
+            } else if (c == kQuote) {
+                quoted = true;
+                continue;
+            }
+            if (c == ';') break;
+            switch (c) {
+                case ':':
+                    component += '_';
+                    break;
+                case '.':
+                    last_dot = component.size();
+                    component += '_';
+                    break;
+                case '/':
+                case '\\':
+                    if (int result = end_directory()) return result;
+                    break;
+                case '<':
+                    span_end = '>';
+                    break;
+                case '[':
+                    span_end = ']';
+                    break;
+                default:
+                    if (is_storable(byte)) component += c;
+                    break;
+            }
+        }
+        restore_last_dot();
+        if (!name.empty() && name.back() == '/') {
+            if (made_directory) state.output->print(format_text("   Creating: %s\n", name.c_str()));
+            return 2;
+        }
+        if (component.empty()) {
+            state.output->print(format_text("mapname:  conversion of [%s] failed\n", name.c_str()));
+            return 3;
+        }
+        state.name = path + component;
+        return 0;
+    }
+};
+
+constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+}  // namespace
+
+int mapname(ExtractionState& state) {
+    const std::string name = state.name;
+    try {
+        return NameMapper(state, name).run();
+    } catch (const std::bad_alloc&) {
+        state.output->print(format_text("mapname:  out of memory [%s]\n", name.c_str()));
+        return 3;
+    }
+}
+
+int compare_with_existing(const std::string& path, uint16_t dos_date, uint16_t dos_time) {
+    FileStatus status;
+    if (file_status(path, status) != 0) return -1;
+    int64_t existing = status.modified;
+    if (existing % 2 != 0) ++existing;  // DOS keeps even seconds
+    return existing >= packed_time_to_seconds(dos_date, dos_time) ? 1 : 0;
+}
+
+int64_t packed_time_to_seconds(uint16_t dos_date, uint16_t dos_time) {
+    int64_t year = 1980 + (dos_date >> 9);
+    int month = (dos_date >> 5) & 0x0F;
+    int day = dos_date & 0x1F;
+    if (month < 1) month = 1;
+    if (month > 12) month = 12;
+    int64_t days = 365 * (year - 1970) + (year - 1) / 4 - 492 + kDaysBeforeMonth[month - 1] +
+                   (day - 1);
+    if (month > 2 && year % 4 == 0 && year != 2100) ++days;
+    if (year > 2100) --days;  // 2100 is no leap year, also for the dates after it
+    int64_t local = days * 86400 + (dos_time >> 11) * 3600 + ((dos_time >> 5) & 0x3F) * 60 +
+                    (dos_time & 0x1F) * 2;
+    // Standard time's offset first, then an hour less where the instant is in summer time.
+    LocalTimeRules rules = local_time_rules(local - local_time_rules(local).utc_offset);
+    int64_t standard_offset = rules.utc_offset - (rules.daylight_saving ? 3600 : 0);
+    int64_t seconds = local - standard_offset;
+    if (local_time_rules(seconds).daylight_saving) seconds -= 3600;
+    return seconds;
+}
+
+}  // namespace wf

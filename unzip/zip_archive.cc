@@ -1,0 +1,308 @@
+#include "unzip/zip_archive.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "platform/files.h"
+#include "unzip/archive_input.h"
+#include "unzip/extraction_state.h"
+#include "unzip/member_extraction.h"
+
+namespace wf {
+
+namespace {
+
+constexpr uint8_t kCentralSignature[4] = {0x50, 0x4B, 0x01, 0x02};
+constexpr uint8_t kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
+constexpr std::size_t kEndRecordSize = 22;
+constexpr uint32_t kEndSearchBound = 65535 + kEndRecordSize;  // the longest comment and the record
+
+constexpr int code(ZipResult result) { return static_cast<int>(result); }
+
+class SilentOutput : public ZipOutput {
+public:
+    void print(const std::string&) override {}
+    void print_error(const std::string&) override {}
+    int ask_overwrite(TransferMode, const std::string&) override { return 0; }
+    std::string read_answer(std::size_t) override { return ""; }
+};
+
+ZipOutput* current_output = nullptr;
+
+// Reads `count` bytes at a file position into the start of the input buffer; false when fewer
+// came.
+bool read_search_block(ExtractionState& state, uint32_t position, std::size_t count) {
+    state.input_file_position = position;
+    state.input_held = state.archive->seek(position) ? state.archive->read(state.input.data(), count)
+                                                     : 0;
+    return state.input_held == count;
+}
+
+// Scans the buffer from `from` down to 0 for the end record's signature (the carry area behind
+// the block lets it straddle into the later block). On a match the input is positioned there.
+bool scan_for_signature(ExtractionState& state, std::size_t from) {
+    const uint8_t* data = state.input.data();
+    for (std::size_t i = from + 1; i-- > 0;) {
+        if (data[i] == 0x50 && std::memcmp(data + i, kEndSignature, 4) == 0) {
+            state.input_position = i;
+            state.input_unread = state.input_held > i ? state.input_held - i : 0;
+            return true;
+        }
+    }
+    // The block's first bytes may begin a signature that the earlier block ends.
+    std::memmove(state.input.data() + kArchiveBlockSize, data, 3);
+    return false;
+}
+
+// Searches backwards from the end of the file, in whole blocks, at most over the last
+// kEndSearchBound bytes rounded up to blocks.
+bool find_end_record(ExtractionState& state) {
+    uint32_t length = state.archive_length;
+    if (length <= kArchiveBlockSize) {
+        if (!read_search_block(state, 0, length) || length < kEndRecordSize) return false;
+        return scan_for_signature(state, length - kEndRecordSize);
+    }
+    uint32_t tail = length % kArchiveBlockSize;
+    state.input_file_position = length - tail;
+    if (tail > 18) {
+        if (!read_search_block(state, length - tail, tail)) return false;
+        if (tail >= kEndRecordSize && scan_for_signature(state, tail - kEndRecordSize)) return true;
+        if (tail < kEndRecordSize) std::memmove(state.input.data() + kArchiveBlockSize, state.input.data(), 3);
+    }
+    uint32_t span = std::min(length, kEndSearchBound) - tail;
+    uint32_t blocks = (span + kArchiveBlockSize - 1) / kArchiveBlockSize;
+    for (uint32_t block = 0; block < blocks; ++block) {
+        uint32_t position = state.input_file_position - kArchiveBlockSize;
+        if (!read_search_block(state, position, kArchiveBlockSize)) return false;
+        if (scan_for_signature(state, kArchiveBlockSize - 1)) return true;
+    }
+    return false;
+}
+
+void read_end_record(const uint8_t* bytes, EndRecord& end) {
+    end.this_disk = get_le16(bytes + 4);
+    end.central_disk = get_le16(bytes + 6);
+    end.entries_this_disk = get_le16(bytes + 8);
+    end.total_entries = get_le16(bytes + 10);
+    end.central_size = get_le32(bytes + 12);
+    end.central_offset = get_le32(bytes + 16);
+    end.comment_length = get_le16(bytes + 20);
+}
+
+// Seeks to the central directory and reads its first signature: 0 when it is there, 1 when
+// the bytes there are something else, or a result.
+int probe_central_directory(ExtractionState& state) {
+    switch (seek_archive(state, state.end.central_offset)) {
+        case SeekResult::negative_position:
+            return code(ZipResult::severe_error);
+        case SeekResult::failed_read:
+            return code(ZipResult::unexpected_end);
+        case SeekResult::ok:
+            break;
+    }
+    uint8_t signature[4] = {};
+    if (read_archive_bytes(state, signature, 4) == 0) return 1;
+    return std::memcmp(signature, kCentralSignature, 4) == 0 ? 0 : 1;
+}
+
+// Reads up to 64 accepted members into `block`; false when no further entries are to be read.
+bool read_member_block(ExtractionState& state, std::vector<MemberInfo>& block, unsigned& remaining,
+                       unsigned& rejected, int& walk_result) {
+    block.clear();
+    while (remaining > 0 && block.size() < kMembersPerBlock) {
+        --remaining;
+        uint8_t signature[4] = {};
+        if (read_archive_bytes(state, signature, 4) == 0) {
+            walk_result = code(ZipResult::unexpected_end);
+            return false;
+        }
+        if (std::memcmp(signature, kCentralSignature, 4) != 0) {
+            walk_result = code(ZipResult::severe_error);
+            return false;
+        }
+        uint8_t fixed[42] = {};
+        if (read_archive_bytes(state, fixed, sizeof fixed) == 0) {
+            walk_result = code(ZipResult::unexpected_end);
+            return false;
+        }
+        CentralHeader header = parse_central_header(fixed);
+        MemberInfo info;
+        info.lower_case = header.host_system == 0 || header.host_system == 4 ||
+                          header.host_system == 9;
+        const std::pair<uint16_t, FieldUse> fields[] = {{header.name_length, FieldUse::name},
+                                                        {header.extra_length, FieldUse::extra_field},
+                                                        {header.comment_length, FieldUse::skip}};
+        for (const auto& [length, use] : fields) {
+            int answer = read_header_field(state, length, use, info.lower_case);
+            raise_result(walk_result, answer);
+            if (answer > 1) return false;
+        }
+        if (accept_member(state, header, info) == 0) {
+            block.push_back(info);
+        } else {
+            ++rejected;
+        }
+    }
+    return true;
+}
+
+int walk_central_directory(ExtractionState& state) {
+    unsigned remaining = state.end.total_entries;
+    unsigned rejected = 0;
+    int walk_result = 0;
+    std::vector<MemberInfo> block;
+    block.reserve(kMembersPerBlock);
+    bool more = true;
+    while (more && remaining > 0) {
+        more = read_member_block(state, block, remaining, rejected, walk_result);
+        // The members move the input; the walk goes on from where it was.
+        uint32_t buffer_position = state.input_file_position;
+        std::size_t read_position = state.input_position;
+        std::size_t unread = state.input_unread;
+        for (const MemberInfo& info : block) {
+            if (process_member(state, info, walk_result)) return walk_result;
+        }
+        if (!block.empty()) {
+            read_search_block(state, buffer_position, state.input.size() - 4);
+            state.input_position = std::min(read_position, state.input_held);
+            state.input_unread = std::min(unread, state.input_held - state.input_position);
+        }
+    }
+    uint8_t signature[4] = {};
+    read_archive_bytes(state, signature, 4);
+    if (std::memcmp(signature, kEndSignature, 4) != 0 && walk_result == 0)
+        walk_result = code(ZipResult::warning);
+    if (rejected > 0 && walk_result == 0) walk_result = code(ZipResult::warning);
+    return walk_result;
+}
+
+// Everything after the archive is open: the end record, its checks, the central directory.
+int process_archive(ExtractionState& state) {
+    if (!find_end_record(state)) return code(ZipResult::archive_error);
+    int64_t end_position = int64_t{state.input_file_position} +
+                           static_cast<int64_t>(state.input_position);
+    uint8_t record[kEndRecordSize] = {};
+    if (read_archive_bytes(state, record, kEndRecordSize) == 0)
+        return code(ZipResult::unexpected_end);
+    read_end_record(record, state.end);
+    EndRecord& end = state.end;
+    int result = 0;
+
+    if (end.this_disk == 1 && end.central_disk == 1) {
+        state.output->print(
+            "\n     Warning:  zipfile claims to be disk 2 of a two-part archive;\n"
+            "     attempting to process anyway.  If no further errors occur, this\n"
+            "     archive was probably created by PAK v2.51 or earlier.  This bug\n");
+        state.output->print(
+            "     was reported to NoGate in March 1991 and was supposed to have been\n"
+            "     fixed by mid-1991; as of mid-1992 it still hadn't been.\n\n");
+        raise_result(result, code(ZipResult::warning));
+    } else if (end.this_disk != 0) {
+        state.output->print(
+            "\nerror:  zipfile is part of multi-disk archive (sorry, not supported).\n");
+        return code(ZipResult::multi_disk);
+    }
+
+    int64_t shift = end_position - (int64_t{end.central_offset} + end.central_size);
+    state.offset_shift = static_cast<int32_t>(shift);
+    if (shift < 0) {
+        state.output->print(format_text(
+            "\nerror:  missing %ld bytes in zipfile (attempting to process anyway)\n\n",
+            static_cast<long>(-shift)));
+        raise_result(result, code(ZipResult::archive_error));
+    } else if (shift > 0 && end.central_offset == 0 && end.central_size != 0) {
+        state.output->print(
+            "\nerror:  NULL central directory offset (attempting to process anyway)\n\n");
+        end.central_offset = static_cast<uint32_t>(shift);
+        state.offset_shift = 0;
+        raise_result(result, code(ZipResult::archive_error));
+    } else if (shift > 0) {
+        state.output->print(format_text(
+            "\nwarning:  extra %ld bytes at beginning or within zipfile\n"
+            "          (attempting to process anyway)\n\n",
+            static_cast<long>(shift)));
+        raise_result(result, code(ZipResult::warning));
+    }
+
+    if (end.central_offset == 0 && end.central_size == 0) {
+        state.output->print("warning:  zipfile is empty\n");
+        raise_result(result, code(ZipResult::warning));
+        return result;
+    }
+
+    int probe = probe_central_directory(state);
+    if (probe > 1) return probe;
+    if (probe == 1) {
+        int32_t kept = state.offset_shift;
+        state.offset_shift = 0;
+        probe = probe_central_directory(state);
+        if (probe > 1) return probe;
+        if (probe == 1) return code(ZipResult::severe_error);
+        state.output->print(format_text(
+            "error:  reported length of central directory is %d bytes too\n"
+            "        long (Atari STZIP zipfile?  K.P. Ostby ZIPSPLIT zipfile?).\n"
+            "        Compensating...\n\n",
+            static_cast<int>(-kept)));
+        raise_result(result, code(ZipResult::archive_error));
+    }
+    switch (seek_archive(state, end.central_offset)) {
+        case SeekResult::negative_position:
+            return code(ZipResult::severe_error);
+        case SeekResult::failed_read:
+            return code(ZipResult::unexpected_end);
+        case SeekResult::ok:
+            break;
+    }
+    raise_result(result, walk_central_directory(state));
+    return result;
+}
+
+}  // namespace
+
+ZipResult extract_archive(const std::string& archive_path, TransferMode mode, ZipOutput& output,
+                          bool test_only) {
+    ExtractionState state;
+    state.output = &output;
+    state.mode = mode;
+    state.test_only = test_only;
+    state.replace_all = mode == TransferMode::None || mode == TransferMode::Upgrade;
+    state.ask_when_not_older = mode == TransferMode::Upgrade;
+    state.replace_none = mode == TransferMode::Protect;
+
+    // A path that must grow by ".zip" beyond 79 characters is not looked for.
+    std::string path = archive_path;
+    FileStatus status;
+    if (file_status(path, status) != 0 || status.is_directory) path += ".zip";
+    if (path.size() >= kNameCapacity || file_status(path, status) != 0) {
+        output.print(format_text("error:  can't find zipfile [ %s ]\n", path.c_str()));
+        return ZipResult::archive_not_found;
+    }
+    state.archive_path = path;
+
+    if (!allocate_buffers(state)) {
+        output.print("error:  can't allocate unzip buffers\n");
+        return ZipResult::no_memory;
+    }
+    std::unique_ptr<ArchiveStream> archive =
+        status.size <= UINT32_MAX ? open_archive_file(path) : nullptr;
+    if (!archive) {
+        output.print(format_text("error:  can't open zipfile [ %s ]\n", path.c_str()));
+        return ZipResult::archive_not_found;
+    }
+    state.archive = archive.get();
+    state.archive_length = static_cast<uint32_t>(status.size);
+    return static_cast<ZipResult>(process_archive(state));
+}
+
+ZipResult extract_archive(const std::string& archive_path, TransferMode mode) {
+    SilentOutput silent;
+    return extract_archive(archive_path, mode, current_output ? *current_output : silent);
+}
+
+ZipOutput* set_zip_output(ZipOutput* output) { return std::exchange(current_output, output); }
+
+}  // namespace wf
