@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/archive_installation.h"
 #include "engine/directories.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
@@ -287,6 +288,7 @@ void transfer_files(EntryList<DestinationEntry>& destinations, const std::string
         for (FileItem& item : entry.files)
             if (!item.done) transfer_item(entry, item, source_dir, split_list);
     }
+    install_archives(destinations);
 }
 
 }  // namespace wf

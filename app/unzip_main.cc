@@ -1,0 +1,164 @@
+// wrenfold-unzip: the installer's ZIP engine on the command line.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/dos_path.h"
+#include "unzip/zip_archive.h"
+
+namespace {
+
+constexpr int kUsageError = 64;  // apart from every ZipResult
+constexpr int kArchiveDrive = 0;  // A: holds the archive's directory
+constexpr int kOutputDrive = 2;   // C: is the directory extracted into
+
+const char kUsage[] = "Usage: wrenfold-unzip [-d DIR] [-m none|upgrade|verify|protect] [-t] ARCHIVE\n";
+
+const char kHelp[] =
+    "Extracts every member of a ZIP archive (stored, shrunk, reduced, imploded or deflated)\n"
+    "with the Wrenfold installer's own engine. The exit status is the engine's result:\n"
+    "0 ok, 1 warning, 2 archive error, 3 severe error, 4 no memory, 9 archive not found,\n"
+    "11 multi-disk archive, 50 output error, 51 unexpected end; 64 for a usage error.\n"
+    "\n"
+    "  -d, --directory DIR  extract into DIR (made when missing; default: the current one)\n"
+    "  -m, --mode MODE      existing files: none (replace), upgrade (replace older ones, ask\n"
+    "                       for the others), verify (ask for each), protect (keep all)\n"
+    "  -t, --test           decode and check every member, write nothing\n"
+    "      --help           show this text\n"
+    "      --version        show the version\n"
+    "\n"
+    "Questions are asked on the terminal; without one the answer is no.\n";
+
+// Control characters from member names never reach the terminal as they are.
+std::string printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n') || byte == 0x7F) c = '?';
+    }
+    return out;
+}
+
+class TerminalZipOutput : public wf::ZipOutput {
+public:
+    TerminalZipOutput() : interactive_(isatty(STDIN_FILENO) == 1) {}
+
+    void print(const std::string& text) override {
+        std::fputs(printable(text).c_str(), stdout);
+        std::fflush(stdout);
+    }
+    void print_error(const std::string& text) override {
+        std::fputs(printable(text).c_str(), stderr);
+    }
+    int ask_overwrite(wf::TransferMode, const std::string& path) override {
+        if (!interactive_) return 0;
+        print("replace " + path + "? (y/n) ");
+        std::string answer = read_line(8);
+        return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y') ? 1 : 0;
+    }
+    std::string read_answer(std::size_t capacity) override {
+        if (!interactive_) return "";
+        return read_line(capacity);
+    }
+
+private:
+    static std::string read_line(std::size_t capacity) {
+        char line[256];
+        if (std::fgets(line, sizeof line, stdin) == nullptr) return "";
+        std::string answer = line;
+        if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+        return answer.substr(0, capacity);
+    }
+    bool interactive_;
+};
+
+bool parse_mode(const char* text, wf::TransferMode& mode) {
+    const std::pair<const char*, wf::TransferMode> modes[] = {
+        {"none", wf::TransferMode::None},
+        {"upgrade", wf::TransferMode::Upgrade},
+        {"verify", wf::TransferMode::Verify},
+        {"protect", wf::TransferMode::Protect}};
+    for (const auto& [name, value] : modes) {
+        if (strcasecmp(text, name) == 0) {
+            mode = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "wrenfold-unzip: %s\n%s", message.c_str(), kUsage);
+    return kUsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string directory = ".";
+    wf::TransferMode mode = wf::TransferMode::None;
+    bool test_only = false;
+    enum { kHelpOption = 256, kVersionOption };
+    const option options[] = {{"directory", required_argument, nullptr, 'd'},
+                              {"mode", required_argument, nullptr, 'm'},
+                              {"test", no_argument, nullptr, 't'},
+                              {"help", no_argument, nullptr, kHelpOption},
+                              {"version", no_argument, nullptr, kVersionOption},
+                              {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    int option;
+    while ((option = getopt_long(argc, argv, "d:m:t", options, nullptr)) != -1) {
+        switch (option) {
+            case 'd':
+                directory = optarg;
+                break;
+            case 'm':
+                if (!parse_mode(optarg, mode)) return usage_error("unknown mode '" + std::string(optarg) + "'");
+                break;
+            case 't':
+                test_only = true;
+                break;
+            case kHelpOption:
+                std::fputs(kUsage, stdout);
+                std::fputs(kHelp, stdout);
+                return 0;
+            case kVersionOption:
+                std::printf("wrenfold-unzip %s\n", WRENFOLD_VERSION);
+                return 0;
+            default:
+                return usage_error(optopt ? "unknown or incomplete option '-" + std::string(1, static_cast<char>(optopt)) + "'"
+                                          : "unknown option '" + std::string(argv[optind - 1]) + "'");
+        }
+    }
+    if (optind != argc - 1) return usage_error("one ARCHIVE is needed");
+
+    // The archive's directory becomes drive A: and the output directory drive C:, so that the
+    // engine reaches both through the platform layer with its confinement.
+    std::string archive = argv[optind];
+    while (archive.size() > 1 && archive.back() == '/') archive.pop_back();
+    std::size_t slash = archive.rfind('/');
+    std::string archive_directory =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : archive.substr(0, slash);
+    std::string archive_name = slash == std::string::npos ? archive : archive.substr(slash + 1);
+    if (archive_name.empty() || archive_name.find('\\') != std::string::npos)
+        return usage_error("cannot use the archive name '" + archive + "'");
+    if (wf::map_drive(kArchiveDrive, archive_directory) != 0) {
+        std::fprintf(stderr, "wrenfold-unzip: cannot read the directory '%s'\n",
+                     archive_directory.c_str());
+        return static_cast<int>(wf::ZipResult::archive_not_found);
+    }
+    if (!test_only) {
+        wf::map_drive_created_on_use(kOutputDrive, directory);
+    } else if (wf::map_drive(kOutputDrive, directory) != 0) {
+        wf::map_drive(kOutputDrive, ".");
+    }
+    if (wf::select_drive(kOutputDrive) != 0 || wf::change_directory("C:\\") != 0) {
+        std::fprintf(stderr, "wrenfold-unzip: cannot use the directory '%s'\n", directory.c_str());
+        return static_cast<int>(wf::ZipResult::output_error);
+    }
+    TerminalZipOutput output;
+    return static_cast<int>(wf::extract_archive("A:\\" + archive_name, mode, output, test_only));
+}

@@ -1,0 +1,116 @@
+#include "engine/archive_installation.h"
+
+#include "platform/dos_path.h"
+#include "platform/files.h"
+#include "script/catalogue.h"
+#include "script/fatal_error.h"
+#include "script/program_state.h"
+#include "ui/keys.h"
+#include "ui/prompts.h"
+#include "ui/window.h"
+#include "unzip/zip_archive.h"
+
+namespace wf {
+
+namespace {
+
+constexpr int kZipCorrupted = 17;
+constexpr int kZipWriteError = 19;
+constexpr int kNoCurrentDirectory = 22;
+constexpr int kChangeDirectoryFailed = 23;
+constexpr std::size_t kPathCapacity = 80;
+constexpr std::size_t kPrintPiece = 200;  // print_formatted takes at most 259 characters
+constexpr int kMessageSearching = 90;
+
+// The engine's lines go into the active window (the transfer log); the inflater's texts for
+// the standard error stream go there too, where the user sees them without a broken screen.
+class WindowZipOutput : public ZipOutput {
+public:
+    void print(const std::string& text) override {
+        for (std::size_t at = 0; at < text.size(); at += kPrintPiece)
+            print_formatted("%s", text.substr(at, kPrintPiece).c_str());
+    }
+    void print_error(const std::string& text) override { print(text); }
+    int ask_overwrite(TransferMode mode, const std::string& path) override {
+        return wf::ask_overwrite(static_cast<int>(mode), path);
+    }
+    // The write-error answer from the keyboard, shown as it is typed, up to Enter.
+    std::string read_answer(std::size_t capacity) override {
+        std::string answer;
+        for (;;) {
+            int key = get_key();
+            if (key == kKeyEnter || key == kKeyEscape) break;
+            char c = static_cast<char>(key & 0xFF);
+            if (c >= 0x20 && c < 0x7F && answer.size() < capacity) {
+                answer += c;
+                print_formatted("%c", c);
+            }
+        }
+        print_formatted("\n");
+        return answer;
+    }
+};
+
+// The directory part of a DOS path without its final backslash, unless it is the root.
+std::string directory_to_enter(const std::string& path) {
+    DosPathParts parts = split_dos_path(path);
+    std::string directory = parts.directory;
+    if (directory.size() > 1 && (directory.back() == '\\' || directory.back() == '/'))
+        directory.pop_back();
+    return parts.drive + directory;
+}
+
+int drive_index(const std::string& path) {
+    char letter = path.size() >= 2 && path[1] == ':' ? path[0] : '\0';
+    if (letter >= 'a' && letter <= 'z') return letter - 'a';
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+    return current_drive();
+}
+
+bool enter(int drive, const std::string& directory) {
+    return select_drive(drive) == 0 && change_directory(directory) == 0;
+}
+
+}  // namespace
+
+std::string archive_path(const DestinationEntry& entry, const ArchiveItem& item) {
+    std::string path = entry.path + item.name;
+    if (split_dos_path(item.name).extension.empty()) path += ".zip";
+    if (path.size() >= kPathCapacity) path.resize(kPathCapacity - 1);
+    return path;
+}
+
+void install_archives(EntryList<DestinationEntry>& destinations) {
+    int noted_drive = current_drive();
+    std::string noted_directory = get_current_directory();
+    if (noted_directory.empty()) fatal_error(kNoCurrentDirectory);
+
+    WindowZipOutput output;
+    for (DestinationEntry& entry : destinations) {
+        if (!is_installed(entry)) continue;
+        for (ArchiveItem& item : entry.archives) {
+            if (item.done) continue;
+            std::string path = archive_path(entry, item);
+            print_formatted("\n");
+            print_formatted(
+                "%s", format_message(message_text(kMessageSearching), {split_dos_path(path).name})
+                          .c_str());
+            print_formatted("\n");
+            if (!enter(drive_index(path), directory_to_enter(path)))
+                fatal_error(kChangeDirectoryFailed);
+            ZipResult result = extract_archive(path, item.mode, output);
+            if (result != ZipResult::ok) {
+                error_subject = path;
+                fatal_error(result == ZipResult::output_error ? kZipWriteError : kZipCorrupted);
+            }
+            unsigned attributes = 0;
+            if (get_file_attributes(path, attributes) == 0 && (attributes & kAttrReadOnly))
+                set_file_attributes(path, attributes & ~kAttrReadOnly);
+            delete_file(path);
+            item.done = 1;
+        }
+    }
+    if (!enter(noted_drive, noted_directory)) fatal_error(kChangeDirectoryFailed);
+}
+
+}  // namespace wf
