@@ -1,4 +1,5 @@
 // Bar menus: items at given cells of the active window, a bar that moves over them.
+#include <algorithm>
 #include <vector>
 
 #include "ui/window_state.h"
@@ -85,7 +86,8 @@ int add_menu_item(int row, int col, const std::string& text, char quick_characte
 int end_menu(int initial_tag, int kind, uint8_t text_attribute, uint8_t quick_attribute,
              uint8_t unselectable_attribute, uint8_t bar_attribute) {
     Menu& m = menu();
-    if (m.items.empty() || active_window() == nullptr) return fail(kWindowErrorBadArgument);
+    bool any_selectable = std::any_of(m.items.begin(), m.items.end(), selectable);
+    if (!any_selectable || active_window() == nullptr) return fail(kWindowErrorBadArgument);
     m.ended = true;
     m.window = active_window()->handle;
     m.kind = kind;

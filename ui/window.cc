@@ -140,6 +140,7 @@ int write_interior(int row, int col, uint8_t attribute, const std::string& text)
 // The window kit's "new line" at the cursor: the next row, scrolling the interior at its end.
 void cursor_new_line(Window& window) {
     window.cursor_col = 0;
+    if (window.interior_rows() <= 0) return;
     if (window.cursor_row + 1 < window.interior_rows()) {
         ++window.cursor_row;
         return;
