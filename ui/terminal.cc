@@ -30,6 +30,11 @@ constexpr int kMinimumColumns = 80;
 
 // Keys that terminals send as sequences curses does not know by name.
 constexpr int kCursesCtrlEnter = KEY_MAX + 1;
+// The numeric keypad in application mode sends ESC O and a letter for each key; these give
+// the characters the keys are labelled with.
+constexpr std::string_view kKeypadLetters = "pqrstuvwxynkmjo";
+constexpr std::string_view kKeypadCharacters = "0123456789.+-*/";
+constexpr int kCursesKeypadBase = KEY_MAX + 2;
 
 struct Terminal {
     SCREEN* screen = nullptr;
@@ -194,6 +199,10 @@ bool terminal_start(int& rows, int& columns) {
     set_escdelay(25);
     define_key("\033[27;5;13~", kCursesCtrlEnter);
     define_key("\033[13;5u", kCursesCtrlEnter);
+    for (size_t i = 0; i < kKeypadLetters.size(); ++i) {
+        char sequence[] = {'\033', 'O', kKeypadLetters[i], '\0'};
+        define_key(sequence, kCursesKeypadBase + static_cast<int>(i));
+    }
     // NO_COLOR counts when it is set and not empty, as its convention says.
     std::optional<std::string> no_color = environment_variable("NO_COLOR");
     t.colour = has_colors() && (!no_color || no_color->empty());
@@ -271,6 +280,9 @@ int key_from_curses(int code) {
             break;
     }
     if (code >= KEY_F(1) && code <= KEY_F(10)) return kKeyF1 + ((code - KEY_F(1)) << 8);
+    int keypad = code - kCursesKeypadBase;
+    if (keypad >= 0 && keypad < static_cast<int>(kKeypadCharacters.size()))
+        return key_for_char(static_cast<uint8_t>(kKeypadCharacters[static_cast<size_t>(keypad)]));
     return 0;
 }
 
