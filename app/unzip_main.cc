@@ -30,7 +30,8 @@ const char kHelp[] =
     "      --help           show this text\n"
     "      --version        show the version\n"
     "\n"
-    "Questions are asked on the terminal; without one the answer is no.\n";
+    "Questions are asked on the terminal; without one the answer is no. In the engine's\n"
+    "messages the archive's directory is drive A: and DIR is drive C:.\n";
 
 // Control characters from member names never reach the terminal as they are.
 std::string printable(const std::string& text) {

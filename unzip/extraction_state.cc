@@ -97,8 +97,7 @@ void write_blocks(ExtractionState& state, const uint8_t* data, std::size_t lengt
 
 }  // namespace
 
-void flush_window(ExtractionState& state, std::size_t count) {
-    const uint8_t* data = state.work->window;
+void pass_to_output(ExtractionState& state, const uint8_t* data, std::size_t count) {
     while (count > 0) {
         if (state.output_count == 0 && count >= kOutputBlockSize) {
             std::size_t whole = count / kOutputBlockSize * kOutputBlockSize;
@@ -114,6 +113,10 @@ void flush_window(ExtractionState& state, std::size_t count) {
         count -= piece;
         if (state.output_count == kOutputBlockSize) flush_output(state);
     }
+}
+
+void flush_window(ExtractionState& state, std::size_t count) {
+    pass_to_output(state, state.work->window, count);
 }
 
 int flush_output(ExtractionState& state) {

@@ -178,6 +178,10 @@ void fill_bit_buffer(ExtractionState& state);
 // Passes `count` bytes from the start of the work area to the output.
 void flush_window(ExtractionState& state, std::size_t count);
 
+// Passes bytes to the output as if through the output buffer: the same blocks, CRC and write
+// errors, but whole blocks go out straight from `data`.
+void pass_to_output(ExtractionState& state, const uint8_t* data, std::size_t count);
+
 // CRC-checks and writes the buffered output bytes; 0 or 50 (`ZipResult::output_error`).
 int flush_output(ExtractionState& state);
 

@@ -1,5 +1,6 @@
 #include "unzip/member_extraction.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/files.h"
@@ -49,12 +50,16 @@ LocalHeader parse_local_header(const uint8_t* bytes) {
     return local;
 }
 
-// Method 0: the compressed bytes are the data.
+// Method 0: the compressed bytes are the data, passed on straight from the input buffer.
 void copy_stored(ExtractionState& state) {
-    uint8_t byte;
-    while (state.disk_full == DiskFullState::none && next_compressed_byte(state, byte)) {
-        state.output_buffer[state.output_count++] = byte;
-        if (state.output_count == kOutputBlockSize) flush_output(state);
+    while (state.disk_full == DiskFullState::none && state.remaining_compressed > 0) {
+        if (state.input_unread == 0 && !refill_input(state)) break;
+        std::size_t piece = std::min(state.input_unread,
+                                     static_cast<std::size_t>(state.remaining_compressed));
+        pass_to_output(state, state.input.data() + state.input_position, piece);
+        state.input_position += piece;
+        state.input_unread -= piece;
+        state.remaining_compressed -= static_cast<int32_t>(piece);
     }
 }
 
