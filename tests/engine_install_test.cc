@@ -247,10 +247,30 @@ TEST_F(Installation, ShortSpaceShowsTheBoxUntilContinueOrAbort) {
 
     terminal_->send_key("Escape");  // shown again
     terminal_->settle(200);
+    EXPECT_TRUE(terminal_->running());
     EXPECT_EQ(row_of("<< Insufficient Disk Space? >>"), 5) << terminal_->screen_text();
     terminal_->send_text("a");
     EXPECT_EQ(terminal_->wait_exit(), 14);
     EXPECT_FALSE(fs::exists(drive_c() / "APP"));
+}
+
+TEST_F(Installation, ContinueAtShortSpaceInstallsAnyway) {
+    write_file(disk(1) / "INSTALL.001",
+               "USER,APP,\"Application\",C:\\APP\r\n"
+               "USER,DATA,\"Data\",C:\\DATA\r\n"
+               "FILE,APP,A.TXT\r\n"
+               "SPACE,APP,1\r\n"
+               "SPACE,APP,2000000000\r\n"  // a later SPACE line replaces the amount
+               "SPACE,DATA,2000000000\r\n"
+               "END\r\n");
+    write_file(disk(1) / "A.TXT", "a");
+    start();
+    accept_destinations(4);
+    wait_for("<< Insufficient Disk Space? >>");
+    EXPECT_GE(row_of("Space needed -> 4000000000"), 0) << terminal_->screen_text();
+    terminal_->send_key("Enter");  // Continue is selected first
+    EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
+    EXPECT_EQ(read_file(drive_c() / "APP" / "A.TXT"), "a");
 }
 
 // A host program, as the script names it, that ends with the exit status 3.
