@@ -1,5 +1,6 @@
 // The installer's own screens as the wrenfold program shows them in a terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -72,6 +73,32 @@ TEST_F(InstallerScreens, MonochromeOptionOverridesTheColorsLine) {
     EXPECT_EQ(t_.attribute(24, 20), 0x07);
     for (int page = 0; page < 3; ++page) t_.send_key("Enter");
     EXPECT_EQ(t_.wait_exit(), 0) << t_.screen_text();
+}
+
+// Whichever way the program ends, the terminal is given back: the full-screen mode is left
+// (the installer's screen is gone) and the cursor shows.
+TEST_F(InstallerScreens, TerminalIsRestoredAtTheEndAndOnSignals) {
+    struct Case {
+        const char* name;
+        int signal_number;  // 0: answer the pages
+        int status;
+    };
+    for (const Case& c : {Case{"normal end", 0, 0}, Case{"SIGTERM", SIGTERM, 128 + SIGTERM},
+                          Case{"SIGHUP", SIGHUP, 128 + SIGHUP}}) {
+        term::Terminal t;
+        std::vector<std::string> arguments = {"--drive", "C=" + drive_c_, kDisk};
+        ASSERT_TRUE(t.start(arguments));
+        ASSERT_TRUE(t.wait_for_text("Hello line 14")) << t.screen_text();
+        EXPECT_FALSE(t.cursor_visible());
+        if (c.signal_number != 0) {
+            t.send_signal(c.signal_number);
+        } else {
+            for (int page = 0; page < 3; ++page) t.send_key("Enter");
+        }
+        EXPECT_EQ(t.wait_exit(), c.status) << c.name;
+        EXPECT_TRUE(t.wait_for_text_gone("Hello line", 2000)) << c.name << "\n" << t.screen_text();
+        EXPECT_TRUE(t.cursor_visible()) << c.name;
+    }
 }
 
 }  // namespace

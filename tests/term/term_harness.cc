@@ -107,6 +107,8 @@ Terminal::Terminal(Options options) : options_(std::move(options)) {
     vterm_output_set_callback(vterm_, VtermCallbacks::output, this);
     screen_ = vterm_obtain_screen(vterm_);
     vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+    // Full-screen programs switch to the alternate screen and back, as in a real terminal.
+    vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
 }
 
@@ -337,6 +339,10 @@ void Terminal::resize(int rows, int columns) {
         size.ws_col = static_cast<unsigned short>(columns);
         ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH to the child
     }
+}
+
+void Terminal::send_signal(int signal_number) {
+    if (child_ > 0 && exit_status_ < 0) kill(child_, signal_number);
 }
 
 bool Terminal::running() {

@@ -89,6 +89,8 @@ class Terminal {
     bool cursor_visible() const { return cursor_visible_; }
     std::pair<int, int> cursor() const { return {cursor_row_, cursor_col_}; }
 
+    // Sends a signal to the child.
+    void send_signal(int signal_number);
     // Changes the terminal size, as a user resizing the window (SIGWINCH to the child).
     void resize(int rows, int columns);
 
