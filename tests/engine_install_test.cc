@@ -242,6 +242,8 @@ TEST_F(Installation, ShortSpaceShowsTheBoxUntilContinueOrAbort) {
     // The items at interior columns 17 and 29, each text with a blank first.
     EXPECT_EQ(terminal_->column_of(18, "Continue"), 30) << terminal_->row_text(18);
     EXPECT_EQ(terminal_->column_of(18, "Abort"), 42);
+    EXPECT_EQ(terminal_->attribute(18, 32), 0x70);  // the bar on Continue, in highlight_color
+    EXPECT_EQ(terminal_->attribute(18, 44), 0x47);  // Abort in alert_color
     EXPECT_EQ(terminal_->attribute(17, 40), 0x47);  // the separator
     EXPECT_EQ(terminal_->attribute(6, 40), 0x47);   // alert colour
 
