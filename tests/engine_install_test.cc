@@ -327,6 +327,24 @@ TEST_F(Installation, ADosProgramTheHostCannotRunIsReportedAndTheInstallationGoes
     EXPECT_EQ(read_file(drive_c() / "APP" / "NEXT.TXT"), "next\n");
 }
 
+// A working directory that the substitution makes longer than its 79 characters is refused,
+// not cut: the program does not run, and the box says why.
+TEST_F(Installation, AnOverLongSubstitutionIsRefused) {
+    const std::string directory = "!APP\\" + std::string(74, 'D');  // 79 characters, 81 after
+    write_file(disk(1) / "INSTALL.001",
+               "USER,APP,\"Application\",C:\\APP\r\n"
+               "RUN,\"echo ran >RAN.TXT\"," + directory + "\r\n"
+               "END\r\n");
+    start();
+    accept_destinations();
+    wait_for("Now attempting to continue.");
+    EXPECT_GE(row_of("File name too long"), 0) << terminal_->screen_text();
+    terminal_->send_key("Space");
+    EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_))
+        EXPECT_NE(entry.path().filename(), "RAN.TXT") << entry.path();
+}
+
 TEST_F(Installation, AProgramGetsTheTerminalOnAClearedScreen) {
     write_file(disk(1) / "INSTALL.001",
                "USER,APP,\"Application\",C:\\APP\r\n"
