@@ -44,7 +44,11 @@ bool split_direct_command(const std::string& command_line, std::vector<std::stri
 // current directory; returns the system's result, 0 on success.
 int change_to_directory(const std::string& path);
 
-// Runs every item not yet done, in order, each once over the whole installation.
+// Runs every item not yet done, in order, each once over the whole installation, on a cleared
+// screen with the terminal handed to it. Items naming a destination the user left out are
+// skipped; a program that does not start (or, with RUNERRNOTIFY, ends with a non-zero status)
+// gets the launch-failure box. Refused without starting: a text that the substitution made too
+// long for its field, and a shell command into which an editable directory brought shell syntax.
 void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>& destinations,
                   const std::string& program_path);
 
