@@ -89,7 +89,7 @@ using namespace window_internal;
 namespace {
 
 // Frame characters: corners top-left, top-right, bottom-left, bottom-right, horizontal,
-// vertical, then the tees where a separator meets the left and the right side.
+// vertical.
 struct BorderGlyphs {
     uint8_t top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
 };
@@ -104,7 +104,7 @@ void draw_border(Window& window, int style) {
     auto put = [&](int row, int col, uint8_t glyph) {
         frame.at(row, col) = {style == kBorderNone ? uint8_t(' ') : glyph, window.border_attribute};
     };
-    const BorderGlyphs& g = style == 1 ? kDouble : kSingle;
+    const BorderGlyphs& g = style == kBorderDouble ? kDouble : kSingle;
     for (int col = 1; col < last_col; ++col) {
         put(0, col, g.horizontal);
         put(last_row, col, g.horizontal);
@@ -404,7 +404,7 @@ int draw_separator(int row, int col, int length, int style, uint8_t attribute) {
     Window* window = active_window();
     if (window == nullptr) return fail(kWindowErrorNoWindow);
     if (row < 0 || row >= window->interior_rows()) return fail(kWindowErrorBadArgument);
-    bool double_line = style == 1;
+    bool double_line = style == kBorderDouble;
     uint8_t line = double_line ? 0xCD : 0xC4;
     std::string text(static_cast<size_t>(std::max(length, 0)), static_cast<char>(line));
     write_interior(row, col, attribute, text);

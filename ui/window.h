@@ -19,14 +19,16 @@ namespace wf {
 // Codes of last_error().
 inline constexpr int kWindowErrorEscape = 1;       // the user pressed Escape
 inline constexpr int kWindowErrorNoWindow = 2;     // no such window, or no window is active
-inline constexpr int kWindowErrorBadArgument = 3;  // bounds off the screen, no menu/form begun...
+inline constexpr int kWindowErrorBadArgument = 3;  // bad bounds or row, no menu/form begun...
 inline constexpr int kWindowErrorNotStarted = 4;   // init_text_windows has not run
 
 int last_error();
 
-// Border styles. Style 0 is a single line, style 5 no border at all (the interior is then the
-// whole window). Adding kBorderGrow to open_window's style grows the frame from the centre.
+// Border styles. Style 0 is a single line, 1 a double line, 5 no border at all (the interior is
+// then the whole window). Adding kBorderGrow to open_window's style grows the frame from the
+// centre.
 inline constexpr int kBorderSingle = 0;
+inline constexpr int kBorderDouble = 1;
 inline constexpr int kBorderNone = 5;
 inline constexpr int kBorderGrow = 0x80;
 
@@ -60,7 +62,8 @@ int screen_columns();
 bool terminal_is_monochrome();
 
 // Opens a window with the outer bounds given (inclusive, border included), saves what lies
-// beneath and makes it the active window. Returns its handle (1, 2, ...) or -1.
+// beneath and makes it the active window. Returns its handle (1, 2, ...) or -1. A window that
+// reaches beyond the screen shows the part on the screen.
 int open_window(int top, int left, int bottom, int right, int style, uint8_t border_attribute,
                 uint8_t text_attribute);
 // As open_window; bit kCenterVertical moves the window to top = (rows - (bottom - top) - 1) / 2,
@@ -77,7 +80,7 @@ int activate_window(int handle);
 int set_window_shadow(bool on, uint8_t attribute);
 int set_border_style(int style);
 // Writes text into the top (edge 0) or bottom (edge 1) border of the active window at the
-// given column of the frame; an empty text redraws that border plain.
+// given column of the frame, between the corners; an empty text redraws the border plain.
 int set_border_title(const std::string& text, int edge, int column, uint8_t attribute);
 
 struct WindowInfo {
@@ -106,8 +109,8 @@ int print_wrapped(const std::string& text);
 // printf-style into a text of at most 259 characters, then written as print_wrapped does.
 int print_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// A horizontal line on an interior row, from col over length cells, style 0 single. Where it
-// meets a side border of the window the border gets a tee, so the line joins it.
+// A horizontal line on an interior row, from col over length cells, style 0 single, 1 double.
+// Where it meets a side border of the window the border gets a tee, so the line joins it.
 int draw_separator(int row, int col, int length, int style, uint8_t attribute);
 
 // Whole-screen output, outside any window: clear_screen blanks the whole screen in the
