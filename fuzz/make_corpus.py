@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets from the repository's test data.
+
+Usage: fuzz/make_corpus.py   (from anywhere; rewrites fuzz/corpus/)
+"""
+import glob
+import hashlib
+import os
+import struct
+import zipfile
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CORPUS = os.path.join(ROOT, "fuzz", "corpus")
+LIMIT = 16384  # seeds stay small: the fuzzer mutates them many times a second
+
+
+def put(target, data):
+    if len(data) > LIMIT:
+        return
+    directory = os.path.join(CORPUS, target)
+    os.makedirs(directory, exist_ok=True)
+    name = hashlib.sha1(data).hexdigest()[:16]
+    with open(os.path.join(directory, name), "wb") as f:
+        f.write(data)
+
+
+def member_seed(flags, method_index, size, data):
+    size = min(size, 0xFFFFFF)
+    return struct.pack("<HB", flags, method_index) + size.to_bytes(3, "little") + data
+
+
+def raw_members(path):
+    with open(path, "rb") as f:
+        archive = f.read()
+    for info in zipfile.ZipFile(path).infolist():
+        offset = info.header_offset
+        name_length, extra_length = struct.unpack_from("<HH", archive, offset + 26)
+        start = offset + 30 + name_length + extra_length
+        yield info, archive[start:start + info.compress_size]
+
+
+def main():
+    scripts = glob.glob(os.path.join(ROOT, "tests/data/**/INSTALL.0*"), recursive=True)
+    scripts += glob.glob(os.path.join(ROOT, "tests/data/**/SETUP.0*"), recursive=True)
+    scripts += glob.glob(os.path.join(ROOT, "examples/disk*/INSTALL.0*"))
+    for path in scripts:
+        data = open(path, "rb").read()
+        put("interpreter", data)
+        for line in data.splitlines(keepends=True):
+            put("tokenizer", bytes([39]) + line)
+            put("tokenizer", bytes([255]) + line)
+    # Both example disks as one run: modules are separated by 0x1A.
+    disks = [open(p, "rb").read() for p in sorted(glob.glob(os.path.join(ROOT, "examples/disk*/INSTALL.0*")))]
+    put("interpreter", b"\x1a".join(disks))
+    for path in glob.glob(os.path.join(ROOT, "**/external.lng"), recursive=True):
+        put("language_file", open(path, "rb").read()[:LIMIT])
+
+    zips = glob.glob(os.path.join(ROOT, "tests/data/**/*.zip"), recursive=True)
+    zips += glob.glob(os.path.join(ROOT, "examples/**/*.ZIP"), recursive=True)
+    methods = {8: ("inflate", 8), 6: ("explode", 6), 1: ("unshrink", 1)}
+    for path in zips:
+        for info, data in raw_members(path):
+            method = info.compress_type
+            if method in methods:
+                target, first = methods[method]
+            elif 2 <= method <= 5:
+                target, first = "expand", 2
+            else:
+                continue
+            put(target, member_seed(info.flag_bits, method - first, info.file_size, data))
+    for text in (b"", b"a", b"hello hello hello hello\n" * 40, bytes(range(256)) * 8):
+        for level in (0, 1, 9):
+            compressor = zlib.compressobj(level, zlib.DEFLATED, -15)
+            put("inflate", member_seed(0, 0, len(text), compressor.compress(text) + compressor.flush()))
+
+
+if __name__ == "__main__":
+    main()

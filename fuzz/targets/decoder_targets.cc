@@ -1,0 +1,77 @@
+// Fuzz targets of the ZIP engine's decoders, each alone on one member's data in memory.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/targets/fuzz_targets.h"
+#include "unzip/explode.h"
+#include "unzip/inflate.h"
+#include "unzip/memory_streams.h"
+#include "unzip/unreduce.h"
+#include "unzip/unshrink.h"
+
+namespace wf::fuzz {
+
+namespace {
+
+// Output beyond this is cut off: the decoders run to the member's stated size, and the time
+// a run takes must follow from its input and this bound.
+constexpr uint32_t kOutputLimit = 1u << 20;
+
+// Counts the output and keeps none of it.
+class CountingSink : public OutputSink {
+  public:
+    std::size_t write(const uint8_t*, std::size_t count) override {
+        written += count;
+        return count;
+    }
+    std::size_t written = 0;
+};
+
+// The input: 2 bytes of general-purpose flags, 1 byte of method, 3 bytes of uncompressed size
+// (little-endian, at most kOutputLimit), then the member's compressed data.
+template <typename Decode>
+int decode_member(const uint8_t* data, std::size_t size, uint16_t first_method,
+                  uint16_t method_count, bool keeps_to_size, Decode decode) {
+    constexpr std::size_t kHeader = 6;
+    if (size < kHeader) return 0;
+    RecordingOutput output;
+    std::vector<uint8_t> compressed(data + kHeader, data + size);
+    MemberFixture fixture(std::move(compressed), output);
+    CountingSink sink;
+    ExtractionState& state = fixture.state;
+    state.output_file = &sink;
+    state.local.flags = static_cast<uint16_t>(data[0] | data[1] << 8);
+    state.general_flags = state.local.flags;
+    state.local.method = static_cast<uint16_t>(first_method + data[2] % method_count);
+    const uint32_t stated = static_cast<uint32_t>(data[3] | data[4] << 8 | data[5] << 16);
+    state.local.uncompressed_size = std::min(stated, kOutputLimit);
+    state.local.compressed_size = state.compressed_size;
+    state.remaining_uncompressed = state.local.uncompressed_size;
+    decode(state);
+    flush_output(state);
+    // A decoder that writes past the stated size would fill a disk from a tiny archive.
+    if (keeps_to_size && sink.written > state.local.uncompressed_size + kOutputBlockSize)
+        __builtin_trap();
+    return 0;
+}
+
+}  // namespace
+
+int inflate(const uint8_t* data, std::size_t size) {
+    return decode_member(data, size, 8, 1, false, [](ExtractionState& s) { inflate_member(s); });
+}
+
+int explode(const uint8_t* data, std::size_t size) {
+    return decode_member(data, size, 6, 1, true, [](ExtractionState& s) { explode_member(s); });
+}
+
+int unshrink(const uint8_t* data, std::size_t size) {
+    return decode_member(data, size, 1, 1, false, [](ExtractionState& s) { unshrink_member(s); });
+}
+
+int expand(const uint8_t* data, std::size_t size) {
+    return decode_member(data, size, 2, 4, true, [](ExtractionState& s) { expand_member(s); });
+}
+
+}  // namespace wf::fuzz
