@@ -20,6 +20,7 @@
 #include "ui/screens.h"
 #include "ui/text.h"
 #include "ui/window.h"
+#include "viewer/text_viewer.h"
 
 namespace wf {
 
@@ -82,6 +83,9 @@ ScriptSteps installer_steps() {
     };
     steps.transfer_files = [](EntryList<DestinationEntry>& d, const std::string& disk_label) {
         transfer_files(d, program_path(), disk_label);
+    };
+    steps.show_view_files = [](EntryList<ViewItem>& views, EntryList<DestinationEntry>& d) {
+        show_view_files(views, d, program_path());
     };
     steps.prompt_insert_disk = [](const std::string& label) { prompt_insert_disk(label); };
     steps.show_wrong_disk = [] { show_wrong_disk(); };

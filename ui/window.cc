@@ -443,10 +443,7 @@ int clear_screen(uint8_t attribute) {
     return 0;
 }
 
-namespace {
-
-// The cell that shows (row, col): in the topmost window that covers it, else in the base.
-ScreenCell* visible_cell(int row, int col) {
+ScreenCell* window_internal::visible_cell(int row, int col) {
     Kit& k = kit();
     for (auto it = k.windows.rbegin(); it != k.windows.rend(); ++it) {
         Window& window = **it;
@@ -455,8 +452,6 @@ ScreenCell* visible_cell(int row, int col) {
     }
     return k.base.contains(row, col) ? &k.base.at(row, col) : nullptr;
 }
-
-}  // namespace
 
 int print_on_screen(int row, int col, uint8_t attribute, const std::string& text) {
     if (!kit().started) return fail(kWindowErrorNotStarted);

@@ -1,5 +1,6 @@
 // Inside the window services: the screen model that windows are drawn into, and the terminal
-// that shows it. Not for use outside ui/window*.cc, ui/menu.cc, ui/form.cc, ui/terminal.cc.
+// that shows it. Not for use outside ui/window*.cc, ui/menu.cc, ui/form.cc, ui/terminal.cc,
+// ui/view_screen.cc.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +84,9 @@ int fail(int code);
 
 Window* find_window(int handle);
 Window* active_window();
+// The cell that shows (row, col): in the topmost window that covers it, else in the base;
+// nullptr off the screen.
+ScreenCell* visible_cell(int row, int col);
 
 // The screen as shown: the base, each window in stacking order, shadows over what lies beneath.
 // An extra window (the growing frame) is drawn on top when given.
