@@ -275,6 +275,28 @@ TEST_F(Installation, ContinueAtShortSpaceInstallsAnyway) {
     EXPECT_EQ(read_file(drive_c() / "APP" / "A.TXT"), "a");
 }
 
+// A full disk, as a file size limit makes it: the write stops short and the run ends with
+// "Error writing" naming the target (fatal error 12); the copy's code went into the log.
+TEST_F(Installation, AFullDiskEndsWithErrorWriting) {
+    write_file(disk(1) / "INSTALL.001",
+               "USER,APP,\"Application\",C:\\APP\r\n"
+               "FILE,APP,BIG.DAT\r\n"
+               "END\r\n");
+    write_file(disk(1) / "BIG.DAT", binary_bytes(300000, 4));
+    // Limits of 128 blocks of 512 bytes; SIGXFSZ ignored, so write returns short.
+    const std::string command = "trap '' XFSZ; ulimit -f 128; exec \"$0\" \"$@\"";
+    ASSERT_TRUE(terminal_->start_program(
+        "/bin/sh", {"-c", command, WF_BINARY, "--drive", "C=" + drive_c().string(),
+                    disk(1).string()}));
+    accept_destinations();
+    wait_for("Press a key to terminate...");
+    EXPECT_GE(row_of("Error writing: C:\\APP\\BIG.DAT"), 0) << terminal_->screen_text();
+    EXPECT_GE(row_of("Target disk is probably full"), 0);
+    EXPECT_NE(terminal_->output().find("Err 4"), std::string::npos);
+    terminal_->send_key("Space");
+    EXPECT_EQ(terminal_->wait_exit(), 12);
+}
+
 // A host program, as the script names it, that ends with the exit status 3.
 void write_failing_program(const fs::path& path) {
     write_file(path, "#!/bin/sh\nexit 3\n");
