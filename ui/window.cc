@@ -15,7 +15,7 @@ namespace window_internal {
 void CellGrid::reset(int new_rows, int new_columns, ScreenCell fill) {
     rows = std::max(new_rows, 0);
     columns = std::max(new_columns, 0);
-    cells.assign(static_cast<size_t>(rows * columns), fill);
+    cells.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), fill);
 }
 
 ScreenCell* Window::interior_cell(int row, int col) {
