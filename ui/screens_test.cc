@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/machine_probes.h"
 #include "tests/term/term_harness.h"
 #include "ui/window.h"
 
@@ -56,6 +57,26 @@ TEST(ChooseColors, MonochromeForcesAllButTheGivenHighlight) {
     EXPECT_EQ(color_scheme.highlight_color, 0x70);
     EXPECT_EQ(color_scheme.shadow_color, 0x08);
     EXPECT_EQ(color_scheme.bottom_line_color, 0x79);
+    color_scheme = ColorScheme{};
+}
+
+TEST(ChooseColors, MonochromeVideoModeKeepsOnlyAGivenHighlight) {
+    init_text_windows_headless(25, 80);
+    const MachineSettings before = machine_settings();
+    MachineSettings mono = before;
+    mono.video = VideoKind::Mono;
+    set_machine_settings(mono);
+    parse_colors("COLORS 1E4F23", 6);
+    choose_colors(false, true);
+    EXPECT_EQ(color_scheme.window_color, 0x07);
+    EXPECT_EQ(color_scheme.alert_color, 0x07);
+    EXPECT_EQ(color_scheme.shadow_color, 0x00);
+    EXPECT_EQ(color_scheme.highlight_color, 0x32);
+    choose_colors(false, false);
+    EXPECT_EQ(color_scheme.window_color, 0x07);
+    EXPECT_EQ(color_scheme.highlight_color, 0x70);
+    set_machine_settings(before);
+    color_scheme = ColorScheme{};
 }
 
 // Screens in a real terminal.
