@@ -47,11 +47,9 @@ class TerminalZipOutput : public wf::ZipOutput {
 public:
     TerminalZipOutput() : interactive_(isatty(STDIN_FILENO) == 1) {}
 
-    void print(const std::string& text) override {
-        std::fputs(printable(text).c_str(), stdout);
-        std::fflush(stdout);
-    }
+    void print(const std::string& text) override { std::fputs(printable(text).c_str(), stdout); }
     void print_error(const std::string& text) override {
+        std::fflush(stdout);  // in order with the lines before it
         std::fputs(printable(text).c_str(), stderr);
     }
     int ask_overwrite(wf::TransferMode, const std::string& path) override {
@@ -67,6 +65,7 @@ public:
 
 private:
     static std::string read_line(std::size_t capacity) {
+        std::fflush(stdout);  // the question is seen before the answer is read
         char line[256];
         if (std::fgets(line, sizeof line, stdin) == nullptr) return "";
         std::string answer = line;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "script/entries.h"
@@ -116,6 +117,9 @@ struct ExtractionState {
     uint32_t input_file_position = 0;
     int32_t offset_shift = 0;
     EndRecord end;
+
+    // Directories of output paths already found or made in this archive.
+    std::unordered_set<std::string> known_directories;
 
     std::string name;          // current member name, then its output path
     std::vector<uint8_t> extra;  // current extra field, kept but not used

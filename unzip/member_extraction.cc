@@ -67,13 +67,15 @@ void print_bypassing(ExtractionState& state) {
     state.output->print(format_text("  Bypassing: %-22s \n", state.name.c_str()));
 }
 
-// Whether the existing file (or none) at the output path is to be replaced.
-bool may_write(ExtractionState& state) {
-    int existing = compare_with_existing(state.name, state.local.date, state.local.time);
-    if (existing < 0 && !is_symbolic_link(state.name)) return true;
-    // A link that leads nowhere counts as an older file.
-    bool ask = existing <= 0 ? !state.replace_all
-                             : state.ask_when_not_older || !state.replace_all;
+// Whether the member may be written over what is at the output path (a link that leads
+// nowhere counts as an older file).
+bool may_write(ExtractionState& state, ExistingOutput& existing) {
+    int age = compare_with_existing(state.name, state.local.date, state.local.time);
+    existing = is_symbolic_link(state.name) ? ExistingOutput::link
+               : age >= 0                   ? ExistingOutput::file
+                                            : ExistingOutput::nothing;
+    if (existing == ExistingOutput::nothing) return true;
+    bool ask = age <= 0 ? !state.replace_all : state.ask_when_not_older || !state.replace_all;
     if (!state.replace_none &&
         (!ask || state.output->ask_overwrite(state.mode, state.name) == 1))
         return true;
@@ -81,15 +83,14 @@ bool may_write(ExtractionState& state) {
     return false;
 }
 
-// Creates or truncates the output file. A symbolic link at the path is replaced, not followed.
-bool create_output(ExtractionState& state, File& file) {
-    if (is_symbolic_link(state.name)) {
-        if (delete_symbolic_link(state.name) != 0) return false;
-    } else {
-        unsigned attributes;
-        if (get_file_attributes(state.name, attributes) == 0 && (attributes & kAttrReadOnly))
-            set_file_attributes(state.name, attributes & ~kAttrReadOnly);
-    }
+// Creates or truncates the output file. A symbolic link at the path is replaced, not followed;
+// a read-only file is made writable first.
+bool create_output(ExtractionState& state, ExistingOutput existing, File& file) {
+    if (existing == ExistingOutput::link && delete_symbolic_link(state.name) != 0) return false;
+    unsigned attributes;
+    if (existing == ExistingOutput::file && get_file_attributes(state.name, attributes) == 0 &&
+        (attributes & kAttrReadOnly))
+        set_file_attributes(state.name, attributes & ~kAttrReadOnly);
     return file.open(state.name, FileMode::Write, Translation::Binary) == 0;
 }
 
@@ -179,20 +180,21 @@ bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_re
         raise_result(walk_result, code(ZipResult::archive_error));
         return false;
     }
-    if (!state.test_only && !may_write(state)) return false;
+    ExistingOutput existing = ExistingOutput::nothing;
+    if (!state.test_only && !may_write(state, existing)) return false;
 
     state.disk_full = DiskFullState::none;
-    raise_result(walk_result, extract_member(state, info));
+    raise_result(walk_result, extract_member(state, info, existing));
     return state.disk_full == DiskFullState::stop;
 }
 
-int extract_member(ExtractionState& state, const MemberInfo& info) {
+int extract_member(ExtractionState& state, const MemberInfo& info, ExistingOutput existing) {
     start_member_output(state);
     File file;
     FileSink sink(file);
     state.output_file = nullptr;
     if (!state.test_only) {
-        if (!create_output(state, file)) {
+        if (!create_output(state, existing, file)) {
             state.output->print(format_text("\n%s:  cannot create\n", state.name.c_str()));
             return code(ZipResult::output_error);
         }

@@ -30,8 +30,11 @@ int accept_member(ExtractionState& state, const CentralHeader& header, MemberInf
 // Extracts one accepted member, updating `walk_result`; true when the archive must stop.
 bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_result);
 
+// What lies at the output path before the member is written.
+enum class ExistingOutput { nothing, file, link };
+
 // Extracts the member whose local header was just read to `state.name`; 0, 1 or 50.
-int extract_member(ExtractionState& state, const MemberInfo& info);
+int extract_member(ExtractionState& state, const MemberInfo& info, ExistingOutput existing);
 
 // Prints the method's label with the output path and runs the method on the member whose local
 // header is in `state.local`. Answers 1 after the unknown-method message, else 0; a method's

@@ -41,7 +41,7 @@ struct NameMapper {
         restore_last_dot();
         path += component;
         component.clear();
-        if (!state.test_only) {
+        if (!state.test_only && !state.known_directories.contains(path)) {
             if (path.empty()) {
                 // A leading "/" would name the root; that directory cannot be made here.
                 state.output->print_error(format_text("%s: %s\n", path.c_str(),
@@ -49,7 +49,8 @@ struct NameMapper {
                 return unable();
             }
             FileStatus status;
-            if (is_symbolic_link(path) || (file_status(path, status) == 0 && !status.is_directory)) {
+            bool link = is_symbolic_link(path);
+            if (link || (file_status(path, status) == 0 && !status.is_directory)) {
                 state.output->print(
                     format_text("mapname:  %s exists but is not a directory\n", path.c_str()));
                 return unable();
@@ -62,6 +63,7 @@ struct NameMapper {
                 }
                 made_directory = true;
             }
+            state.known_directories.insert(path);
         }
         path += '/';
         return 0;
