@@ -18,7 +18,8 @@ constexpr unsigned char kTab = 9;
 bool FileWindow::start(File& file, int64_t size, std::size_t buffer_size) {
     file_ = &file;
     size_ = std::max<int64_t>(size, 0);
-    capacity_ = std::min(static_cast<int64_t>(buffer_size), size_);
+    capacity_ =
+        buffer_size < static_cast<uint64_t>(size_) ? static_cast<int64_t>(buffer_size) : size_;
     buffer_.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(capacity_) + 1]);
     if (!buffer_) return false;
     stack_.clear();

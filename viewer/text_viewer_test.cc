@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/test_drive.h"
 #include "ui/keys.h"
 #include "ui/screens.h"
@@ -51,7 +53,8 @@ TEST_F(TextViewer, RefusesBadArgumentsAndMissingFiles) {
 TEST_F(TextViewer, LeavesTheScreenAndCursorAsTheyWere) {
     hide_cursor();
     feed_keys({kKeyDown, kKeyRight, kKeyEscape});
-    EXPECT_EQ(view_text_file("C:\\README.TXT", 0, 0, 79, 24, 15, 1, 8192), kViewShown);
+    // The buffer is never larger than the file, whatever size is asked for.
+    EXPECT_EQ(view_text_file("C:\\README.TXT", 0, 0, 79, 24, 15, 1, SIZE_MAX), kViewShown);
     EXPECT_TRUE(cursor_shape().hidden);
     EXPECT_EQ(screen_cell(3, 5).character, '#');
     EXPECT_EQ(screen_cell(3, 5).attribute, 0x4E);

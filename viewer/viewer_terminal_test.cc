@@ -65,7 +65,8 @@ TEST(ViewerOnScreen, ScrollsTheViewFileAndTheInstallationGoesOn) {
     EXPECT_EQ(t.attribute(kBottomRow, 75), 0x17);
 
     expect_top_and_bottom("Down", "Line 02", "Line 20");
-    expect_top_and_bottom("PgDn", "Line 21", "Line 39");
+    expect_top_and_bottom("Up", "Line 01", "Line 19");
+    expect_top_and_bottom("PgDn", "Line 20", "Line 38");
     expect_top_and_bottom("End", "Line 22", "Line 40");
     expect_top_and_bottom("Home", "Line 01", "Line 19");
     t.send_key("Right");
