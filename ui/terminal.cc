@@ -173,13 +173,21 @@ bool terminal_start(int& rows, int& columns) {
                    stderr);
         return false;
     }
-    t.screen = newterm(nullptr, stdout, stdin);
+    std::optional<std::string> type = environment_variable("TERM");
+    t.screen = type && !type->empty() ? newterm(nullptr, stdout, stdin) : nullptr;
     if (t.screen == nullptr) {
         std::fputs("wrenfold: cannot use this terminal (check TERM)\n", stderr);
         return false;
     }
     set_term(t.screen);
     t.active = true;
+    // Windows need a terminal that can place the cursor anywhere ("dumb" ones cannot).
+    const char* cursor_address = tigetstr("cup");
+    if (cursor_address == nullptr || cursor_address == reinterpret_cast<const char*>(-1)) {
+        restore_terminal();
+        std::fputs("wrenfold: this terminal cannot place the cursor (check TERM)\n", stderr);
+        return false;
+    }
     if (LINES < kMinimumRows || COLS < kMinimumColumns) {
         int found_rows = LINES;
         int found_columns = COLS;

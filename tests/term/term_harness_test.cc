@@ -80,11 +80,23 @@ TEST(TermHarness, SurvivesResizeAndReportsExitStatus) {
     EXPECT_EQ(t.wait_exit(), 3);
 }
 
-TEST(TermHarness, RefusesATerminalSmallerThan80By25) {
-    Terminal t(24, 80);
-    ASSERT_TRUE(t.start_function(key_echo_program));
-    EXPECT_EQ(t.wait_exit(), 1);
-    EXPECT_NE(t.output().find("at least 80 columns by 25 rows"), std::string::npos) << t.output();
+TEST(TermHarness, RefusesTerminalsThatCannotShowTheScreens) {
+    struct Case {
+        Options options;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{24, 80, {}, {}}, "the terminal must be at least 80 columns by 25 rows (it has 80 by 24)"},
+        {{25, 79, {}, {}}, "at least 80 columns by 25 rows (it has 79 by 25)"},
+        {{25, 80, {}, {{"TERM", "dumb"}}}, "this terminal cannot place the cursor"},
+        {{25, 80, {}, {{"TERM", ""}}}, "cannot use this terminal (check TERM)"},
+    };
+    for (const Case& c : cases) {
+        Terminal t(c.options);
+        ASSERT_TRUE(t.start_function(key_echo_program));
+        EXPECT_EQ(t.wait_exit(), 1) << c.message;
+        EXPECT_NE(t.output().find(c.message), std::string::npos) << t.output();
+    }
 }
 
 }  // namespace
