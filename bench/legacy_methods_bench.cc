@@ -40,6 +40,7 @@ void decode_first_member(benchmark::State& bench, const char* archive) {
     state.local.method = static_cast<uint16_t>(read_le(zip, 8, 2));
     for (auto _ : bench) {
         fixture.archive.seek(0);
+        state.input_file_position = 0;
         state.input_held = state.input_unread = state.input_position = 0;
         state.remaining_compressed = static_cast<int32_t>(compressed.size());
         state.remaining_uncompressed = size;

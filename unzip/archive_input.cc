@@ -131,7 +131,12 @@ int read_extra_field(ExtractionState& state, uint16_t length) {
 }  // namespace
 
 int read_header_field(ExtractionState& state, uint16_t length, FieldUse use, bool lower_case) {
-    if (length == 0) return 0;
+    if (length == 0) {
+        // An empty field is empty: the name of the member read before must not stand in.
+        if (use == FieldUse::name) state.name.clear();
+        if (use == FieldUse::extra_field) state.extra.clear();
+        return 0;
+    }
     switch (use) {
         case FieldUse::skip:
             return skip_bytes(state, length);

@@ -35,31 +35,31 @@ enum InflateError : int { kOk = 0, kBadData = 1, kBadCode = 2, kNoMemory = 3 };
 // the format's readers do; those bytes are counted in `phantom`, and a decoder that has used
 // any of their bits stops with kBadData, so that damaged data always ends.
 struct BitReader {
-    ExtractionState& state;
+    ExtractionState* state;
     uint64_t bits = 0;
     unsigned count = 0;
     unsigned phantom = 0;  // bits at the top of the valid ones that the member does not have
 
     void refill() {
         if (count >= 56) return;
-        if (phantom == 0 && state.input_unread >= 8 && state.remaining_compressed >= 8) {
+        if (phantom == 0 && state->input_unread >= 8 && state->remaining_compressed >= 8) {
             uint64_t next;
-            std::memcpy(&next, state.input.data() + state.input_position, 8);
+            std::memcpy(&next, state->input.data() + state->input_position, 8);
             if constexpr (std::endian::native == std::endian::big) next = __builtin_bswap64(next);
             unsigned bytes = (63 - count) >> 3;
             next &= (uint64_t{1} << (bytes * 8)) - 1;
             bits |= next << count;
             count += bytes * 8;
-            state.input_position += bytes;
-            state.input_unread -= bytes;
-            state.remaining_compressed -= static_cast<int32_t>(bytes);
-            state.last_byte = static_cast<uint8_t>(next >> (bytes * 8 - 8));
+            state->input_position += bytes;
+            state->input_unread -= bytes;
+            state->remaining_compressed -= static_cast<int32_t>(bytes);
+            state->last_byte = static_cast<uint8_t>(next >> (bytes * 8 - 8));
             return;
         }
         while (count < 56) {
             uint8_t byte;
-            if (phantom > 0 || !next_compressed_byte(state, byte)) {
-                byte = state.last_byte;
+            if (phantom > 0 || !next_compressed_byte(*state, byte)) {
+                byte = state->last_byte;
                 phantom += 8;
             }
             bits |= uint64_t{byte} << count;
@@ -153,46 +153,66 @@ int Inflater::stored_block() {
 }
 
 int Inflater::decode_symbols(const DecodingTable& literals, const DecodingTable& distances) {
+    // Local copies of the bit input and the position: the stores into the window cannot change
+    // them, so they stay in registers.
+    BitReader bits = in;
+    uint32_t at = position;
+    auto finish = [&](int result) {
+        in = bits;
+        position = at;
+        return result;
+    };
+    auto put_literal = [&](uint16_t value) {
+        window[at++] = static_cast<uint8_t>(value);
+        if (at == kWindowBytes) {
+            position = at;
+            wrap();
+            at = 0;
+        }
+    };
     for (;;) {
-        in.refill();
+        bits.refill();
         unsigned consumed;
-        const DecodingEntry* entry = &find_entry(literals, in.bits, consumed);
-        in.drop(consumed);
+        const DecodingEntry* entry = &find_entry(literals, bits.bits, consumed);
+        bits.drop(consumed);
         if (entry->operation == kLiteral) {
+            if (bits.overrun()) return finish(kBadData);
+            put_literal(entry->value);
             // A second literal often follows within the bits already there.
-            if (in.count >= 15 + in.phantom) {
-                uint8_t first = static_cast<uint8_t>(entry->value);
-                entry = &find_entry(literals, in.bits, consumed);
+            if (bits.count >= 15 + bits.phantom) {
+                entry = &find_entry(literals, bits.bits, consumed);
                 if (entry->operation == kLiteral) {
-                    in.drop(consumed);
-                    if (position + 2 <= kWindowBytes) {
-                        window[position] = first;
-                        window[position + 1] = static_cast<uint8_t>(entry->value);
-                        position += 2;
-                        if (position == kWindowBytes) wrap();
-                    } else {
-                        put(first);
-                        put(static_cast<uint8_t>(entry->value));
-                    }
-                    continue;
+                    bits.drop(consumed);
+                    put_literal(entry->value);
                 }
-                put(first);
-                continue;
             }
-            if (in.overrun()) return kBadData;
-            put(static_cast<uint8_t>(entry->value));
             continue;
         }
-        if (in.overrun()) return kBadData;
-        if (entry->operation == kEndOfBlock) return kOk;
-        if (entry->operation == kInvalidCode) return kBadData;
-        uint32_t length = entry->value + in.take(entry->operation);
-        entry = &find_entry(distances, in.bits, consumed);
-        in.drop(consumed);
-        if (entry->operation == kInvalidCode) return kBadData;
-        uint32_t distance = entry->value + in.take(entry->operation);
-        if (in.overrun()) return kBadData;
+        if (bits.overrun()) return finish(kBadData);
+        if (entry->operation == kEndOfBlock) return finish(kOk);
+        if (entry->operation == kInvalidCode) return finish(kBadData);
+        uint32_t length = entry->value + bits.take(entry->operation);
+        entry = &find_entry(distances, bits.bits, consumed);
+        bits.drop(consumed);
+        if (entry->operation == kInvalidCode) return finish(kBadData);
+        uint32_t distance = entry->value + bits.take(entry->operation);
+        if (bits.overrun()) return finish(kBadData);
+        uint32_t source = at - distance;
+        if (distance <= at && at + length < kWindowBytes) {
+            // Neither end wraps: the common case, without the piecewise copy.
+            if (distance >= length) {
+                std::memcpy(window + at, window + source, length);
+            } else if (distance == 1) {
+                std::memset(window + at, window[source], length);
+            } else {
+                for (uint32_t i = 0; i < length; ++i) window[at + i] = window[source + i];
+            }
+            at += length;
+            continue;
+        }
+        position = at;
         copy_match(length, distance);
+        at = position;
     }
 }
 
@@ -280,7 +300,7 @@ int Inflater::dynamic_block() {
 }  // namespace
 
 int inflate_member(ExtractionState& state) {
-    Inflater inflater{state, BitReader{state}, state.work->window};
+    Inflater inflater{state, BitReader{&state}, state.work->window};
     for (;;) {
         BitReader& in = inflater.in;
         in.refill();

@@ -112,6 +112,16 @@ TEST_F(MemberTest, MemberOutcomes) {
     }
 }
 
+TEST_F(MemberTest, TheLocalHeaderNamesTheOutput) {
+    TestArchive archive{.members = {{.name = "CENTRAL.TXT", .data = "c", .local_name = "LOCAL.TXT"},
+                                    {.name = "NONAME.TXT", .data = "n", .local_name = ""}}};
+    EXPECT_EQ(run(archive), ZipResult::archive_error);
+    EXPECT_EQ(output.printed, " Extracting: local.txt              \n"
+                              "mapname:  conversion of [] failed\n");
+    EXPECT_EQ(drive.read("local.txt"), "c");  // not written again under the name before it
+    EXPECT_FALSE(std::filesystem::exists(drive.host("noname.txt")));
+}
+
 TEST_F(MemberTest, OverwritePolicyByTransferMode) {
     TestMember member{.name = "F.TXT", .data = "new"};
     int64_t member_time = packed_time_to_seconds(member.date, member.time);

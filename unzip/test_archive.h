@@ -16,6 +16,7 @@ struct TestMember {
     uint16_t method = 0;  // 0 stored, 8 deflated with zlib; others take `compressed` as it is
     std::optional<std::string> compressed{};
     std::optional<uint16_t> local_method{};  // a different method in the local header
+    std::optional<std::string> local_name{};  // a different name in the local header
     uint8_t host = 0;                      // host system that made the entry
     uint8_t version_needed = 20;
     uint8_t version_host = 0;
@@ -57,9 +58,10 @@ struct TestArchive {
             put32(out, d ? 0 : crc);
             put32(out, d ? 0 : static_cast<uint32_t>(stored.size()));
             put32(out, static_cast<uint32_t>(m.data.size()));
-            put16(out, static_cast<uint16_t>(m.name.size()));
+            const std::string& local_name = m.local_name ? *m.local_name : m.name;
+            put16(out, static_cast<uint16_t>(local_name.size()));
             put16(out, static_cast<uint16_t>(m.extra.size()));
-            out += m.name + m.extra + stored;
+            out += local_name + m.extra + stored;
             if (d) {
                 out += "PK\x07\x08";
                 put32(out, crc), put32(out, static_cast<uint32_t>(stored.size()));
