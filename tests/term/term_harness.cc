@@ -320,6 +320,12 @@ int Terminal::column_of(int row, std::string_view text, int from) const {
     return -1;
 }
 
+int Terminal::row_of(std::string_view text) const {
+    for (int row = 0; row < options_.rows; ++row)
+        if (row_text(row).find(text) != std::string::npos) return row;
+    return -1;
+}
+
 std::string Terminal::screen_text() const {
     std::string text;
     for (int row = 0; row < options_.rows; ++row) {

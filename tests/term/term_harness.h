@@ -83,6 +83,8 @@ class Terminal {
     std::string screen_text() const;       // all rows, one per line: for failure messages
     // The column at which the UTF-8 text starts in the row (from column from on), or -1.
     int column_of(int row, std::string_view text, int from = 0) const;
+    // The first row that shows the UTF-8 text, or -1.
+    int row_of(std::string_view text) const;
     // The PC attribute (background * 16 + foreground) the cell's colours stand for; the
     // bright colours (indexes 8-15, or bold with an index below 8) give 8-15.
     int attribute(int row, int col) const;

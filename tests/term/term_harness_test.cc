@@ -29,6 +29,8 @@ TEST(TermHarness, ShowsTextCellsAndAttributes) {
     ASSERT_TRUE(t.start_function(key_echo_program));
     ASSERT_TRUE(t.wait_for_text("Ready")) << t.screen_text();
     EXPECT_TRUE(t.wait_for_text_at(3, "Ready"));
+    EXPECT_EQ(t.row_of("Ready"), 3);
+    EXPECT_EQ(t.row_of("Absent"), -1);
     EXPECT_EQ(t.column_of(2, "┌──"), 10);
     EXPECT_EQ(t.column_of(3, "Ready"), 12);
     EXPECT_EQ(t.column_of(3, "Ready", 13), -1);
