@@ -7,6 +7,7 @@
 #include "script/fatal_error.h"
 #include "script/interpreter.h"
 #include "script/program_state.h"
+#include "script/unattended.h"
 #include "ui/screens.h"
 #include "ui/window.h"
 
@@ -19,7 +20,10 @@ constexpr int kLowestSystemVersion = 3;
 
 int main(int argc, char** argv) {
     if (std::optional<int> status = wf::start_from_command_line(argc, argv)) return *status;
-    wf::init_text_windows();
+    if (wf::unattended_answers())
+        wf::start_unattended_screen();
+    else
+        wf::init_text_windows();
     wf::choose_script_base_name(wf::program_arguments);
     if (wf::os_version().major < kLowestSystemVersion) wf::fatal_error(kOldSystem);
     wf::choose_colors(false, false);

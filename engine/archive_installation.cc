@@ -5,6 +5,7 @@
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
 #include "script/program_state.h"
+#include "script/unattended.h"
 #include "ui/keys.h"
 #include "ui/prompts.h"
 #include "ui/window.h"
@@ -37,6 +38,11 @@ public:
     // The write-error answer from the keyboard, shown as it is typed, up to Enter.
     std::string read_answer(std::size_t capacity) override {
         std::string answer;
+        // Unattended, the answer is an empty line, as Enter alone gives it.
+        if (unattended_answers()) {
+            print_formatted("\n");
+            return answer;
+        }
         for (;;) {
             int key = get_key();
             if (key == kKeyEnter || key == kKeyEscape) break;

@@ -5,6 +5,7 @@
 #include "platform/drives.h"
 #include "platform/process.h"
 #include "script/catalogue.h"
+#include "script/unattended.h"
 #include "ui/screens.h"
 #include "ui/window.h"
 
@@ -22,6 +23,13 @@ char quick_character(const std::string& item) { return item.size() > 1 ? item[1]
 
 // Returns the tag the user chose; Escape shows the question again.
 int ask_insufficient_space(char drive_letter, int32_t free_bytes, int64_t needed) {
+    if (const UnattendedAnswers* answers = unattended_answers()) {
+        unattended_complaint(
+            message_text(27) + " " +
+            format_message(message_text(46), {long{drive_letter}, long{free_bytes}}) + " " +
+            format_message(message_text(47), {long{needed}}));
+        return answers->continue_at_space ? kContinueTag : kAbortTag;
+    }
     const uint8_t alert = color_scheme.alert_color;
     open_window_centered(kCenterBoth, 0, 0, kBoxRows - 1, kBoxColumns - 1,
                          kBorderSingle | kBorderGrow, alert, alert);

@@ -15,6 +15,7 @@
 #include "script/fatal_error.h"
 #include "script/interpreter.h"
 #include "script/program_state.h"
+#include "script/unattended.h"
 #include "ui/prompts.h"
 #include "ui/screens.h"
 #include "ui/text.h"
@@ -84,6 +85,7 @@ class TransferWindows {
                              kBorderSingle, color_scheme.window_color, color_scheme.window_color);
         set_window_shadow(true, color_scheme.shadow_color);
         print_centered(0, color_scheme.window_color, title);
+        if (unattended_answers()) unattended_note(title);
         int middle = screen_rows() / 2;
         open_window_centered(kCenterHorizontal, middle - 4, 4, middle + 9, 74, kBorderSingle,
                              color_scheme.window_color, color_scheme.window_color);

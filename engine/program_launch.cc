@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 #include "script/program_state.h"
 #include "script/tokenizer.h"
+#include "script/unattended.h"
 #include "ui/prompts.h"
 #include "ui/text.h"
 #include "ui/window.h"
@@ -176,6 +177,14 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
         prepared.push_back(entry);
     }
     if (prepared.empty()) return;
+    const UnattendedAnswers* answers = unattended_answers();
+    if (answers && !answers->run_programs) {
+        for (PreparedItem& entry : prepared) {
+            unattended_note("Not run: " + entry.item->command_line);
+            entry.item->done = 1;
+        }
+        return;
+    }
 
     save_screen();
     for (PreparedItem& entry : prepared) {

@@ -13,6 +13,7 @@
 #include "script/tokenizer.h"
 #include "ui/screens.h"
 #include "ui/text.h"
+#include "script/unattended.h"
 #include "ui/window.h"
 
 namespace wf {
@@ -188,6 +189,11 @@ int run_failure_dialog(const std::string& full_message) {
 
 // Continue returns; Abort ends the installation; Escape shows the dialog again.
 void show_requirement_failure(const std::string& message) {
+    if (const UnattendedAnswers* answers = unattended_answers()) {
+        unattended_complaint(message);
+        if (answers->continue_at_requirement) return;
+        terminate_program(kStatusAborted);
+    }
     for (;;) {
         int choice = run_failure_dialog(message);
         if (choice == kChoiceContinue) return;

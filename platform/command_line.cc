@@ -20,15 +20,27 @@
 namespace wf {
 namespace {
 
-enum OptionId { kDrive = 256, kMachine, kHelp, kVersion };
+enum OptionId { kDrive = 256, kMachine, kHelp, kVersion, kFirstUnattendedOption };
 
-const option kLongOptions[] = {
-    {"drive", required_argument, nullptr, kDrive},
-    {"machine", required_argument, nullptr, kMachine},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
-};
+// The platform's options, then the unattended mode's, numbered from kFirstUnattendedOption.
+const std::vector<option>& long_options() {
+    static const std::vector<option> options = [] {
+        std::vector<option> list = {
+            {"drive", required_argument, nullptr, kDrive},
+            {"machine", required_argument, nullptr, kMachine},
+            {"help", no_argument, nullptr, kHelp},
+            {"version", no_argument, nullptr, kVersion},
+        };
+        int id = kFirstUnattendedOption;
+        for (const UnattendedOption& unattended : unattended_options())
+            list.push_back({unattended.name,
+                            unattended.takes_value ? required_argument : no_argument, nullptr,
+                            id++});
+        list.push_back({nullptr, 0, nullptr, 0});
+        return list;
+    }();
+    return options;
+}
 
 std::string& started_machine_text() {
     static std::string text;
@@ -114,7 +126,20 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
     optind = 0;  // full re-initialisation, so that the parser can run more than once
     int option_argc = static_cast<int>(options.size()) - 1;
     int id;
-    while ((id = getopt_long(option_argc, options.data(), "", kLongOptions, nullptr)) != -1) {
+    std::string answer_option;  // the first answer option, which needs --unattended
+    while ((id = getopt_long(option_argc, options.data(), "", long_options().data(), nullptr)) !=
+           -1) {
+        const int unattended_index = id - kFirstUnattendedOption;
+        if (unattended_index >= 0 &&
+            unattended_index < static_cast<int>(unattended_options().size())) {
+            const std::string name = unattended_options()[unattended_index].name;
+            if (parse_unattended_option(name, optarg ? optarg : "", command_line.answers,
+                                        error) != 0)
+                return 1;
+            if (name == "unattended") command_line.unattended = true;
+            if (name != "unattended" && answer_option.empty()) answer_option = name;
+            continue;
+        }
         switch (id) {
             case kDrive: {
                 std::pair<int, std::string> mapping;
@@ -156,6 +181,10 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
             }
         }
     }
+    if (!answer_option.empty() && !command_line.unattended) {
+        error = "wrenfold: --" + answer_option + " needs --unattended";
+        return 1;
+    }
     // getopt_long moved the operands behind the options, in their order.
     for (int i = optind; i < option_argc; ++i) {
         int index = 1;
@@ -193,6 +222,30 @@ std::string help_text() {
            "                     what the machine probes report: dos=5.00, cpu=486,\n"
            "                     fpu=yes|no, video=vga|cga|mono, floppies=N, boot=C,\n"
            "                     ram=KB, ems=KB|no, xms=KB, vcpi=yes|no, dpmi=VERSION|no\n"
+           "  --unattended       install without a screen: every question takes its answer\n"
+           "                     from the options below or a default; the transfer log goes\n"
+           "                     to standard output, problems and fatal errors to standard\n"
+           "                     error\n"
+           "  --select LABEL[,LABEL...]\n"
+           "                     optional parts to install (default: none)\n"
+           "  --dest LABEL=PATH  destination directory of an entry, as typed into the\n"
+           "                     destination dialog (default: the script's)\n"
+           "  --overwrite=ask-default|yes|no\n"
+           "                     answer to \"overwrite this file?\" (default: ask-default,\n"
+           "                     the answer the question preselects: No)\n"
+           "  --sysfiles=yes|no  update Config.sys and Autoexec.bat (default: no); with yes\n"
+           "                     a missing file is created on the boot drive\n"
+           "  --on-requirement=continue|abort\n"
+           "                     when the machine misses a requirement (default: abort,\n"
+           "                     exit status 6)\n"
+           "  --on-space=continue|abort\n"
+           "                     when a drive has too little free space (default: abort,\n"
+           "                     exit status 14)\n"
+           "  --no-run           do not run the script's RUN and PRERUN programs\n"
+           "                     Later disks are looked for in the DISK_DIRs; a chained\n"
+           "                     module is installed when a later DISK_DIR holds it. Exit\n"
+           "                     status 40: a disk is in none of the DISK_DIRs; 41: an\n"
+           "                     answer the installer's dialog refuses.\n"
            "  --help             show this help and exit\n"
            "  --version          show the version and exit\n"
            "\n"
@@ -244,6 +297,7 @@ int apply_command_line(const CommandLine& command_line, std::string& error) {
         if (!drive_c.empty()) map_drive_created_on_use(2, drive_c);
     }
     select_drive(0);
+    set_unattended_answers(command_line.unattended ? &command_line.answers : nullptr);
     started_machine_text() = command_line.machine;
     program_arguments.assign(1, installer_program_path());
     program_arguments.insert(program_arguments.end(), command_line.dos_arguments.begin(),

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "script/unattended.h"
+
 namespace wf {
 
 struct CommandLine {
@@ -13,6 +15,8 @@ struct CommandLine {
     std::vector<std::pair<int, std::string>> drive_mappings;  // --drive X=DIR (index, dir)
     std::string machine;                     // --machine items, several joined by ','
     std::vector<std::string> dos_arguments;  // -Aname, /Aname, -m, /m, other /switches
+    bool unattended = false;                 // --unattended
+    UnattendedAnswers answers;               // the answer options of an unattended run
     bool show_help = false;
     bool show_version = false;
 };
@@ -32,7 +36,8 @@ std::string help_text();
 std::string version_text();
 
 // Sets up the drive map (A: the first disk directory, C: the default drive_c unless mapped),
-// the machine settings and program_arguments. Returns 0, or 1 with `error` naming what is
+// the machine settings, program_arguments and the unattended answers (none for an interactive
+// run). Returns 0, or 1 with `error` naming what is
 // wrong (a bad --machine item, a disk directory that is not there).
 int apply_command_line(const CommandLine& command_line, std::string& error);
 

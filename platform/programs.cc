@@ -198,6 +198,10 @@ std::vector<std::string> chained_run_arguments(const std::string& disk_directory
         words.push_back("--machine");
         words.push_back(machine_option_text());
     }
+    if (const UnattendedAnswers* answers = unattended_answers()) {
+        std::vector<std::string> answer_words = unattended_option_words(*answers);
+        words.insert(words.end(), answer_words.begin(), answer_words.end());
+    }
     words.push_back("--");
     words.push_back(disk_directory);
     for (const std::string& other : disk_directories()) {

@@ -26,8 +26,8 @@ int run_command(const std::string& command);
 
 // Replaces the running installer by a fresh run on the disk directory that holds
 // `dos_program_path`'s directory (usually "A:\WRENFOLD.EXE" after switch_distribution_disk),
-// with the same drive map and machine settings and no DOS arguments. Returns only on failure,
-// with -1 and the last error set.
+// with the same drive map, machine settings and unattended answers and no DOS arguments.
+// Returns only on failure, with -1 and the last error set.
 int replace_program(const std::string& dos_program_path);
 // The command-line arguments (after the program name) of that fresh run on `disk_directory`.
 std::vector<std::string> chained_run_arguments(const std::string& disk_directory);

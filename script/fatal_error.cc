@@ -4,6 +4,7 @@
 #include "platform/system.h"
 #include "script/catalogue.h"
 #include "script/program_state.h"
+#include "script/unattended.h"
 #include "ui/screens.h"
 #include "ui/window.h"
 
@@ -168,6 +169,14 @@ void fatal_error(int code) {
     if (fatal_handler) {
         in_fatal_error = false;
         fatal_handler(code);
+    }
+    // Unattended, the window's lines go to standard error.
+    if (unattended_answers()) {
+        const FatalErrorLines lines = fatal_error_lines(code, system_error);
+        for (const std::string& text : {message_text(kHeadingMessage), lines.first, lines.second,
+                                        message_text(kOnErrorMessage)})
+            if (!text.empty()) unattended_complaint(text);
+        terminate_program(code);
     }
     if (draw_fatal_error_window(code, system_error)) {
         get_key();

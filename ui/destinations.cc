@@ -9,6 +9,7 @@
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
 #include "script/program_state.h"
+#include "script/unattended.h"
 #include "ui/dialog_box.h"
 #include "ui/prompts.h"
 #include "ui/screens.h"
@@ -270,7 +271,15 @@ void edit_destinations(EntryList<DestinationEntry>& entries) {
         drives.push_back(drive);
     }
     const int n = static_cast<int>(shown.size());
-    if (n > 0) {
+    if (const UnattendedAnswers* answers = unattended_answers()) {
+        warn_unknown_destinations(*answers, entries);
+        // The fields as the user would have left them, through the dialog's own validators.
+        for (ShownEntry& item : shown) {
+            answer_destination_fields(*answers, *item.entry, drives[item.list_position],
+                                      item.directory);
+            item.entry->path = item.entry->path.substr(0, 3) + item.directory;
+        }
+    } else if (n > 0) {
         const uint8_t color = color_scheme.window_color;
         const int h = (screen_rows() / 2 - 7) / 2;
         const int title_window = open_window_centered(kCenterHorizontal, h - 1, 20, h + 1, 60,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "script/catalogue.h"
+#include "script/unattended.h"
 #include "ui/destinations.h"
 #include "ui/dialog_box.h"
 #include "ui/prompts.h"
@@ -81,11 +82,19 @@ int toggle_mark_key() {
 
 void select_options(EntryList<DestinationEntry>& entries) {
     refuse_too_many_entries(entries);
+    const UnattendedAnswers* answers = unattended_answers();
+    if (answers) warn_unknown_selections(*answers, entries);
     std::vector<DestinationEntry*> optional;
     for (DestinationEntry& entry : entries)
         if (entry.option_mode != OptionMode::Install) optional.push_back(&entry);
     if (optional.empty()) return;
-    while (!run_check_list(optional)) {
+    if (answers) {
+        // The marks the user would have typed, confirmed at once.
+        for (size_t i = 0; i < optional.size(); ++i)
+            marks[i] = option_selected(*answers, *optional[i]) ? std::string(1, kOptionMark) : " ";
+    } else {
+        while (!run_check_list(optional)) {
+        }
     }
     for (size_t i = 0; i < optional.size(); ++i) {
         if (!is_marked(marks[i])) continue;

@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
+#include "script/unattended.h"
 #include "ui/dialog_box.h"
 #include "ui/screens.h"
 #include "ui/window.h"
@@ -59,6 +60,7 @@ constexpr int kMsgRebootDetail = 104;
 constexpr int kMsgSetQuestion = 109;
 
 std::string named_directory;
+std::string awaited_disk;  // the label of the disk an unattended run looks for
 
 constexpr int kFatalChainFailed = 21;
 
@@ -83,8 +85,9 @@ size_t disk_in_use_position(const std::string& in_use) {
 
 // Makes the distribution drive the disk that holds a further installation's first module:
 // the disks listed after the one in use first, since the disk in use holds the module that
-// is running, and then the disk in use itself (its medium may have been swapped).
-bool find_next_installation_disk(const std::string& program_path) {
+// is running, and then the disk in use itself (its medium may have been swapped) unless
+// only listed disks count.
+bool find_next_installation_disk(const std::string& program_path, bool listed_only) {
     const DosPathParts parts = split_dos_path(program_path);
     const std::string module = parts.drive + parts.directory + kFirstModuleName;
     const std::string in_use = drive_host_directory(0);
@@ -94,7 +97,7 @@ bool find_next_installation_disk(const std::string& program_path) {
         const size_t position = disk_in_use_position(in_use);
         if (position < disks.size())
             candidates.assign(disks.begin() + static_cast<long>(position) + 1, disks.end());
-        candidates.push_back(in_use);
+        if (!listed_only) candidates.push_back(in_use);
     } else {
         candidates = disks;
     }
@@ -144,6 +147,10 @@ void show_distribution_drive() {
 void show_no_such_drive() { show_notice(8, 61, color_scheme.alert_color, kMsgNoSuchDrive, 5); }
 
 void show_reboot_reminder() {
+    if (unattended_answers()) {
+        unattended_note(message_text(kMsgReminder) + " " + message_text(kMsgRebootDetail));
+        return;
+    }
     const uint8_t color = color_scheme.window_color;
     open_box(7, 61, color);
     print_centered(0, color, message_text(kMsgReminder));
@@ -155,6 +162,9 @@ void show_reboot_reminder() {
 }
 
 void show_wrong_disk() {
+    if (unattended_answers())
+        end_unattended(kStatusDiskNotListed,
+                       "wrenfold: " + awaited_disk + " is in none of the disk directories given");
     const uint8_t color = color_scheme.alert_color;
     open_box(9, 56, color);
     print_centered(0, color, message_text(kMsgIncorrectDisk));
@@ -168,6 +178,12 @@ void show_launch_failure(int error_number) {
     std::string reason = error_text(error_number);
     // DOS texts end in a line feed; a host text may not, and keeps its last letter.
     if (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    // Unattended, the run goes on as after any key.
+    if (unattended_answers()) {
+        unattended_complaint(message_text(kMsgLaunchFailed) + " " +
+                             message_text(kMsgLaunchErrorWas) + " " + reason);
+        return;
+    }
     open_box(11, 61, color);
     print_at(0, 1, color, message_text(kMsgLaunchFailed));
     print_at(1, 1, color, message_text(kMsgLaunchErrorWas));
@@ -179,6 +195,10 @@ void show_launch_failure(int error_number) {
 }
 
 void prompt_insert_disk(const std::string& label) {
+    if (unattended_answers()) {
+        awaited_disk = label;
+        return;
+    }
     const uint8_t color = color_scheme.window_color;
     const std::string text = format_message(message_text(kMsgInsertDisk), {label});
     const int length = static_cast<int>(text.size());
@@ -191,6 +211,8 @@ void prompt_insert_disk(const std::string& label) {
 
 int ask_overwrite(int kind, const std::string& name) {
     if (kind == kOverwriteNever) return 0;
+    if (const UnattendedAnswers* answers = unattended_answers())
+        return overwrite_answer(*answers, name);
     const uint8_t color = color_scheme.alert_color;
     open_box(9, 49, color);
     if (kind == kOverwriteFileExists) print_centered(0, color, message_text(kMsgFileExists));
@@ -205,21 +227,26 @@ int ask_overwrite(int kind, const std::string& name) {
 }
 
 void ask_next_module(const std::string& program_path) {
-    const uint8_t color = color_scheme.window_color;
-    int tag = 0;
-    while (tag != 1) {
-        open_box(7, 42, color);
-        print_centered(1, color, message_text(kMsgAnotherModule));
-        draw_box_separator(3, color);
-        tag = run_choice_menu(4, {{kMsgYes, 15, 1}, {kMsgNo, 21, 2}}, 1, color);
-        close_window();
-        if (tag == 2) return;
-        if (tag == 0 && confirm_escape()) abort_installation();
-    }
-    prompt_insert_disk(message_text(kMsgNextModuleDisk));
-    while (!find_next_installation_disk(program_path)) {
-        show_wrong_disk();
+    // Unattended, Yes means a disk listed after the one in use holds a further installation.
+    if (unattended_answers()) {
+        if (!find_next_installation_disk(program_path, true)) return;
+    } else {
+        const uint8_t color = color_scheme.window_color;
+        int tag = 0;
+        while (tag != 1) {
+            open_box(7, 42, color);
+            print_centered(1, color, message_text(kMsgAnotherModule));
+            draw_box_separator(3, color);
+            tag = run_choice_menu(4, {{kMsgYes, 15, 1}, {kMsgNo, 21, 2}}, 1, color);
+            close_window();
+            if (tag == 2) return;
+            if (tag == 0 && confirm_escape()) abort_installation();
+        }
         prompt_insert_disk(message_text(kMsgNextModuleDisk));
+        while (!find_next_installation_disk(program_path, false)) {
+            show_wrong_disk();
+            prompt_insert_disk(message_text(kMsgNextModuleDisk));
+        }
     }
     clear_screen(kClearedScreen);
     replace_program(program_path);
@@ -301,9 +328,27 @@ int locate_system_file(int kind, std::string& path_to_use) {
     return result;
 }
 
+// The unattended answers to the location window and the not-found box: the directory of the
+// default path, and Create.
+int create_system_file_unattended(int kind, std::string& path_to_use) {
+    const DosPathParts parts = split_dos_path(path_to_use);
+    const std::string directory = parts.drive + parts.directory;
+    if (path_to_use.empty() || !dir_exists(directory) || !create_empty_file(path_to_use)) {
+        unattended_complaint("wrenfold: " + system_file_name(kind) + " could not be created in " +
+                             (directory.empty() ? std::string("the boot drive") : directory));
+        return 0;
+    }
+    named_directory = directory;
+    return 1;
+}
+
 }  // namespace
 
 int ask_system_file(bool file_found, int kind, std::string& path_to_use) {
+    if (const UnattendedAnswers* answers = unattended_answers()) {
+        if (!answers->update_system_files) return 0;
+        return file_found ? 1 : create_system_file_unattended(kind, path_to_use);
+    }
     const uint8_t color = color_scheme.alert_color;
     const int title =
         kind == kSystemFileConfig ? kMsgConfigMayNeedUpdate : kMsgAutoexecMayNeedUpdate;
@@ -326,6 +371,10 @@ const std::string& last_named_directory() { return named_directory; }
 void set_last_named_directory(const std::string& directory) { named_directory = directory; }
 
 void show_status_note(const std::string& text) {
+    if (unattended_answers()) {
+        unattended_note(text);
+        return;
+    }
     const uint8_t color = color_scheme.window_color;
     open_box(5, 46, color);
     print_centered(1, color, text);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/machine_probes.h"
+#include "script/unattended.h"
 #include "ui/window.h"
 
 namespace wf {
@@ -96,6 +97,8 @@ void draw_installer_screen(const std::vector<std::string>& args, bool colors_giv
 }
 
 void show_welcome(const std::string& banner, EntryList<TextLine>& hello) {
+    // Nobody is there to read the welcome pages of an unattended run.
+    if (unattended_answers()) return;
     hide_cursor();
     int n = static_cast<int>(banner.size());
     int h = (screen_rows() / 2 - 8) / 2;
@@ -113,6 +116,11 @@ void show_welcome(const std::string& banner, EntryList<TextLine>& hello) {
 }
 
 void show_text_pages(EntryList<TextLine>& lines, int top) {
+    if (unattended_answers()) {
+        for (const TextLine& line : lines)
+            if (line.page_break == 0) unattended_note(line.text);
+        return;
+    }
     auto line = lines.begin();
     while (line != lines.end()) {
         std::vector<const std::string*> page;

@@ -390,6 +390,12 @@ int print_wrapped(const std::string& text) {
     return 0;
 }
 
+namespace {
+void (*text_echo)(const std::string& text) = nullptr;
+}  // namespace
+
+void set_text_echo(void (*echo)(const std::string& text)) { text_echo = echo; }
+
 int print_formatted(const char* format, ...) {
     char text[260];
     va_list arguments;
@@ -397,6 +403,7 @@ int print_formatted(const char* format, ...) {
     int length = std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     if (length < 0) return fail(kWindowErrorBadArgument);
+    if (text_echo) text_echo(text);
     return print_wrapped(text);
 }
 

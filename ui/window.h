@@ -108,6 +108,9 @@ int print_centered_line(const std::string& text);
 int print_wrapped(const std::string& text);
 // printf-style into a text of at most 259 characters, then written as print_wrapped does.
 int print_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Where print_formatted's texts go besides the window (the unattended run's standard output);
+// nullptr for nowhere.
+void set_text_echo(void (*echo)(const std::string& text));
 
 // A horizontal line on an interior row, from col over length cells, style 0 single, 1 double.
 // Where it meets a side border of the window the border gets a tee, so the line joins it.
