@@ -2,6 +2,7 @@
 
 #include "engine/program_launch.h"
 #include "platform/files.h"
+#include "script/unattended.h"
 #include "ui/screens.h"
 #include "ui/text.h"
 #include "ui/view_screen.h"
@@ -77,6 +78,11 @@ void show_view_files(EntryList<ViewItem>& views, EntryList<DestinationEntry>& de
         // A name too long after the substitution is left out rather than shown cut.
         if (substitute_path_markers(destinations, item.file, program_path, kPathFieldLimit) != 0)
             item.skip = 1;
+    }
+    // Nobody is there to read them in an unattended run.
+    if (unattended_answers()) {
+        for (ViewItem& item : views) item.skip = 1;
+        return;
     }
     const int rows = screen_rows();
     const int columns = screen_columns();
