@@ -222,5 +222,29 @@ TEST(WelcomeScreen, BreaksAndOverWideLines) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+TEST(WelcomeScreen, LongAndEmptyBanners) {
+    term::Terminal t;
+    ASSERT_TRUE(t.start_function([] {
+        init_text_windows();
+        draw_installer_screen({"A:\\WRENFOLD.EXE"}, false);
+        EntryList<TextLine> hello;
+        hello.records.push_back({"page", 0});
+        show_welcome(std::string(78, 'b') + "!", hello);  // 79 characters, the longest
+        show_welcome("", hello);
+        return 0;
+    }));
+    // Wider than the screen: the window takes its width and the text starts at the left.
+    ASSERT_TRUE(t.wait_for_text("page")) << t.screen_text();
+    t.settle();
+    EXPECT_EQ(t.row_cp437(1), "\xDA" + std::string(78, '\xC4') + "\xBF");
+    EXPECT_EQ(t.row_cp437(2), "\xB3" + std::string(78, 'b') + "\xB3");
+    t.send_key("Enter");
+    // An empty banner: a window of four columns, 38 to 41.
+    ASSERT_TRUE(t.wait_for_text_at(2, "│  │")) << t.screen_text();
+    EXPECT_EQ(t.column_of(2, "│  │"), 38);
+    t.send_key("Enter");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace wf
