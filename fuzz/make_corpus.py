@@ -69,6 +69,15 @@ def main():
             else:
                 continue
             put(target, member_seed(info.flag_bits, method - first, info.file_size, data))
+    for path in zips:
+        put("extract_archive", open(path, "rb").read())
+        for info in zipfile.ZipFile(path).infolist():
+            put("mapname", b"\x00" + info.orig_filename.encode("cp437", "replace"))
+    for name in (b"../x", b"/abs/x", b"C:\\X\\Y.TXT", b"a.b.c/d..e", b"[VMS]NAME.TXT;1",
+                 b"ctl\x01\x1b\x7f.txt", b"q\x16/d\x16.e", b"LINK/escape.txt", b"dir/",
+                 b"x" * 300):
+        for flags in (0, 1, 2):
+            put("mapname", bytes([flags]) + name)
     for text in (b"", b"a", b"hello hello hello hello\n" * 40, bytes(range(256)) * 8):
         for level in (0, 1, 9):
             compressor = zlib.compressobj(level, zlib.DEFLATED, -15)

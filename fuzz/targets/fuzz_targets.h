@@ -18,6 +18,8 @@ int inflate(const uint8_t* data, std::size_t size);
 int explode(const uint8_t* data, std::size_t size);
 int unshrink(const uint8_t* data, std::size_t size);
 int expand(const uint8_t* data, std::size_t size);
+int extract_archive(const uint8_t* data, std::size_t size);
+int mapname(const uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
     std::string_view name;  // also the directory of its corpus and regressions
@@ -27,7 +29,7 @@ struct FuzzTarget {
 inline constexpr FuzzTarget kFuzzTargets[] = {
     {"tokenizer", tokenizer}, {"interpreter", interpreter}, {"language_file", language_file},
     {"inflate", inflate},     {"explode", explode},         {"unshrink", unshrink},
-    {"expand", expand},
+    {"expand", expand},       {"extract_archive", extract_archive}, {"mapname", mapname},
 };
 
 }  // namespace wf::fuzz

@@ -1,0 +1,120 @@
+// Fuzz targets of the ZIP engine as a whole: extract_archive on arbitrary bytes, and mapname on
+// arbitrary member names, each in a fresh drive that must keep everything inside it.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <iterator>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "fuzz/targets/fuzz_targets.h"
+#include "platform/dos_path.h"
+#include "unzip/memory_streams.h"
+#include "unzip/output_names.h"
+#include "unzip/zip_archive.h"
+
+namespace wf::fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary directory with the drive C: in it and an empty neighbour directory "outside";
+// the extraction directory C:\OUT holds a symbolic link LINK to that neighbour. Nothing the
+// engine does may put anything into the neighbour or beside the drive. Made once per process;
+// every run starts from it as made.
+class Sandbox {
+  public:
+    static Sandbox& fresh() {
+        static Sandbox sandbox;
+        sandbox.remove(sandbox.root_ / "drive");
+        sandbox.make_drive();
+        return sandbox;
+    }
+    // The drive map may be gone already at exit: only the files are removed.
+    ~Sandbox() { remove(root_); }
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    void write(const std::string& relative, const uint8_t* data, std::size_t size) const {
+        std::ofstream(root_ / "drive" / relative, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+
+    // Traps when anything is beside the drive or in the neighbour, or the link was replaced.
+    void check_confinement(std::size_t entries_at_drive_root) const {
+        if (entries(root_) != 2 || entries(root_ / "drive") != entries_at_drive_root ||
+            !fs::is_empty(root_ / "outside") || !fs::is_symlink(root_ / "drive" / "OUT" / "LINK"))
+            __builtin_trap();
+    }
+
+  private:
+    Sandbox() {
+        std::string pattern = (fs::temp_directory_path() / "wf-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) __builtin_trap();
+        root_ = pattern;
+        fs::create_directories(root_ / "outside");
+    }
+
+    static std::size_t entries(const fs::path& directory) {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
+    }
+
+    // Members may arrive read-only; the whole tree must still go.
+    static void remove(const fs::path& tree) {
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(tree, ignored);
+             it != fs::recursive_directory_iterator(); it.increment(ignored))
+            if (!it->is_symlink(ignored))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(tree, ignored);
+    }
+
+    // Maps the drive anew each run: other code in the process may have changed the drive map.
+    void make_drive() const {
+        fs::create_directories(root_ / "drive" / "OUT");
+        fs::create_directory_symlink("../../outside", root_ / "drive" / "OUT" / "LINK");
+        reset_drive_map();
+        if (map_drive(2, (root_ / "drive").string()) != 0 || select_drive(2) != 0 ||
+            change_directory("C:\\OUT") != 0)
+            __builtin_trap();
+    }
+
+    fs::path root_;
+};
+
+}  // namespace
+
+int extract_archive(const uint8_t* data, std::size_t size) {
+    Sandbox& sandbox = Sandbox::fresh();
+    sandbox.write("T.ZIP", data, size);
+    RecordingOutput output;
+    wf::extract_archive("C:\\T.ZIP", TransferMode::None, output);
+    sandbox.check_confinement(2);  // T.ZIP and OUT
+    return 0;
+}
+
+// The first byte chooses testing only (bit 0) and the lower-casing of the host (bit 1); the
+// rest is the member's name.
+int mapname(const uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    Sandbox& sandbox = Sandbox::fresh();
+    RecordingOutput output;
+    ExtractionState state;
+    state.output = &output;
+    state.test_only = (data[0] & 1) != 0;
+    state.name.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+    // Only a name that is written to must stay below the current directory; testing opens none.
+    if (wf::mapname(state) == 0 && !state.test_only) {
+        const fs::path path(state.name);
+        if (path.is_absolute()) __builtin_trap();
+        for (const fs::path& part : path)
+            if (part == "..") __builtin_trap();
+    }
+    sandbox.check_confinement(1);  // OUT
+    return 0;
+}
+
+}  // namespace wf::fuzz
