@@ -28,7 +28,7 @@ void ScreenRectangle::restore() {
             if (ScreenCell* cell = visible_cell(top_ + row, left_ + col))
                 *cell = saved_[static_cast<std::size_t>(row * columns() + col)];
     saved_.reset();
-    show();
+    window_internal::refresh_screen();
 }
 
 void ScreenRectangle::blank_row(int row) {
@@ -64,8 +64,6 @@ void ScreenRectangle::scroll_down() {
     for (int row = rows() - 1; row > 0; --row) copy_row(row - 1, row);
     blank_row(0);
 }
-
-void ScreenRectangle::show() { window_internal::refresh_screen(); }
 
 CursorShape cursor_shape() { return {window_internal::kit().cursor_hidden}; }
 

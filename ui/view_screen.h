@@ -11,7 +11,8 @@
 namespace wf {
 
 // Screen cells (rows and columns from 0, bounds inclusive) as they show, in whatever window
-// covers them. Changes reach the terminal at show().
+// covers them. Changes reach the terminal at the next refresh (get_key refreshes before it
+// waits); restore() refreshes at once.
 class ScreenRectangle {
   public:
     ScreenRectangle(int top, int left, int bottom, int right, uint8_t attribute);
@@ -31,8 +32,6 @@ class ScreenRectangle {
     // Moves every row up (or down) by one; the row that enters is blank in the attribute.
     void scroll_up();
     void scroll_down();
-    // Brings the terminal up to date.
-    void show();
 
   private:
     void copy_row(int from, int to);

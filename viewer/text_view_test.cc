@@ -63,14 +63,13 @@ std::vector<std::string> lines_from(int first, int last, int rows = 5) {
 }
 
 // A file on drive C: shown in a rectangle of `rows` x `columns`.
-class Viewing {
-  public:
+struct Viewing {
     Viewing(const std::string& content, int rows = 5, int columns = 20,
             std::size_t buffer_size = kMinimumViewBuffer)
         : screen(rows, columns) {
-        drive_.write("VIEW.TXT", content);
-        EXPECT_EQ(file_.open("C:\\VIEW.TXT", FileMode::Read, Translation::Binary), 0);
-        EXPECT_TRUE(window.start(file_, file_.length(), buffer_size));
+        drive.write("VIEW.TXT", content);
+        EXPECT_EQ(file.open("C:\\VIEW.TXT", FileMode::Read, Translation::Binary), 0);
+        EXPECT_TRUE(window.start(file, file.length(), buffer_size));
         view = std::make_unique<TextView>(window, screen, rows, columns);
         view->show_first_screen();
     }
@@ -82,11 +81,8 @@ class Viewing {
     }
     std::vector<std::string> shown() const { return screen.shown(); }
 
-  private:
-    ScopedTestDrive drive_;
-    File file_;
-
-  public:
+    ScopedTestDrive drive;
+    File file;
     FileWindow window;
     RecordingScreen screen;
     std::unique_ptr<TextView> view;

@@ -50,9 +50,9 @@ int show_file(const std::string& name, int left, int top, int right, int bottom,
     RectangleScreen screen(rectangle);
     TextView view(window, screen, rectangle.rows(), rectangle.columns());
     view.show_first_screen();
-    do {
-        rectangle.show();
-    } while (view.handle_key(get_key()));
+    // get_key brings the terminal up to date before it waits.
+    while (view.handle_key(get_key())) {
+    }
     rectangle.restore();
     return kViewShown;
 }
