@@ -51,7 +51,7 @@ std::string optional_field(std::string_view line, uint16_t& position, int capaci
 bool equals_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (upper_case_char(a[i]) != upper_case_char(b[i])) return false;
+        if (upper_case_ascii(a[i]) != upper_case_ascii(b[i])) return false;
     return true;
 }
 

@@ -112,7 +112,7 @@ constexpr std::array<KeywordName, 45> kKeywords = {{
 bool same_keyword(std::string_view token, std::string_view name) {
     if (token.size() != name.size()) return false;
     for (size_t i = 0; i < token.size(); ++i)
-        if (upper_case_char(token[i]) != name[i]) return false;
+        if (upper_case_ascii(token[i]) != name[i]) return false;
     return true;
 }
 

@@ -131,7 +131,7 @@ int run_menu() {
         for (size_t i = 0; i < m.items.size(); ++i) {
             const MenuItem& item = m.items[i];
             if (selectable(item) && item.quick != 0 &&
-                upper_case_char(item.quick) == upper_case_char(typed)) {
+                upper_case_ascii(item.quick) == upper_case_ascii(typed)) {
                 m.selected = static_cast<int>(i);
                 draw_menu(m);
                 return item.tag;

@@ -20,7 +20,12 @@ size_t replace_text_nocase(std::string& text, std::string_view find, std::string
 // Removes trailing characters of code below 33 (blanks, tabs, line ends, control codes).
 void trim_trailing_blanks(std::string& text);
 
-// 'a'..'z' to 'A'..'Z'; every other character unchanged.
+// Capital of a code page 437 character, as the DOS upper-case table gives it: 'a'..'z' and the
+// national letters above 127 (an umlaut keeps its dots, an accented vowel becomes its plain
+// capital); every other character unchanged. Used where names are upper-cased.
 char upper_case_char(char character);
+
+// 'a'..'z' to 'A'..'Z' only; what comparisons without regard to case use.
+char upper_case_ascii(char character);
 
 }  // namespace wf

@@ -38,7 +38,13 @@ TEST(TextHelpers, TrimRemovesEveryCodeBelow33) {
     trim_trailing_blanks(blanks);
     EXPECT_EQ(blanks, "");
     EXPECT_EQ(upper_case_char('q'), 'Q');
-    EXPECT_EQ(upper_case_char('\x82'), '\x82');
+    EXPECT_EQ(upper_case_char('\x84'), '\x8E');  // ä to Ä
+    EXPECT_EQ(upper_case_char('\x82'), '\x90');  // é to É
+    EXPECT_EQ(upper_case_char('\x85'), 'A');     // à to A
+    EXPECT_EQ(upper_case_char('\xE1'), '\xE1');  // ß has no capital
+    EXPECT_EQ(upper_case_ascii('\x84'), '\x84');
+    // Comparisons ignore case for a to z only: an accented letter never equals a plain one.
+    EXPECT_EQ(find_text_nocase("FILè", "FILE"), std::string::npos);
     EXPECT_EQ(upper_case_char('1'), '1');
 }
 
