@@ -115,7 +115,7 @@ struct ExtractionState {
     std::size_t input_position = 0;  // read position in the buffer
     std::size_t input_unread = 0;
     uint32_t input_file_position = 0;
-    int32_t offset_shift = 0;
+    int64_t offset_shift = 0;  // added to archive-relative offsets; wider than they are
     EndRecord end;
 
     // Directories of output paths already found or made in this archive.

@@ -41,13 +41,13 @@ struct NameMapper {
         restore_last_dot();
         path += component;
         component.clear();
+        if (path.empty()) {
+            // A leading "/" would name the root; that directory cannot be made here.
+            state.output->print_error(
+                format_text("%s: %s\n", path.c_str(), error_text(ENOENT).c_str()));
+            return unable();
+        }
         if (!state.test_only && !state.known_directories.contains(path)) {
-            if (path.empty()) {
-                // A leading "/" would name the root; that directory cannot be made here.
-                state.output->print_error(format_text("%s: %s\n", path.c_str(),
-                                                      error_text(ENOENT).c_str()));
-                return unable();
-            }
             FileStatus status;
             bool link = is_symbolic_link(path);
             if (link || (file_status(path, status) == 0 && !status.is_directory)) {

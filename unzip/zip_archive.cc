@@ -208,7 +208,7 @@ int process_archive(ExtractionState& state) {
     }
 
     int64_t shift = end_position - (int64_t{end.central_offset} + end.central_size);
-    state.offset_shift = static_cast<int32_t>(shift);
+    state.offset_shift = shift;
     if (shift < 0) {
         state.output->print(format_text(
             "\nerror:  missing %ld bytes in zipfile (attempting to process anyway)\n\n",
@@ -237,7 +237,7 @@ int process_archive(ExtractionState& state) {
     int probe = probe_central_directory(state);
     if (probe > 1) return probe;
     if (probe == 1) {
-        int32_t kept = state.offset_shift;
+        int64_t kept = state.offset_shift;
         state.offset_shift = 0;
         probe = probe_central_directory(state);
         if (probe > 1) return probe;
