@@ -1,6 +1,7 @@
 #include "unzip/sliding_window.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace wf {
 

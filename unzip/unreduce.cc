@@ -24,7 +24,8 @@ constexpr std::array<uint8_t, 64> kIndexBits = [] {
     return bits;
 }();
 
-// Reads the follower sets, from set 255 down to set 0. False when the data runs out.
+// Reads the follower sets, from set 255 down to set 0. False when the data runs out. An index
+// beyond a set's length (damaged data) reads as 0.
 bool read_follower_sets(ExtractionState& state, ExpandLayout& area) {
     std::memset(area.followers, 0, sizeof area.followers);
     for (int set = 255; set >= 0; --set) {
