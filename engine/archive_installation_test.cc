@@ -1,6 +1,11 @@
 #include "engine/archive_installation.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -118,6 +123,34 @@ TEST_F(InstallArchives, EveryEngineFailureEndsTheRun) {
     destinations_.records.clear();
     add("C:\\NODIR\\", "DATA");
     EXPECT_EQ(install(), 23);
+}
+
+// The installer's answer to the write-error question comes from the keyboard; only "y" goes on
+// (the member is cut short, a warning: 17), anything else stops the archive (50: 19).
+TEST_F(InstallArchives, WriteErrorsAreAnsweredOnTheKeyboard) {
+    std::string big(100000, 'w');
+    for (std::size_t i = 0; i < big.size(); i += 3) big[i] = static_cast<char>(i * 7);
+    write_file(drive_.host("APP/FULL.ZIP"),
+               TestArchive{.members = {{.name = "BIG.BIN", .data = big, .method = 8}}}.build());
+    add("C:\\APP\\", "FULL.ZIP");
+    struct Case {
+        std::vector<int> keys;
+        int code;
+    } cases[] = {{{0x1579, kKeyEnter}, 17}, {{0x314E, kKeyEnter}, 19}, {{kKeyEnter}, 19}};
+    for (const Case& c : cases) {
+        pid_t child = fork();
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{40000, 40000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            feed_keys(c.keys);
+            _exit(install());
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code);
+    }
 }
 
 }  // namespace
