@@ -242,16 +242,17 @@ std::string help_text() {
            "                     when a drive has too little free space (default: abort,\n"
            "                     exit status 14)\n"
            "  --no-run           do not run the script's RUN and PRERUN programs\n"
-           "                     Later disks are looked for in the DISK_DIRs; a chained\n"
-           "                     module is installed when a later DISK_DIR holds it. Exit\n"
-           "                     status 40: a disk is in none of the DISK_DIRs; 41: an\n"
-           "                     answer the installer's dialog refuses.\n"
            "  --help             show this help and exit\n"
            "  --version          show the version and exit\n"
            "\n"
            "DOS arguments pass through: -Aname or /Aname (script base name), -m or /m\n"
            "(monochrome). An argument starting with '/' that names an existing directory is\n"
-           "a DISK_DIR; after -- every argument is a DISK_DIR.\n";
+           "a DISK_DIR; after -- every argument is a DISK_DIR.\n"
+           "\n"
+           "Unattended, later disks are looked for in the DISK_DIRs, and a chained module\n"
+           "is installed when a DISK_DIR listed after the disk in use holds it. Exit status\n"
+           "40: a disk is in none of the DISK_DIRs; 41: an answer that the installer's\n"
+           "dialog refuses (nothing is installed then).\n";
 }
 
 std::string version_text() {

@@ -62,6 +62,11 @@ const std::string* given_destination(const UnattendedAnswers& answers,
     end_unattended(kStatusAnswerRefused, "wrenfold: destination of " + entry.label + ": " + why);
 }
 
+std::string without_final_backslash(std::string text) {
+    if (!text.empty() && text.back() == '\\') text.pop_back();
+    return text;
+}
+
 std::string catalogue_line(int message) {
     std::string text = message_text(message);
     for (char& c : text)
@@ -166,7 +171,11 @@ void start_unattended_screen() {
     set_text_echo(echo_log_text);
 }
 
-void unattended_note(const std::string& text) { write_line(stdout, text); }
+void unattended_note(const std::string& text) {
+    std::string line = text;
+    trim_trailing_blanks(line);
+    write_line(stdout, line);
+}
 
 void unattended_complaint(const std::string& text) { write_line(stderr, text); }
 
@@ -209,8 +218,10 @@ void answer_destination_fields(const UnattendedAnswers& answers, const Destinati
             text.erase(0, 3);
         }
         // A NOMOD entry's directory field cannot be typed into: only its drive may change.
-        if (entry.modifiable == 0 && !equals_nocase(text, directory))
-            refuse_destination(entry, "its directory " + directory + " is fixed by the script");
+        if (entry.modifiable == 0 && !equals_nocase(without_final_backslash(text),
+                                                    without_final_backslash(directory)))
+            refuse_destination(entry, "its directory " + without_final_backslash(directory) +
+                                          " is fixed by the script");
         directory = text;
     }
     const std::string& checked = prefix_drive.empty() ? drive : prefix_drive;

@@ -1,0 +1,415 @@
+// Unattended installations: the wrenfold program without a terminal, its questions answered
+// from the command line, the log on standard output and the problems on standard error. The
+// example distribution installed this way gives the tree an interactive run gives with the
+// same answers.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/term/term_harness.h"
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Every file and directory below root, by relative path, with the files' bytes.
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        tree[name] = entry.is_directory() ? "<dir>" : read_file(entry.path());
+    }
+    return tree;
+}
+
+fs::path examples() { return fs::path(WF_TEST_DATA).parent_path().parent_path() / "examples"; }
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Unattended : public ::testing::Test {
+  protected:
+    Unattended() {
+        std::string pattern = (fs::temp_directory_path() / "wf-unattended-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
+        fs::create_directories(drive_c());
+    }
+    ~Unattended() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    fs::path disk(int number) const { return root_ / ("disk" + std::to_string(number)); }
+    fs::path drive_c() const { return root_ / "drive_c"; }
+    fs::path stars() const { return drive_c() / "STARS"; }
+
+    void copy_example() {
+        for (int number : {1, 2})
+            fs::copy(examples() / ("disk" + std::to_string(number)), disk(number),
+                     fs::copy_options::recursive);
+    }
+
+    // Runs wrenfold --unattended with drive C:, the options and the disks that exist, with no
+    // terminal and nothing on standard input.
+    RunResult run(const std::vector<std::string>& options) {
+        std::vector<std::string> words{WF_BINARY, "--unattended", "--drive",
+                                       "C=" + drive_c().string()};
+        words.insert(words.end(), options.begin(), options.end());
+        for (int number = 1; fs::exists(disk(number)); ++number)
+            words.push_back(disk(number).string());
+        const fs::path out = root_ / "stdout";
+        const fs::path err = root_ / "stderr";
+        const pid_t child = fork();
+        if (child == 0) {
+            const int in = open("/dev/null", O_RDONLY);
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || o < 0 || e < 0) _exit(127);
+            dup2(in, 0);
+            dup2(o, 1);
+            dup2(e, 2);
+            setsid();  // no controlling terminal either
+            std::vector<char*> argv;
+            for (std::string& word : words) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        RunResult result;
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+            result.status = WEXITSTATUS(status);
+        result.out = read_file(out);
+        result.err = read_file(err);
+        fs::remove(out);
+        fs::remove(err);
+        return result;
+    }
+
+    fs::path root_;
+};
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(Unattended, ExampleGivesTheTreeOfTheInteractiveRunWithTheSameAnswers) {
+    copy_example();
+    const std::string old_config = "FILES=20\r\n";
+    const std::string old_autoexec = "@ECHO OFF\r\nPATH C:\\DOS\r\n";
+    const fs::path interactive_c = root_ / "interactive_c";
+    for (const fs::path& drive : {drive_c(), interactive_c}) {
+        write_file(drive / "CONFIG.SYS", old_config);
+        write_file(drive / "AUTOEXEC.BAT", old_autoexec);
+    }
+
+    // Both optional parts, the script's directories, and yes to the system files.
+    term::Terminal t;
+    ASSERT_TRUE(
+        t.start({"--drive", "C=" + interactive_c.string(), disk(1).string(), disk(2).string()}));
+    auto wait_for = [&](const char* text) {
+        ASSERT_TRUE(t.wait_for_text(text, 20000)) << "missing: " << text << "\n" << t.screen_text();
+        t.settle(50);
+    };
+    wait_for("Welcome to Star Chart 2.1");
+    t.send_key("Space");
+    wait_for("Star Chart needs a 286");
+    t.send_key("Space");
+    wait_for("Guided tours");
+    t.send_key("Space");
+    t.send_key("Enter");
+    t.send_key("Space");
+    t.send_key("CtrlEnter");
+    wait_for("Are these entries okay?");
+    t.send_key("Enter");
+    wait_for("Destination Directory Entry");
+    t.send_key("CtrlEnter");
+    wait_for("Are these entries okay?");
+    t.send_key("Enter");
+    wait_for("README.TXT");
+    t.send_key("Escape");
+    wait_for("Please insert Disk 2");
+    t.send_key("Enter");
+    wait_for("Config.sys may need");
+    t.send_key("Enter");
+    wait_for("does not have the PATH entry");
+    t.send_key("Enter");
+    wait_for("environmental variables");
+    t.send_key("Enter");
+    wait_for("Reminder");
+    t.send_key("Space");
+    wait_for("Star Chart 2.1 is now installed.");
+    t.send_key("Space");
+    ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+
+    const RunResult run = this->run({"--select", "TOURS,FONTS", "--sysfiles=yes"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto installed = tree_of(drive_c());
+    EXPECT_EQ(installed, tree_of(interactive_c));
+    EXPECT_TRUE(installed.count("STARS/TOURS/TOURS.TXT") && installed.count("STARS/BIG.FNT"));
+    EXPECT_NE(installed.at("CONFIG.SYS"), old_config);
+    EXPECT_NE(installed.at("AUTOEXEC.BAT"), old_autoexec);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(Unattended, DefaultsInstallTheScriptAsItStandsAndReportOnStandardOutput) {
+    copy_example();
+    const std::string old_config = "FILES=20\r\n";
+    write_file(drive_c() / "CONFIG.SYS", old_config);
+    const RunResult run = this->run({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // No optional part, the script's own directory, no system file changed or made, and the
+    // RUN program ran.
+    const auto installed = tree_of(drive_c());
+    EXPECT_TRUE(installed.count("STARS/STARS.EXE") && installed.count("STARS/DOCS/orion.txt") &&
+                installed.count("STARS/INSTALL.LOG"));
+    EXPECT_FALSE(installed.count("STARS/TOURS") || installed.count("STARS/BIG.FNT"));
+    EXPECT_EQ(installed.at("CONFIG.SYS"), old_config);
+    EXPECT_FALSE(installed.count("AUTOEXEC.BAT"));
+    for (const char* line :
+         {"Installing files from Disk 1\n", "Transferring A:\\STARS.EXE to C:\\STARS\\STARS.EXE\n",
+          "  Inflating: docs/orion.txt", "Installing files from Disk 2\n",
+          "Appending    A:\\MANUAL.DO2 to C:\\STARS\\MANUAL.DOC\n",
+          "Star Chart 2.1 is now installed.\n\nTo start it"})
+        EXPECT_TRUE(has(run.out, line)) << line << "\n" << run.out;
+    // No screen: no escape sequence, no welcome page.
+    EXPECT_FALSE(has(run.out, "\x1b"));
+    EXPECT_FALSE(has(run.out, "Welcome"));
+}
+
+TEST_F(Unattended, EachAnswerOptionTakesEffect) {
+    copy_example();
+    const fs::path drive_d = root_ / "drive_d";
+    fs::create_directories(drive_d);
+    const struct {
+        std::vector<std::string> options;
+        std::vector<fs::path> present;
+        std::vector<fs::path> absent;
+        const char* out;
+    } cases[] = {
+        {{"--select", "TOURS"}, {stars() / "TOURS" / "TOURS.TXT"}, {stars() / "BIG.FNT"}, ""},
+        // Labels in either case; the attached fonts go with the program.
+        {{"--select=fonts"}, {stars() / "BIG.FNT"}, {stars() / "TOURS"}, ""},
+        {{"--dest", "MAIN=GAMES\\STARS"},
+         {drive_c() / "GAMES" / "STARS" / "STARS.EXE", drive_c() / "GAMES" / "STARS" / "DOCS"},
+         {stars()},
+         ""},
+        {{"--drive", "D=" + drive_d.string(), "--dest", "main=d:\\prog", "--select", "FONTS"},
+         {drive_d / "PROG" / "STARS.EXE", drive_d / "PROG" / "BIG.FNT"},
+         {stars()},
+         ""},
+        {{"--no-run"},
+         {stars() / "SETUP.BAT"},
+         {stars() / "INSTALL.LOG"},
+         "Not run: C:\\STARS\\SETUP.BAT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.back());
+        fs::remove_all(drive_c());
+        fs::remove_all(drive_d);
+        fs::create_directories(drive_c());
+        fs::create_directories(drive_d);
+        const RunResult run = this->run(c.options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const fs::path& path : c.present) EXPECT_TRUE(fs::exists(path)) << path;
+        for (const fs::path& path : c.absent) EXPECT_FALSE(fs::exists(path)) << path;
+        EXPECT_TRUE(has(run.out, c.out)) << run.out;
+    }
+}
+
+TEST_F(Unattended, UnknownLabelsAreWarnedAboutAndLeftAlone) {
+    copy_example();
+    const RunResult run =
+        this->run({"--select", "TOURS,MUSIC", "--dest", "NONE=C:\\X", "--dest", "FONTS=C:\\FONTS"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(fs::exists(stars() / "TOURS" / "TOURS.TXT"));
+    EXPECT_FALSE(fs::exists(drive_c() / "X") || fs::exists(drive_c() / "FONTS"));
+    for (const char* warning : {"wrenfold: --select: the script has no optional part MUSIC\n",
+                                "wrenfold: --dest: the script has no destination NONE\n",
+                                "wrenfold: --dest: FONTS is attached to another entry"})
+        EXPECT_TRUE(has(run.err, warning)) << run.err;
+}
+
+TEST_F(Unattended, DestinationsTheDialogWouldRefuseEndTheRunBeforeAnyFile) {
+    copy_example();
+    write_file(disk(1) / "INSTALL.001",
+               "USER,MAIN,\"Program\",C:\\STARS\r\n"
+               "USER,FIXED,\"Fixed\",C:\\FIXED,NOMOD\r\n"
+               "FILE,MAIN,README.TXT\r\n"
+               "END\r\n");
+    const fs::path drive_d = root_ / "drive_d";
+    fs::create_directories(drive_d);
+    const struct {
+        std::string dest;
+        const char* error;
+    } cases[] = {
+        {"MAIN=A:\\STARS", "MAIN: You cannot specify your distribution diskette"},
+        {"MAIN=Q:\\STARS", "MAIN: The destination drive you have entered does not exist"},
+        {"MAIN=C:\\STAR_CHART", "C:\\STAR_CHART is not a valid DOS directory"},
+        {"MAIN=C:\\STARS.DATA", "C:\\STARS.DATA is not a valid DOS directory"},
+        {"MAIN=\\STARS", "\\STARS is not a valid DOS directory"},
+        {"MAIN=C:\\" + std::string(38, 'A'), "is longer than the directory field's 40 characters"},
+        {"FIXED=C:\\OTHER", "wrenfold: destination of FIXED: its directory FIXED is fixed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dest);
+        const RunResult run = this->run({"--drive", "D=" + drive_d.string(), "--dest", c.dest});
+        EXPECT_EQ(run.status, 41);
+        EXPECT_TRUE(has(run.err, c.error)) << run.err;
+        EXPECT_TRUE(fs::is_empty(drive_c()));
+    }
+    // The drive of a NOMOD entry may change, as in the dialog.
+    const RunResult moved =
+        this->run({"--drive", "D=" + drive_d.string(), "--dest", "FIXED=D:\\fixed"});
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    EXPECT_TRUE(fs::is_directory(drive_d / "FIXED"));
+}
+
+TEST_F(Unattended, OverwriteAnswers) {
+    write_file(disk(1) / "INSTALL.001",
+               "USER,APP,\"Application\",C:\\APP\r\n"
+               "FILE,APP,ASK.TXT,VERIFY\r\n"
+               "FILE,APP,KEEP.TXT,PROTECT\r\n"
+               "END\r\n");
+    write_file(disk(1) / "ASK.TXT", "new");
+    write_file(disk(1) / "KEEP.TXT", "new");
+    const struct {
+        std::vector<std::string> options;
+        const char* ask;
+        const char* note;
+    } cases[] = {
+        {{}, "old", "C:\\APP\\ASK.TXT: kept\n"},
+        {{"--overwrite=ask-default"}, "old", "C:\\APP\\ASK.TXT: kept\n"},
+        {{"--overwrite=no"}, "old", "C:\\APP\\ASK.TXT: kept\n"},
+        {{"--overwrite=yes"}, "new", "C:\\APP\\ASK.TXT: overwritten\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ask);
+        write_file(drive_c() / "APP" / "ASK.TXT", "old");
+        write_file(drive_c() / "APP" / "KEEP.TXT", "old");
+        const RunResult run = this->run(c.options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read_file(drive_c() / "APP" / "ASK.TXT"), c.ask);
+        EXPECT_EQ(read_file(drive_c() / "APP" / "KEEP.TXT"), "old");  // PROTECT never asks
+        EXPECT_TRUE(has(run.out, c.note)) << run.out;
+    }
+}
+
+TEST_F(Unattended, SystemFilesAreCreatedOnTheBootDriveOnlyWhenAsked) {
+    copy_example();
+    RunResult run = this->run({"--sysfiles=no"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(drive_c() / "CONFIG.SYS") || fs::exists(drive_c() / "AUTOEXEC.BAT"));
+
+    run = this->run({"--sysfiles=yes"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(drive_c() / "Config.sys"), "FILES=30\r\n");
+    const std::string autoexec = read_file(drive_c() / "Autoexec.bat");
+    for (const char* line :
+         {"PATH C:\\STARS", "SET STARS=C:\\STARS\r\n", "SET TEMP=C:\\STARS\\TMP\r\n"})
+        EXPECT_TRUE(has(autoexec, line)) << autoexec;
+    EXPECT_TRUE(has(run.out, "Reminder")) << run.out;
+}
+
+TEST_F(Unattended, RequirementAndSpaceQuestions) {
+    write_file(disk(1) / "INSTALL.001",
+               "CPU 486\r\n"
+               "USER,APP,\"Application\",C:\\APP\r\n"
+               "USER,MORE,\"More\",C:\\MORE\r\n"
+               "SPACE,APP,2000000000\r\n"
+               "SPACE,MORE,2000000000\r\n"
+               "FILE,APP,A.TXT\r\n"
+               "END\r\n");
+    write_file(disk(1) / "A.TXT", "a");
+    const struct {
+        std::vector<std::string> options;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"--machine", "cpu=286"}, 6, "486"},
+        {{"--machine", "cpu=286", "--on-requirement=abort"}, 6, "486"},
+        {{"--machine", "cpu=286", "--on-requirement=continue"}, 14, "C:"},
+        {{"--on-space=abort"}, 14, "C:"},
+        {{"--machine", "cpu=286", "--on-requirement=continue", "--on-space=continue"}, 0, "486"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        fs::remove_all(drive_c());
+        fs::create_directories(drive_c());
+        const RunResult run = this->run(c.options);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_TRUE(has(run.err, c.err)) << run.err;
+        EXPECT_EQ(fs::exists(drive_c() / "APP" / "A.TXT"), c.status == 0);
+    }
+}
+
+TEST_F(Unattended, DiskMissingFromTheDiskDirectoriesEndsWithStatus40) {
+    copy_example();
+    fs::remove_all(disk(2));
+    const RunResult run = this->run({});
+    EXPECT_EQ(run.status, 40);
+    EXPECT_EQ(run.err, "wrenfold: Disk 2 is in none of the disk directories given\n");
+    EXPECT_TRUE(fs::exists(stars() / "STARS.EXE"));  // disk 1 was installed
+}
+
+TEST_F(Unattended, FatalErrorWritesItsWindowsLinesOnStandardError) {
+    fs::copy(fs::path(WF_TEST_DATA) / "script" / "unknown_keyword", disk(1));
+    const RunResult run = this->run({});
+    EXPECT_EQ(run.status, 29);
+    EXPECT_TRUE(has(run.err, "Invalid command: line 12\nCommand found was: XYZ\n")) << run.err;
+    EXPECT_FALSE(has(run.err, "Press a key"));
+}
+
+TEST_F(Unattended, ChainInstallsTheModuleOfALaterDiskWithTheSameAnswers) {
+    write_file(disk(1) / "INSTALL.001",
+               "GOODBYE,\"First module done.\"\r\n"
+               "CHAIN\r\n");
+    write_file(disk(2) / "INSTALL.001",
+               "OPTION,USER,EXTRA,\"Extra\",C:\\EXTRA\r\n"
+               "FILE,EXTRA,E.TXT\r\n"
+               "GOODBYE,\"Second module done.\"\r\n"
+               "END\r\n");
+    write_file(disk(2) / "E.TXT", "e");
+    RunResult run = this->run({"--select=EXTRA"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // As in an interactive run, the chained module's run takes over before the first goodbye.
+    EXPECT_FALSE(has(run.out, "First module done.")) << run.out;
+    EXPECT_TRUE(has(run.out, "Second module done.\n")) << run.out;
+    EXPECT_EQ(read_file(drive_c() / "EXTRA" / "E.TXT"), "e");
+
+    // Without a later disk directory the answer is No.
+    fs::remove_all(disk(2));
+    run = this->run({});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(run.out, "First module done.\n"));
+}
+
+}  // namespace
+}  // namespace wf
