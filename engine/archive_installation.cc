@@ -1,5 +1,6 @@
 #include "engine/archive_installation.h"
 
+#include "engine/install_log.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "script/catalogue.h"
@@ -113,6 +114,7 @@ void install_archives(EntryList<DestinationEntry>& destinations) {
             if (get_file_attributes(path, attributes) == 0 && (attributes & kAttrReadOnly))
                 set_file_attributes(path, attributes & ~kAttrReadOnly);
             delete_file(path);
+            log_decision("Extracted " + path);
             item.done = 1;
         }
     }

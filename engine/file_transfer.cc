@@ -8,6 +8,7 @@
 
 #include "engine/archive_installation.h"
 #include "engine/directories.h"
+#include "engine/install_log.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -30,6 +31,13 @@ constexpr std::size_t kCopyBufferSize = 256 * 1024;
 constexpr std::size_t kTargetPathLimit = 79;
 
 OverwriteQuestion overwrite_question = ask_overwrite;
+
+// The question in use, its answer kept in the installation log.
+int ask_and_log_overwrite(int kind, const std::string& file_name) {
+    const int answer = overwrite_question(kind, file_name);
+    log_decision("Asked whether to overwrite " + file_name + ": " + (answer ? "yes" : "no"));
+    return answer;
+}
 
 bool equal_nocase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && find_text_nocase(a, b) == 0;
@@ -97,6 +105,9 @@ class TransferWindows {
     }
     TransferWindows(const TransferWindows&) = delete;
     TransferWindows& operator=(const TransferWindows&) = delete;
+
+  private:
+    TransferLogCapture log_capture_;
 };
 
 [[noreturn]] void copy_failed(int result, const std::string& source, const std::string& target) {
@@ -213,7 +224,7 @@ int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, Transfe
 
 int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, TransferMode mode,
                      const std::string& target_name) {
-    return decide_overwrite(source_time, target_time, mode, target_name, overwrite_question);
+    return decide_overwrite(source_time, target_time, mode, target_name, ask_and_log_overwrite);
 }
 
 OverwriteQuestion set_overwrite_question(OverwriteQuestion question) {

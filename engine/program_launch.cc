@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/install_log.h"
 #include "platform/dos_path.h"
 #include "platform/programs.h"
 #include "platform/system.h"
@@ -169,6 +170,7 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
         int directory = substitute_path_markers(destinations, item.working_directory, program_path,
                                                 kPathFieldLimit);
         if (command == 1 || directory == 1) {
+            log_decision("Not run (its destination was not chosen): " + item.command_line);
             item.done = 1;
             continue;
         }
@@ -191,6 +193,12 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
         clear_screen(0x07);
         int status = 0;
         int started = launch(entry, status);
+        if (started < 0)
+            log_decision("Could not run " + entry.item->command_line + ": " +
+                         error_text(last_error_number()));
+        else
+            log_decision("Ran " + entry.item->command_line + ": exit status " +
+                         std::to_string(status));
         if (started < 0 || (status > 0 && report_run_errors)) {
             int error = last_error_number();
             restore_screen();

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +21,7 @@
 namespace wf {
 namespace {
 
-enum OptionId { kDrive = 256, kMachine, kHelp, kVersion, kFirstUnattendedOption };
+enum OptionId { kDrive = 256, kMachine, kHelp, kVersion, kCheck, kLog, kFirstUnattendedOption };
 
 // The platform's options, then the unattended mode's, numbered from kFirstUnattendedOption.
 const std::vector<option>& long_options() {
@@ -30,6 +31,8 @@ const std::vector<option>& long_options() {
             {"machine", required_argument, nullptr, kMachine},
             {"help", no_argument, nullptr, kHelp},
             {"version", no_argument, nullptr, kVersion},
+            {"check", no_argument, nullptr, kCheck},
+            {"log", required_argument, nullptr, kLog},
         };
         int id = kFirstUnattendedOption;
         for (const UnattendedOption& unattended : unattended_options())
@@ -45,6 +48,11 @@ const std::vector<option>& long_options() {
 std::string& started_machine_text() {
     static std::string text;
     return text;
+}
+
+CommandLine& started_command_line() {
+    static CommandLine command_line;
+    return command_line;
 }
 
 bool is_directory(const std::string& path) {
@@ -167,6 +175,12 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
             case kVersion:
                 command_line.show_version = true;
                 break;
+            case kCheck:
+                command_line.check = true;
+                break;
+            case kLog:
+                command_line.log_file = optarg;
+                break;
             default: {
                 const char* bad = options[optind - 1];
                 if (optopt != 0 && std::strncmp(bad, "--", 2) != 0) {
@@ -222,6 +236,11 @@ std::string help_text() {
            "                     what the machine probes report: dos=5.00, cpu=486,\n"
            "                     fpu=yes|no, video=vga|cga|mono, floppies=N, boot=C,\n"
            "                     ram=KB, ems=KB|no, xms=KB, vcpi=yes|no, dpmi=VERSION|no\n"
+           "  --check            check the script of the disks instead of installing: print\n"
+           "                     FILE:LINE: error: TEXT (or warning:) for each problem;\n"
+           "                     exit status 0, or the installer's code of the first error\n"
+           "  --log FILE         append every line of the transfer window and every\n"
+           "                     decision, each with a time stamp, to FILE\n"
            "  --unattended       install without a screen: every question takes its answer\n"
            "                     from the options below or a default; the transfer log goes\n"
            "                     to standard output, problems and fatal errors to standard\n"
@@ -300,6 +319,13 @@ int apply_command_line(const CommandLine& command_line, std::string& error) {
     select_drive(0);
     set_unattended_answers(command_line.unattended ? &command_line.answers : nullptr);
     started_machine_text() = command_line.machine;
+    started_command_line().check = command_line.check;
+    // Absolute, so that a chained run started in another directory writes the same log.
+    started_command_line().log_file = command_line.log_file;
+    if (!command_line.log_file.empty() && command_line.log_file[0] != '/') {
+        std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+        if (cwd) started_command_line().log_file = std::string(cwd.get()) + "/" + command_line.log_file;
+    }
     program_arguments.assign(1, installer_program_path());
     program_arguments.insert(program_arguments.end(), command_line.dos_arguments.begin(),
                              command_line.dos_arguments.end());
@@ -330,5 +356,9 @@ std::optional<int> start_from_command_line(int argc, char* const* argv) {
 }
 
 const std::string& machine_option_text() { return started_machine_text(); }
+
+bool script_check_requested() { return started_command_line().check; }
+
+const std::string& log_file_option() { return started_command_line().log_file; }
 
 }  // namespace wf

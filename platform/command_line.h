@@ -19,6 +19,8 @@ struct CommandLine {
     UnattendedAnswers answers;               // the answer options of an unattended run
     bool show_help = false;
     bool show_version = false;
+    bool check = false;    // --check: check the script instead of installing
+    std::string log_file;  // --log FILE: the installation log, empty for none
 };
 
 // Parses argv. Arguments in DOS form pass through untouched, in order, into dos_arguments:
@@ -49,5 +51,9 @@ std::optional<int> start_from_command_line(int argc, char* const* argv);
 
 // The --machine text the run was started with (passed on at a chained run).
 const std::string& machine_option_text();
+
+// Whether --check was given, and the --log file (empty when none was given).
+bool script_check_requested();
+const std::string& log_file_option();
 
 }  // namespace wf

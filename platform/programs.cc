@@ -202,6 +202,10 @@ std::vector<std::string> chained_run_arguments(const std::string& disk_directory
         std::vector<std::string> answer_words = unattended_option_words(*answers);
         words.insert(words.end(), answer_words.begin(), answer_words.end());
     }
+    if (!log_file_option().empty()) {
+        words.push_back("--log");
+        words.push_back(log_file_option());
+    }
     words.push_back("--");
     words.push_back(disk_directory);
     for (const std::string& other : disk_directories()) {

@@ -1,5 +1,6 @@
 #include "script/fatal_error.h"
 
+#include "engine/install_log.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/catalogue.h"
@@ -170,6 +171,8 @@ void fatal_error(int code) {
         in_fatal_error = false;
         fatal_handler(code);
     }
+    log_decision("Fatal error " + std::to_string(code) + ": " +
+                 fatal_error_lines(code, system_error).first);
     // Unattended, the window's lines go to standard error.
     if (unattended_answers()) {
         const FatalErrorLines lines = fatal_error_lines(code, system_error);

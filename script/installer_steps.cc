@@ -5,6 +5,7 @@
 #include "engine/directories.h"
 #include "engine/disk_space.h"
 #include "engine/file_transfer.h"
+#include "engine/install_log.h"
 #include "engine/program_launch.h"
 #include "machine/machine_flags.h"
 #include "machine/requirements.h"
@@ -43,6 +44,12 @@ void change_to_destination(const std::string& directory) {
     const char letter = upper_case_char(directory[0]);
     if (letter < 'A' || letter > 'Z' || select_drive(letter - 'A') != 0) return;
     change_directory(directory);
+}
+
+// A system-file update's result, noted in the installation log when it changed the file.
+int logged_change(int changed, const std::string& what) {
+    if (changed) log_decision(what);
+    return changed;
 }
 
 }  // namespace
@@ -89,14 +96,16 @@ ScriptSteps installer_steps() {
     };
     steps.prompt_insert_disk = [](const std::string& label) { prompt_insert_disk(label); };
     steps.show_wrong_disk = [] { show_wrong_disk(); };
-    steps.update_config_sys = [](int16_t files) { return update_config_sys(files); };
+    steps.update_config_sys = [](int16_t files) {
+        return logged_change(update_config_sys(files), "Config.sys: FILES raised");
+    };
     steps.update_autoexec_path = [](EntryList<DestinationEntry>& d,
                                     EntryList<std::string>& path_labels) {
-        return update_autoexec_path(d, path_labels);
+        return logged_change(update_autoexec_path(d, path_labels), "Autoexec.bat: PATH extended");
     };
     steps.update_autoexec_set = [](EntryList<std::string>& set_lines,
                                    EntryList<DestinationEntry>& d) {
-        return update_autoexec_set(set_lines, d);
+        return logged_change(update_autoexec_set(set_lines, d), "Autoexec.bat: SET lines added");
     };
     steps.show_reboot_reminder = [] { show_reboot_reminder(); };
     steps.ask_next_module = [] { ask_next_module(program_path()); };

@@ -34,7 +34,15 @@ enum class ScanState {
     AfterToken,   // the token has ended; waiting for a separator or the next token
 };
 
+TokenCutObserver token_cut_observer = nullptr;
+
 }  // namespace
+
+TokenCutObserver set_token_cut_observer(TokenCutObserver observer) {
+    TokenCutObserver previous = token_cut_observer;
+    token_cut_observer = observer;
+    return previous;
+}
 
 int next_token(std::string& token, int capacity, std::string_view line, uint16_t& position) {
     // The position is 16-bit: a longer view ends where the position can no longer follow.
@@ -44,8 +52,12 @@ int next_token(std::string& token, int capacity, std::string_view line, uint16_t
 
     const size_t room = capacity > 1 ? static_cast<size_t>(capacity - 1) : 0;
     token.clear();
+    bool cut = false;
     auto store = [&](char ch) {
-        if (token.size() < room) token.push_back(ch);
+        if (token.size() < room)
+            token.push_back(ch);
+        else
+            cut = true;
     };
 
     ScanState state = ScanState::BeforeToken;
@@ -97,6 +109,7 @@ int next_token(std::string& token, int capacity, std::string_view line, uint16_t
         ++index;
     }
     position = static_cast<uint16_t>(index);
+    if (cut && token_cut_observer) token_cut_observer(token, capacity);
     return 0;
 }
 

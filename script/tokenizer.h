@@ -14,4 +14,9 @@ namespace wf {
 // position already stood at the end of the line.
 int next_token(std::string& token, int capacity, std::string_view line, uint16_t& position);
 
+// Told of every token that next_token cut to its capacity (the kept text and the capacity);
+// the script checker reports these. Returns the previous observer; nullptr for none.
+using TokenCutObserver = void (*)(const std::string& kept, int capacity);
+TokenCutObserver set_token_cut_observer(TokenCutObserver observer);
+
 }  // namespace wf

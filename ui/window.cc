@@ -392,9 +392,16 @@ int print_wrapped(const std::string& text) {
 
 namespace {
 void (*text_echo)(const std::string& text) = nullptr;
+PrintObserver print_observer = nullptr;
 }  // namespace
 
 void set_text_echo(void (*echo)(const std::string& text)) { text_echo = echo; }
+
+PrintObserver set_print_observer(PrintObserver observer) {
+    PrintObserver previous = print_observer;
+    print_observer = observer;
+    return previous;
+}
 
 int print_formatted(const char* format, ...) {
     char text[260];
@@ -404,6 +411,7 @@ int print_formatted(const char* format, ...) {
     va_end(arguments);
     if (length < 0) return fail(kWindowErrorBadArgument);
     if (text_echo) text_echo(text);
+    if (print_observer) print_observer(text);
     return print_wrapped(text);
 }
 

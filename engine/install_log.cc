@@ -1,0 +1,43 @@
+#include "engine/install_log.h"
+
+#include "platform/log_file.h"
+#include "ui/window.h"
+
+namespace wf {
+
+namespace {
+
+std::string pending_text;  // the window line written so far
+PrintObserver previous_observer = nullptr;
+
+void write_pending() {
+    // Blank lines in the window only space the log out; the log keeps the lines with text.
+    if (pending_text.find_first_not_of(' ') != std::string::npos) write_log_line(pending_text);
+    pending_text.clear();
+}
+
+void capture_window_text(const std::string& text) {
+    for (char c : text) {
+        if (c == '\n')
+            write_pending();
+        else if (c != '\r')
+            pending_text.push_back(c);
+    }
+}
+
+}  // namespace
+
+int open_install_log(const std::string& host_path) { return open_log_file(host_path); }
+
+void log_decision(const std::string& text) { write_log_line(text); }
+
+TransferLogCapture::TransferLogCapture() {
+    previous_observer = set_print_observer(&capture_window_text);
+}
+
+TransferLogCapture::~TransferLogCapture() {
+    write_pending();
+    set_print_observer(previous_observer);
+}
+
+}  // namespace wf

@@ -1,0 +1,26 @@
+// The installation log (--log FILE): the transfer window's lines and the installer's decisions,
+// each appended to the file with a time stamp. Every call does nothing while no log is open.
+#pragma once
+
+#include <string>
+
+namespace wf {
+
+// Opens the log at a host path for appending; 0, or the system's error number.
+int open_install_log(const std::string& host_path);
+
+// One decision: an overwrite question answered, an archive extracted, a program run, a system
+// file changed, the end of the run.
+void log_decision(const std::string& text);
+
+// While alive, every text written into the windows with print_formatted goes into the log, one
+// log line per line of text (the transfer window, with the archive engine's lines in it).
+class TransferLogCapture {
+  public:
+    TransferLogCapture();
+    ~TransferLogCapture();
+    TransferLogCapture(const TransferLogCapture&) = delete;
+    TransferLogCapture& operator=(const TransferLogCapture&) = delete;
+};
+
+}  // namespace wf

@@ -1,0 +1,318 @@
+#include "script/check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "engine/archive_installation.h"
+#include "engine/directories.h"
+#include "engine/file_transfer.h"
+#include "engine/program_launch.h"
+#include "machine/machine_flags.h"
+#include "platform/dos_path.h"
+#include "script/fatal_error.h"
+#include "script/interpreter.h"
+#include "script/program_state.h"
+#include "script/tokenizer.h"
+#include "ui/destinations.h"
+#include "ui/text.h"
+
+namespace wf {
+
+namespace {
+
+constexpr int kModuleOpenFailed = 2;
+constexpr int kCopyFailed = 5;
+constexpr int kUnexpectedEndOfFile = 10;
+constexpr int kZipCorrupted = 17;
+constexpr int kCheckEnded = 0;  // no fatal code: the check cannot go on
+
+// Where a record was declared.
+struct Origin {
+    int module = 0;
+    std::string file;
+    unsigned line = 0;
+};
+
+// The check's fatal-error handler throws this back to the check loop, which records the error
+// and goes on with the next line.
+struct CheckStop {
+    int code;
+};
+
+[[noreturn]] void stop_at_fatal_error(int code) { throw CheckStop{code}; }
+
+bool same_name(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return upper_case_char(x) == upper_case_char(y);
+           });
+}
+
+std::string file_name_of(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+class Checker;
+Checker* active_checker = nullptr;
+
+class Checker {
+  public:
+    explicit Checker(const std::string& program_path) : program_path_(program_path) {
+        active_checker = this;
+        previous_handler_ = set_fatal_error_handler(&stop_at_fatal_error);
+    }
+    ~Checker() {
+        set_token_cut_observer(previous_observer_);
+        set_fatal_error_handler(previous_handler_);
+        active_checker = nullptr;
+    }
+    Checker(const Checker&) = delete;
+    Checker& operator=(const Checker&) = delete;
+
+    std::vector<CheckFinding> run() {
+        script_line_number = 0;
+        context_.machine_flags = machine_flags();
+        context_.script_module = open_module(1);
+        if (!context_.script_module) {
+            add(true, kModuleOpenFailed, fatal_error_lines(kModuleOpenFailed, "").first,
+                {1, drive_host_directory(0) + "/" + script_module_file(1), 0});
+        } else {
+            if (LineReader language = open_language_file(program_path_))
+                load_language_file(language);
+            previous_observer_ = set_token_cut_observer(&note_token_cut);
+            const ScriptSteps steps = check_steps();
+            while (!context_.finished) {
+                try {
+                    run_script(context_, steps);
+                } catch (const CheckStop& stop) {
+                    if (!recover(stop.code)) break;
+                }
+            }
+            // Lines that only the end of the installation reads.
+            if (!context_.finished) check_set_lines();
+        }
+        std::stable_sort(findings_.begin(), findings_.end(), [](const auto& a, const auto& b) {
+            return a.first.module != b.first.module ? a.first.module < b.first.module
+                                                    : a.first.line < b.first.line;
+        });
+        std::vector<CheckFinding> result;
+        for (auto& [origin, finding] : findings_) result.push_back(std::move(finding));
+        return result;
+    }
+
+  private:
+    static void note_token_cut(const std::string& kept, int capacity) {
+        active_checker->add(
+            false, 0,
+            "field cut to " + std::to_string(capacity - 1) + " characters: \"" + kept + "\"",
+            active_checker->here());
+    }
+
+    Origin here() const { return {module_number_, module_file_, module_line_}; }
+
+    void add(bool error, int code, std::string text, const Origin& origin) {
+        findings_.push_back({origin, {origin.file, origin.line, error, code, std::move(text)}});
+    }
+
+    // A fatal error of a line: recorded, then the loop goes on with the next line. A module
+    // that ends without DISK, END or CHAIN is followed by the next one when the disks have it.
+    bool recover(int code) {
+        if (code == kCheckEnded) return false;
+        add(true, code, fatal_error_lines(code, "").first, here());
+        context_.continue_line = false;
+        context_.negate_next = false;
+        context_.pending_option_mode = OptionMode::Install;
+        if (code != kUnexpectedEndOfFile) return true;
+        if (!module_ended_) return false;
+        check_disk();
+        if (module_number_ >= kLastModuleNumber) return false;
+        context_.script_module = open_module(module_number_ + 1);
+        if (!context_.script_module) return false;
+        ++context_.disk_count;
+        script_line_number = 0;
+        return true;
+    }
+
+    // What the installer does at the end of a disk, for a module that ended without DISK.
+    void check_disk() {
+        check_entry_count();
+        check_transfer();
+        for (const ViewItem& item : context_.view_files) check_markers(item.file, &item);
+        check_programs(context_.prerun_programs);
+        check_programs(context_.run_programs);
+    }
+
+    void check_set_lines() {
+        for (const std::string& line : context_.set_lines) check_markers(line, &line);
+    }
+
+    LineReader open_module(int number) {
+        LineReader reader = open_script_module(program_path_, number);
+        if (!reader) return reader;
+        const std::string dos_name = script_module_name(program_path_, number);
+        if (resolve_dos_path(dos_name, module_file_) != 0) module_file_ = dos_name;
+        module_number_ = number;
+        module_line_ = 0;
+        module_ended_ = false;
+        return [this, reader](std::string& line) {
+            note_new_records();
+            if (!reader(line)) {
+                module_ended_ = true;
+                return false;
+            }
+            ++module_line_;
+            return true;
+        };
+    }
+
+    // Gives every record declared since the last call the line just read.
+    void note_new_records() {
+        auto note = [this](const void* record) { origins_.try_emplace(record, here()); };
+        for (const DestinationEntry& entry : context_.destinations) {
+            note(&entry);
+            for (const FileItem& item : entry.files) note(&item);
+            for (const ArchiveItem& item : entry.archives) note(&item);
+        }
+        for (const ProgramItem& item : context_.prerun_programs) note(&item);
+        for (const ProgramItem& item : context_.run_programs) note(&item);
+        for (const ViewItem& item : context_.view_files) note(&item);
+        for (const std::string& line : context_.set_lines) note(&line);
+    }
+
+    const Origin& origin_of(const void* record) {
+        note_new_records();
+        return origins_[record];
+    }
+
+    // Optional parts may never be installed: what would stop them is a warning only.
+    static bool installed_for_certain(const DestinationEntry& entry) {
+        return entry.option_mode == OptionMode::Install;
+    }
+
+    void check_entry_count() {
+        if (entry_count_checked_) return;
+        entry_count_checked_ = true;
+        if (context_.destinations.records.size() <= static_cast<size_t>(kMaxDialogEntries)) return;
+        const auto first_extra = std::next(context_.destinations.begin(), kMaxDialogEntries);
+        add(true, kFatalTooManyEntries, fatal_error_lines(kFatalTooManyEntries, "").first,
+            origin_of(&*first_extra));
+    }
+
+    // The files of every FILE line not yet handled must be on the disk in use; each UNZip archive
+    // must be brought to its place by a FILE line handled before it.
+    void check_transfer() {
+        const std::string source_directory = program_directory(program_path_);
+        std::vector<std::string> targets;
+        for (DestinationEntry& entry : context_.destinations) {
+            for (FileItem& item : entry.files) {
+                const SplitName split = split_file_name(item.name);
+                targets.push_back(entry.path + split.target_name);
+                if (item.done) continue;
+                item.done = 1;
+                const std::string source = file_name_of(split.source_name);
+                if (!file_exists(source_directory + source))
+                    add(installed_for_certain(entry),
+                        installed_for_certain(entry) ? kCopyFailed : 0,
+                        "FILE source " + source + " is not on the disk " + drive_host_directory(0),
+                        origin_of(&item));
+            }
+        }
+        for (DestinationEntry& entry : context_.destinations) {
+            for (ArchiveItem& item : entry.archives) {
+                if (item.done) continue;
+                item.done = 1;
+                const std::string path = archive_path(entry, item);
+                const bool brought = std::any_of(targets.begin(), targets.end(),
+                                                 [&](const auto& t) { return same_name(t, path); });
+                if (!brought)
+                    add(installed_for_certain(entry),
+                        installed_for_certain(entry) ? kZipCorrupted : 0,
+                        "UNZip archive " + path + " is brought by no FILE line", origin_of(&item));
+            }
+        }
+    }
+
+    // A "!" left after the markers were replaced names no destination.
+    void check_markers(const std::string& text, const void* record) {
+        if (!checked_.insert(&text).second) return;
+        std::string substituted = text;
+        substitute_path_markers(context_.destinations, substituted, program_path_,
+                                std::string::npos);
+        const std::size_t bang = substituted.find('!');
+        if (bang == std::string::npos) return;
+        const std::size_t end = substituted.find_first_of("\\ ,;\"'", bang + 1);
+        add(false, 0, "marker " + substituted.substr(bang, end - bang) + " names no destination",
+            origin_of(record));
+    }
+
+    void check_programs(EntryList<ProgramItem>& programs) {
+        for (const ProgramItem& item : programs) {
+            check_markers(item.command_line, &item);
+            check_markers(item.working_directory, &item);
+        }
+    }
+
+    ScriptSteps check_steps() {
+        ScriptSteps steps;
+        steps.open_module = [this](int number) { return open_module(number); };
+        steps.select_options = [this](EntryList<DestinationEntry>&) { check_entry_count(); };
+        steps.transfer_files = [this](EntryList<DestinationEntry>&, const std::string&) {
+            check_transfer();
+        };
+        steps.show_view_files = [this](EntryList<ViewItem>& views, EntryList<DestinationEntry>&) {
+            for (const ViewItem& item : views) check_markers(item.file, &item);
+        };
+        steps.run_programs = [this](EntryList<ProgramItem>& programs,
+                                    EntryList<DestinationEntry>&) { check_programs(programs); };
+        steps.update_autoexec_set = [this](EntryList<std::string>&, EntryList<DestinationEntry>&) {
+            check_set_lines();
+            return 0;
+        };
+        // The installer would ask for the disk again and again: the check ends here.
+        steps.show_wrong_disk = [this] {
+            add(true, kModuleOpenFailed,
+                script_module_file(context_.disk_count + 1) + " is on none of the disks", here());
+            throw CheckStop{kCheckEnded};
+        };
+        return steps;
+    }
+
+    const std::string program_path_;
+    ScriptContext context_;
+    FatalErrorHandler previous_handler_ = nullptr;
+    TokenCutObserver previous_observer_ = nullptr;
+    int module_number_ = 0;
+    std::string module_file_;
+    unsigned module_line_ = 0;
+    bool module_ended_ = false;
+    bool entry_count_checked_ = false;
+    std::map<const void*, Origin> origins_;
+    std::set<const void*> checked_;
+    std::vector<std::pair<Origin, CheckFinding>> findings_;
+};
+
+}  // namespace
+
+std::vector<CheckFinding> check_distribution(const std::string& program_path) {
+    Checker checker(program_path);
+    return checker.run();
+}
+
+std::string format_finding(const CheckFinding& finding) {
+    return finding.file + ":" + std::to_string(finding.line) +
+           (finding.error ? ": error: " : ": warning: ") + finding.text;
+}
+
+int run_script_check(const std::string& program_path) {
+    int status = 0;
+    for (const CheckFinding& finding : check_distribution(program_path)) {
+        std::printf("%s\n", format_finding(finding).c_str());
+        if (finding.error && status == 0) status = finding.code;
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+}  // namespace wf

@@ -1,0 +1,31 @@
+// The script checker (wrenfold --check): reads every module of a distribution without a screen,
+// through the interpreter's own line loop and handlers, and reports what would stop the
+// installer and what is likely a mistake.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wf {
+
+struct CheckFinding {
+    std::string file;   // the module's host path
+    unsigned line = 0;  // 1-based line of the module
+    bool error = false;
+    int code = 0;  // the installer's exit code for an error, 0 for a warning
+    std::string text;
+};
+
+// Checks the distribution whose first module is beside program_path (a DOS path on drive A:,
+// with the drive map and the disk directories set up as for an installation). The machine
+// flags are those of this machine (as --machine sets them). Findings come in script order.
+std::vector<CheckFinding> check_distribution(const std::string& program_path);
+
+// "FILE:LINE: error: TEXT" or "FILE:LINE: warning: TEXT".
+std::string format_finding(const CheckFinding& finding);
+
+// The --check run: prints every finding to standard output and returns the exit status, 0 when
+// there was no error, else the code of the first error.
+int run_script_check(const std::string& program_path);
+
+}  // namespace wf
