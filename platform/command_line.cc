@@ -141,8 +141,8 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
         if (unattended_index >= 0 &&
             unattended_index < static_cast<int>(unattended_options().size())) {
             const std::string name = unattended_options()[unattended_index].name;
-            if (parse_unattended_option(name, optarg ? optarg : "", command_line.answers,
-                                        error) != 0)
+            if (parse_unattended_option(name, optarg ? optarg : "", command_line.answers, error) !=
+                0)
                 return 1;
             if (name == "unattended") command_line.unattended = true;
             if (name != "unattended" && answer_option.empty()) answer_option = name;

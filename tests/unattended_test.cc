@@ -370,6 +370,18 @@ TEST_F(Unattended, RequirementAndSpaceQuestions) {
     }
 }
 
+TEST_F(Unattended, ProgramThatCannotStartIsReportedAndTheRunGoesOn) {
+    write_file(disk(1) / "INSTALL.001",
+               "USER,APP,\"Application\",C:\\APP\r\n"
+               "RUN,\"NOSUCH.EXE\",!APP\r\n"
+               "GOODBYE,\"Done.\"\r\n"
+               "END\r\n");
+    const RunResult run = this->run({});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(has(run.err, "An attempt to execute an external program has failed.")) << run.err;
+    EXPECT_TRUE(has(run.out, "Done.\n"));
+}
+
 TEST_F(Unattended, DiskMissingFromTheDiskDirectoriesEndsWithStatus40) {
     copy_example();
     fs::remove_all(disk(2));
