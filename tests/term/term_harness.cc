@@ -351,6 +351,11 @@ void Terminal::send_signal(int signal_number) {
     if (child_ > 0 && exit_status_ < 0) kill(child_, signal_number);
 }
 
+std::string Terminal::device_name() const {
+    const char* name = master_ >= 0 ? ptsname(master_) : nullptr;
+    return name ? name : "";
+}
+
 bool Terminal::running() {
     if (child_ <= 0 || exit_status_ >= 0) return false;
     int status = 0;

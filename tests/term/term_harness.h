@@ -93,6 +93,9 @@ class Terminal {
 
     // Sends a signal to the child.
     void send_signal(int signal_number);
+    // The device name of the terminal's slave side ("/dev/pts/N"), for `stty -F`; it stays
+    // open for as long as this object lives. Empty before start.
+    std::string device_name() const;
     // Changes the terminal size, as a user resizing the window (SIGWINCH to the child).
     void resize(int rows, int columns);
 

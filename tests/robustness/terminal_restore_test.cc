@@ -1,0 +1,126 @@
+// The terminal as the installer leaves it: the modes `stty -g` shows before the program starts
+// and after it has ended are the same, whichever way it ends, and a resize never crashes it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/term/term_harness.h"
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& relative) {
+    return std::string(WF_TEST_DATA) + "/" + relative;
+}
+
+std::string command_output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        pclose(pipe);
+    }
+    return text;
+}
+
+class TerminalRestore : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "wf-tty-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        work_ = pattern;
+        fs::create_directory(work_ / "c");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(work_, ignored);
+    }
+
+    // Starts the installer on the disk through a shell that records `stty -g` first.
+    bool start(term::Terminal& t, const std::string& disk) {
+        return t.start_program("/bin/sh", {"-c", "stty -g > \"$0\" && exec \"$@\"",
+                                           (work_ / "before").string(), WF_BINARY, "--drive",
+                                           "C=" + (work_ / "c").string(), disk});
+    }
+    std::string modes_before() const {
+        std::ifstream in(work_ / "before");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::string modes_now(const term::Terminal& t) {
+        return command_output("stty -g -F " + t.device_name());
+    }
+
+    fs::path work_;
+};
+
+TEST_F(TerminalRestore, ModesAreTheSameAfterEveryEnd) {
+    struct Case {
+        const char* name;
+        std::string disk;
+        const char* wait_for;
+        int signal_number;  // 0: keys end it
+        const char* key;    // pressed until the program ends
+        int status;
+    };
+    const std::string hello = fixture("ui/hello30");
+    const std::string empty = (work_ / "c").string();  // no INSTALL.001 there
+    const Case cases[] = {
+        {"normal end", hello, "Hello line 14", 0, "Enter", 0},
+        {"SIGINT", hello, "Hello line 14", SIGINT, nullptr, 128 + SIGINT},
+        {"SIGTERM", hello, "Hello line 14", SIGTERM, nullptr, 128 + SIGTERM},
+        {"SIGHUP", hello, "Hello line 14", SIGHUP, nullptr, 128 + SIGHUP},
+        {"fatal 2, no module", empty, "Press a key to terminate", 0, "Space", 2},
+        {"fatal 3, missing field", fixture("script/language"), "Press a key", 0, "Space", 3},
+        {"fatal 10, no END", fixture("script/no_end"), "Press a key", 0, "Space", 10},
+        {"fatal 11, no label", fixture("script/label_not_found"), "Press a key", 0, "Space", 11},
+        {"fatal 29, bad command", fixture("script/garbage"), "Press a key", 0, "Space", 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        term::Terminal t;
+        ASSERT_TRUE(start(t, c.disk));
+        ASSERT_TRUE(t.wait_for_text(c.wait_for)) << t.screen_text();
+        const std::string before = modes_before();
+        ASSERT_FALSE(before.empty());
+        EXPECT_NE(modes_now(t), before) << "the installer runs in its own terminal modes";
+        if (c.signal_number != 0) t.send_signal(c.signal_number);
+        for (int presses = 0; c.key && presses < 5 && t.running(); ++presses) {
+            t.send_key(c.key);
+            t.settle(100, 1000);
+        }
+        EXPECT_EQ(t.wait_exit(), c.status) << t.screen_text();
+        EXPECT_EQ(modes_now(t), before);
+        EXPECT_TRUE(t.cursor_visible());
+    }
+}
+
+TEST_F(TerminalRestore, ResizingDuringARunDoesNotCrash) {
+    term::Terminal t;
+    ASSERT_TRUE(start(t, fixture("ui/hello30")));
+    ASSERT_TRUE(t.wait_for_text("Hello line 14")) << t.screen_text();
+    // Larger, smaller than the installer needs, tiny, and back.
+    for (auto [rows, columns] : {std::pair{40, 132}, {24, 79}, {5, 10}, {1, 1}, {25, 80}}) {
+        t.resize(rows, columns);
+        t.settle(100, 1000);
+    }
+    t.send_key("Enter");
+    t.settle(100, 1000);
+    for (int presses = 0; presses < 5 && t.running(); ++presses) {
+        t.send_key("Enter");
+        t.settle(100, 1000);
+    }
+    // The run goes on to its normal end.
+    EXPECT_EQ(t.wait_exit(), 0) << t.screen_text();
+    EXPECT_EQ(modes_now(t), modes_before());
+}
+
+}  // namespace
+}  // namespace wf
