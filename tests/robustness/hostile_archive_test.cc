@@ -143,7 +143,7 @@ TEST_F(HostileArchive, DirectoryAndSizesPointingPastTheEnd) {
     const std::size_t central = good.find("PK\x01\x02");
 
     std::vector<Case> cases;
-    cases.push_back({"central directory past the end", good, ZipResult::unexpected_end});
+    cases.push_back({"central directory past the end", good, ZipResult::severe_error});
     put32_at(cases.back().bytes, end_record + 16, 0xFFFFFF00);
     cases.push_back({"central directory larger than the file", good, ZipResult::severe_error});
     put32_at(cases.back().bytes, end_record + 12, 0x7FFFFFFF);
