@@ -11,11 +11,12 @@
 
 namespace {
 
-constexpr int kUsageError = 64;  // apart from every ZipResult
+constexpr int kUsageError = 64;   // apart from every ZipResult
 constexpr int kArchiveDrive = 0;  // A: holds the archive's directory
 constexpr int kOutputDrive = 2;   // C: is the directory extracted into
 
-const char kUsage[] = "Usage: wrenfold-unzip [-d DIR] [-m none|upgrade|verify|protect] [-t] ARCHIVE\n";
+const char kUsage[] =
+    "Usage: wrenfold-unzip [-d DIR] [-m none|upgrade|verify|protect] [-t] ARCHIVE\n";
 
 const char kHelp[] =
     "Extracts every member of a ZIP archive (stored, shrunk, reduced, imploded or deflated)\n"
@@ -44,7 +45,7 @@ std::string printable(const std::string& text) {
 }
 
 class TerminalZipOutput : public wf::ZipOutput {
-public:
+  public:
     TerminalZipOutput() : interactive_(isatty(STDIN_FILENO) == 1) {}
 
     void print(const std::string& text) override { std::fputs(printable(text).c_str(), stdout); }
@@ -63,7 +64,7 @@ public:
         return read_line(capacity);
     }
 
-private:
+  private:
     static std::string read_line(std::size_t capacity) {
         std::fflush(stdout);  // the question is seen before the answer is read
         char line[256];
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
                 directory = optarg;
                 break;
             case 'm':
-                if (!parse_mode(optarg, mode)) return usage_error("unknown mode '" + std::string(optarg) + "'");
+                if (!parse_mode(optarg, mode))
+                    return usage_error("unknown mode '" + std::string(optarg) + "'");
                 break;
             case 't':
                 test_only = true;
@@ -129,8 +131,10 @@ int main(int argc, char** argv) {
                 std::printf("wrenfold-unzip %s\n", WRENFOLD_VERSION);
                 return 0;
             default:
-                return usage_error(optopt ? "unknown or incomplete option '-" + std::string(1, static_cast<char>(optopt)) + "'"
-                                          : "unknown option '" + std::string(argv[optind - 1]) + "'");
+                return usage_error(optopt
+                                       ? "unknown or incomplete option '-" +
+                                             std::string(1, static_cast<char>(optopt)) + "'"
+                                       : "unknown option '" + std::string(argv[optind - 1]) + "'");
         }
     }
     if (optind != argc - 1) return usage_error("one ARCHIVE is needed");
@@ -140,8 +144,9 @@ int main(int argc, char** argv) {
     std::string archive = argv[optind];
     while (archive.size() > 1 && archive.back() == '/') archive.pop_back();
     std::size_t slash = archive.rfind('/');
-    std::string archive_directory =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : archive.substr(0, slash);
+    std::string archive_directory = slash == std::string::npos ? "."
+                                    : slash == 0               ? "/"
+                                                               : archive.substr(0, slash);
     std::string archive_name = slash == std::string::npos ? archive : archive.substr(slash + 1);
     if (archive_name.empty() || archive_name.find('\\') != std::string::npos)
         return usage_error("cannot use the archive name '" + archive + "'");

@@ -27,7 +27,7 @@ constexpr int kMessageSearching = 90;
 // The engine's lines go into the active window (the transfer log); the inflater's texts for
 // the standard error stream go there too, where the user sees them without a broken screen.
 class WindowZipOutput : public ZipOutput {
-public:
+  public:
     void print(const std::string& text) override {
         for (std::size_t at = 0; at < text.size(); at += kPrintPiece)
             print_formatted("%s", text.substr(at, kPrintPiece).c_str());

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
 
@@ -45,7 +44,7 @@ std::string screen_text() {
 }
 
 class InstallArchives : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         init_text_windows_headless(25, 80);
         open_window_centered(kCenterHorizontal, 8, 4, 21, 74, kBorderSingle, 0x1F, 0x1F);
@@ -67,10 +66,10 @@ protected:
 
     TestDrive drive_;
     EntryList<DestinationEntry> destinations_;
-    const std::string archive_ = TestArchive{.members = {{.name = "DOCS/READ.ME", .data = "r"},
-                                                          {.name = "SETUP.INF", .data = "s",
-                                                           .method = 8}}}
-                                     .build();
+    const std::string archive_ =
+        TestArchive{.members = {{.name = "DOCS/READ.ME", .data = "r"},
+                                {.name = "SETUP.INF", .data = "s", .method = 8}}}
+            .build();
 };
 
 TEST_F(InstallArchives, UnpacksInTheDestinationAndDeletesTheArchive) {

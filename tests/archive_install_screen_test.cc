@@ -29,7 +29,7 @@ std::string read_file(const fs::path& path) {
 }
 
 class ArchiveInstallation : public ::testing::Test {
-protected:
+  protected:
     ArchiveInstallation() {
         std::string pattern = (fs::temp_directory_path() / "wf-unzip-install-XXXXXX").string();
         root_ = mkdtemp(pattern.data());
@@ -75,9 +75,9 @@ TEST_F(ArchiveInstallation, UnpacksIntoTheDestinationWithItsLinesInTheLog) {
                 .build());
     EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
     const std::string& shown = terminal_->output();
-    for (const char* line : {"Transferring A:\\DATA.ZIP to C:\\APP\\DATA.ZIP", "Searching DATA",
-                             "Creating: docs/", "Extracting: docs/readme.txt",
-                             "Inflating: bin/prog.exe"})
+    for (const char* line :
+         {"Transferring A:\\DATA.ZIP to C:\\APP\\DATA.ZIP", "Searching DATA", "Creating: docs/",
+          "Extracting: docs/readme.txt", "Inflating: bin/prog.exe"})
         EXPECT_NE(shown.find(line), std::string::npos) << line;
     const fs::path app = drive_c() / "APP";
     EXPECT_EQ(read_file(app / "docs" / "readme.txt"), "Read me.\r\n");
@@ -85,8 +85,8 @@ TEST_F(ArchiveInstallation, UnpacksIntoTheDestinationWithItsLinesInTheLog) {
     std::set<std::string> installed;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(drive_c()))
         installed.insert(fs::relative(entry.path(), drive_c()).string());
-    EXPECT_EQ(installed, (std::set<std::string>{"APP", "APP/docs", "APP/docs/readme.txt",
-                                                "APP/bin", "APP/bin/prog.exe"}));
+    EXPECT_EQ(installed, (std::set<std::string>{"APP", "APP/docs", "APP/docs/readme.txt", "APP/bin",
+                                                "APP/bin/prog.exe"}));
 }
 
 TEST_F(ArchiveInstallation, ADamagedArchiveEndsWithCode17) {

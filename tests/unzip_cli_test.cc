@@ -20,7 +20,7 @@ struct ToolRun {
 };
 
 class UnzipTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "wf-unzip-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -29,8 +29,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     ToolRun run(const std::string& arguments) {
-        std::string command = "cd '" + dir_.string() + "' && " + WF_UNZIP_BINARY + " " +
-                              arguments + " </dev/null >out.txt 2>&1";
+        std::string command = "cd '" + dir_.string() + "' && " + WF_UNZIP_BINARY + " " + arguments +
+                              " </dev/null >out.txt 2>&1";
         int status = std::system(command.c_str());
         std::ifstream in(dir_ / "out.txt");
         std::string out(std::istreambuf_iterator<char>(in), {});

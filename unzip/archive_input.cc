@@ -13,7 +13,7 @@ namespace wf {
 namespace {
 
 class FileArchive : public ArchiveStream {
-public:
+  public:
     bool open(const std::string& dos_path) {
         return file_.open(dos_path, FileMode::Read, Translation::Binary) == 0;
     }
@@ -23,7 +23,7 @@ public:
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
 
-private:
+  private:
     File file_;
 };
 

@@ -26,22 +26,27 @@ TEST(DamagedArchives, EndWithAResultInsideTheDestination) {
         TestArchive{.members = {{.name = "DIR/", .data = ""},
                                 {.name = "DIR/TEXT.TXT", .data = text, .method = 8},
                                 {.name = "PLAIN.BIN", .data = text.substr(0, 3000)},
-                                {.name = "DIR/SUB/MORE.TXT", .data = text.substr(500), .method = 8,
+                                {.name = "DIR/SUB/MORE.TXT",
+                                 .data = text.substr(500),
+                                 .method = 8,
                                  .descriptor = true}},
                     .comment = "comment"}
             .build();
-    const std::set<ZipResult> results = {
-        ZipResult::ok,           ZipResult::warning,    ZipResult::archive_error,
-        ZipResult::severe_error, ZipResult::multi_disk, ZipResult::output_error,
-        ZipResult::unexpected_end};
+    const std::set<ZipResult> results = {ZipResult::ok,
+                                         ZipResult::warning,
+                                         ZipResult::archive_error,
+                                         ZipResult::severe_error,
+                                         ZipResult::multi_disk,
+                                         ZipResult::output_error,
+                                         ZipResult::unexpected_end};
     std::mt19937 random(2024);
     for (int trial = 0; trial < 150; ++trial) {
         std::string damaged = good;
         switch (trial % 3) {
             case 0:  // bytes of the headers and the central directory changed
                 for (int i = 0; i < 4; ++i) {
-                    std::size_t at = trial % 2 ? damaged.size() - 1 - random() % 200
-                                               : random() % damaged.size();
+                    std::size_t at =
+                        trial % 2 ? damaged.size() - 1 - random() % 200 : random() % damaged.size();
                     damaged[at] = static_cast<char>(random());
                 }
                 break;

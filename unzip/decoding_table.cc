@@ -34,8 +34,8 @@ uint32_t next_reversed_code(uint32_t code, unsigned length) {
 }  // namespace
 
 TableResult build_decoding_table(const uint8_t* lengths, unsigned count, unsigned simple,
-                                 const uint16_t* base, const uint8_t* extra,
-                                 unsigned& lookup_bits, DecodingTable& table) {
+                                 const uint16_t* base, const uint8_t* extra, unsigned& lookup_bits,
+                                 DecodingTable& table) {
     free_decoding_table(table);
     if (count > kMaxSymbols) return TableResult::over_subscribed;
 
@@ -72,7 +72,8 @@ TableResult build_decoding_table(const uint8_t* lengths, unsigned count, unsigne
         std::array<uint16_t, kMaxSymbols> sorted{};
         unsigned coded = offsets[kMaxCodeLength + 1];
         for (unsigned symbol = 0; symbol < count; ++symbol)
-            if (lengths[symbol] != 0) sorted[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+            if (lengths[symbol] != 0)
+                sorted[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
 
         const uint32_t root_mask = (1u << root) - 1;
         table.entries.assign(std::size_t{1} << root,
@@ -110,9 +111,9 @@ TableResult build_decoding_table(const uint8_t* lengths, unsigned count, unsigne
                     table.entries.resize(
                         sub_start + (std::size_t{1} << sub_bits),
                         DecodingEntry{kInvalidCode, static_cast<uint8_t>(sub_bits), 0});
-                    table.entries[prefix] = DecodingEntry{static_cast<uint8_t>(kLiteral + sub_bits),
-                                                          static_cast<uint8_t>(root),
-                                                          static_cast<uint16_t>(sub_start)};
+                    table.entries[prefix] =
+                        DecodingEntry{static_cast<uint8_t>(kLiteral + sub_bits),
+                                      static_cast<uint8_t>(root), static_cast<uint16_t>(sub_start)};
                     current_prefix = prefix;
                 }
                 DecodingEntry entry = symbol_entry(symbol, simple, base, extra, length - root);

@@ -39,8 +39,8 @@ enum class TableResult { complete = 0, incomplete = 1, over_subscribed = 2, no_m
 // first-level width and comes back as the one used. An incomplete table is still built (its
 // unused codes decode as invalid); on over-subscription or no memory the table is left empty.
 TableResult build_decoding_table(const uint8_t* lengths, unsigned count, unsigned simple,
-                                 const uint16_t* base, const uint8_t* extra,
-                                 unsigned& lookup_bits, DecodingTable& table);
+                                 const uint16_t* base, const uint8_t* extra, unsigned& lookup_bits,
+                                 DecodingTable& table);
 
 void free_decoding_table(DecodingTable& table);
 

@@ -34,9 +34,9 @@ std::vector<uint32_t> canonical_codes(const std::vector<uint8_t>& lengths) {
 void expect_every_code_decodes(const std::vector<uint8_t>& lengths, unsigned lookup) {
     DecodingTable table;
     unsigned bits = lookup;
-    auto result = build_decoding_table(lengths.data(), static_cast<unsigned>(lengths.size()),
-                                       static_cast<unsigned>(lengths.size()), nullptr, nullptr,
-                                       bits, table);
+    auto result =
+        build_decoding_table(lengths.data(), static_cast<unsigned>(lengths.size()),
+                             static_cast<unsigned>(lengths.size()), nullptr, nullptr, bits, table);
     ASSERT_EQ(result, TableResult::complete);
     std::vector<uint32_t> codes = canonical_codes(lengths);
     for (std::size_t s = 0; s < lengths.size(); ++s) {
@@ -78,20 +78,20 @@ TEST(BuildDecodingTable, Results) {
         std::vector<uint8_t> lengths;
         TableResult result;
     } cases[] = {
-        {{0, 0, 0}, TableResult::complete},                 // empty
-        {{1, 0}, TableResult::complete},                    // one code of one bit
+        {{0, 0, 0}, TableResult::complete},  // empty
+        {{1, 0}, TableResult::complete},     // one code of one bit
         {{1, 1}, TableResult::complete},
-        {{1, 2}, TableResult::incomplete},                  // space left, longest above 1
+        {{1, 2}, TableResult::incomplete},  // space left, longest above 1
         {{2, 2, 2}, TableResult::incomplete},
         {{1, 1, 1}, TableResult::over_subscribed},
         {{2, 2, 2, 2, 2}, TableResult::over_subscribed},
-        {{17, 1}, TableResult::over_subscribed},            // no such length
+        {{17, 1}, TableResult::over_subscribed},  // no such length
     };
     for (const Case& c : cases) {
         DecodingTable table;
         unsigned bits = 7;
-        EXPECT_EQ(build_decoding_table(c.lengths.data(), static_cast<unsigned>(c.lengths.size()),
-                                       0, nullptr, nullptr, bits, table),
+        EXPECT_EQ(build_decoding_table(c.lengths.data(), static_cast<unsigned>(c.lengths.size()), 0,
+                                       nullptr, nullptr, bits, table),
                   c.result);
     }
 }

@@ -19,10 +19,10 @@ namespace wf {
 constexpr std::size_t kArchiveBlockSize = 2048;  // archive reads start at multiples of this
 // The input buffer holds several blocks, so that member data is read in few calls.
 constexpr std::size_t kInputBufferSize = 32 * kArchiveBlockSize;
-constexpr std::size_t kOutputBlockSize = 2048;   // output is CRC-checked and written per block
-constexpr std::size_t kWindowSize = 32768;       // inflate and explode window
-constexpr std::size_t kMembersPerBlock = 64;     // central directory members held at once
-constexpr std::size_t kNameCapacity = 80;        // names and paths: at most 79 characters
+constexpr std::size_t kOutputBlockSize = 2048;  // output is CRC-checked and written per block
+constexpr std::size_t kWindowSize = 32768;      // inflate and explode window
+constexpr std::size_t kMembersPerBlock = 64;    // central directory members held at once
+constexpr std::size_t kNameCapacity = 80;       // names and paths: at most 79 characters
 
 // What the central directory walk keeps of one accepted member until it is extracted.
 struct MemberInfo {
@@ -82,7 +82,7 @@ union WorkArea {
 
 // The open archive: sequential reads from a position set by seek.
 class ArchiveStream {
-public:
+  public:
     virtual ~ArchiveStream() = default;
     virtual bool seek(uint32_t position) = 0;
     // Bytes read, fewer only at the end of the file; 0 when nothing could be read.
@@ -91,7 +91,7 @@ public:
 
 // Where a member's output goes: the output file, or nowhere when only testing.
 class OutputSink {
-public:
+  public:
     virtual ~OutputSink() = default;
     // Bytes written; fewer than `count` when the disk is full.
     virtual std::size_t write(const uint8_t* data, std::size_t count) = 0;
@@ -121,7 +121,7 @@ struct ExtractionState {
     // Directories of output paths already found or made in this archive.
     std::unordered_set<std::string> known_directories;
 
-    std::string name;          // current member name, then its output path
+    std::string name;            // current member name, then its output path
     std::vector<uint8_t> extra;  // current extra field, kept but not used
     int result = 0;
 

@@ -15,16 +15,17 @@ constexpr uint32_t kWindowBytes = static_cast<uint32_t>(kWindowSize);
 constexpr uint32_t kWindowMask = kWindowBytes - 1;
 
 // Length codes 257 to 285; 286 and 287 are invalid.
-constexpr uint16_t kLengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
-                                      35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
-constexpr uint8_t kLengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+constexpr uint16_t kLengthBase[31] = {3,  4,   5,   6,   7,   8,   9,   10, 11, 13, 15,
+                                      17, 19,  23,  27,  31,  35,  43,  51, 59, 67, 83,
+                                      99, 115, 131, 163, 195, 227, 258, 0,  0};
+constexpr uint8_t kLengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,  2, 2,
                                       3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 99, 99};
-constexpr uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                        33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint16_t kDistanceBase[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 enum InflateError : int { kOk = 0, kBadData = 1, kBadCode = 2, kNoMemory = 3 };
@@ -68,7 +69,9 @@ struct BitReader {
     }
     bool overrun() const { return count < phantom; }
     // At most 32 bits; the caller has refilled.
-    uint32_t peek(unsigned n) const { return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1)); }
+    uint32_t peek(unsigned n) const {
+        return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1));
+    }
     void drop(unsigned n) {
         bits >>= n;
         count -= n;
@@ -137,9 +140,9 @@ int Inflater::stored_block() {
     while (length > 0) {
         if (state.remaining_compressed <= 0) return kBadData;
         if (state.input_unread == 0 && !refill_input(state)) return kBadData;
-        uint32_t piece = std::min({length, static_cast<uint32_t>(state.input_unread),
-                                   static_cast<uint32_t>(state.remaining_compressed),
-                                   kWindowBytes - position});
+        uint32_t piece =
+            std::min({length, static_cast<uint32_t>(state.input_unread),
+                      static_cast<uint32_t>(state.remaining_compressed), kWindowBytes - position});
         std::memcpy(window + position, state.input.data() + state.input_position, piece);
         state.input_position += piece;
         state.input_unread -= piece;

@@ -79,9 +79,12 @@ TEST(InflateMember, AgreesWithZlibOnEveryBlockKind) {
         int level;
         int strategy;
     } cases[] = {
-        {"dynamic blocks", 6, Z_DEFAULT_STRATEGY}, {"best compression", 9, Z_DEFAULT_STRATEGY},
-        {"stored blocks over 32 KB", 0, Z_DEFAULT_STRATEGY}, {"fixed blocks", 6, Z_FIXED},
-        {"literals only", 6, Z_HUFFMAN_ONLY}, {"distance 1 runs", 6, Z_RLE},
+        {"dynamic blocks", 6, Z_DEFAULT_STRATEGY},
+        {"best compression", 9, Z_DEFAULT_STRATEGY},
+        {"stored blocks over 32 KB", 0, Z_DEFAULT_STRATEGY},
+        {"fixed blocks", 6, Z_FIXED},
+        {"literals only", 6, Z_HUFFMAN_ONLY},
+        {"distance 1 runs", 6, Z_RLE},
     };
     const Bytes inputs[] = {varied_data(200000, 1), varied_data(70001, 2), Bytes(100000, 0x41),
                             Bytes{}, Bytes{0x7F}};
@@ -90,8 +93,7 @@ TEST(InflateMember, AgreesWithZlibOnEveryBlockKind) {
             Decoded decoded = run_inflate(raw_deflate(data, c.level, c.strategy));
             EXPECT_EQ(decoded.result, 0) << c.what << " " << data.size();
             EXPECT_TRUE(decoded.output == data) << c.what << " " << data.size();
-            EXPECT_EQ(decoded.crc, crc32(0, data.data(), static_cast<uInt>(data.size())))
-                << c.what;
+            EXPECT_EQ(decoded.crc, crc32(0, data.data(), static_cast<uInt>(data.size()))) << c.what;
         }
     }
 }
@@ -115,10 +117,14 @@ struct BitWriter {
 };
 
 void fixed_literal(BitWriter& w, unsigned symbol) {
-    if (symbol < 144) w.code(0x30 + symbol, 8);
-    else if (symbol < 256) w.code(0x190 + symbol - 144, 9);
-    else if (symbol < 280) w.code(symbol - 256, 7);
-    else w.code(0xC0 + symbol - 280, 8);
+    if (symbol < 144)
+        w.code(0x30 + symbol, 8);
+    else if (symbol < 256)
+        w.code(0x190 + symbol - 144, 9);
+    else if (symbol < 280)
+        w.code(symbol - 256, 7);
+    else
+        w.code(0xC0 + symbol - 280, 8);
 }
 
 // A dynamic block header whose code-length code gives symbols 0 to 15 four bits each.

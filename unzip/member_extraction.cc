@@ -23,14 +23,14 @@ constexpr uint16_t kDataDescriptorFlag = 0x0008;
 constexpr int code(ZipResult result) { return static_cast<int>(result); }
 
 class FileSink : public OutputSink {
-public:
+  public:
     explicit FileSink(File& file) : file_(file) {}
     std::size_t write(const uint8_t* data, std::size_t count) override {
         long written = file_.write(data, count);
         return written > 0 ? static_cast<std::size_t>(written) : 0;
     }
 
-private:
+  private:
     File& file_;
 };
 
@@ -54,8 +54,8 @@ LocalHeader parse_local_header(const uint8_t* bytes) {
 void copy_stored(ExtractionState& state) {
     while (state.disk_full == DiskFullState::none && state.remaining_compressed > 0) {
         if (state.input_unread == 0 && !refill_input(state)) break;
-        std::size_t piece = std::min(state.input_unread,
-                                     static_cast<std::size_t>(state.remaining_compressed));
+        std::size_t piece =
+            std::min(state.input_unread, static_cast<std::size_t>(state.remaining_compressed));
         pass_to_output(state, state.input.data() + state.input_position, piece);
         state.input_position += piece;
         state.input_unread -= piece;
@@ -76,8 +76,7 @@ bool may_write(ExtractionState& state, ExistingOutput& existing) {
                                             : ExistingOutput::nothing;
     if (existing == ExistingOutput::nothing) return true;
     bool ask = age <= 0 ? !state.replace_all : state.ask_when_not_older || !state.replace_all;
-    if (!state.replace_none &&
-        (!ask || state.output->ask_overwrite(state.mode, state.name) == 1))
+    if (!state.replace_none && (!ask || state.output->ask_overwrite(state.mode, state.name) == 1))
         return true;
     print_bypassing(state);
     return false;

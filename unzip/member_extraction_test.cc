@@ -23,7 +23,7 @@ using testing::TestArchive;
 using testing::TestMember;
 
 class MemberTest : public ::testing::Test {
-protected:
+  protected:
     ZipResult run(const TestArchive& archive, TransferMode mode = TransferMode::None) {
         output.printed.clear();
         output.questions.clear();
@@ -44,10 +44,11 @@ TEST_F(MemberTest, AcceptsOnlyWhatItCanExtract) {
                             {.name = "OK.TXT", .data = "ok"},
                         }};
     EXPECT_EQ(run(archive), ZipResult::warning);
-    EXPECT_EQ(output.printed, " Skipping: new.txt                 (Unsupported version)\n"
-                              " Skipping: bzip.txt                (Unsupported method)\n"
-                              " Skipping: secret.txt              (Encryption not supported)\n"
-                              " Extracting: ok.txt                 \n");
+    EXPECT_EQ(output.printed,
+              " Skipping: new.txt                 (Unsupported version)\n"
+              " Skipping: bzip.txt                (Unsupported method)\n"
+              " Skipping: secret.txt              (Encryption not supported)\n"
+              " Extracting: ok.txt                 \n");
     EXPECT_EQ(drive.read("ok.txt"), "ok");
     EXPECT_FALSE(std::filesystem::exists(drive.host("host2.txt")));
 }
@@ -62,13 +63,23 @@ TEST_F(MemberTest, MemberOutcomes) {
         std::string printed;
         std::string written;
     } cases[] = {
-        {"stored", {.name = "README.TXT", .data = "text"}, ZipResult::ok,
-         " Extracting: readme.txt             \n", "text"},
-        {"deflated over several windows", {.name = "BIG.BIN", .data = big, .method = 8},
-         ZipResult::ok, "  Inflating: big.bin                \n", big},
-        {"made on Unix keeps its case", {.name = "Unix.TXT", .data = "u", .host = 3},
-         ZipResult::ok, " Extracting: Unix.TXT               \n", "u"},
-        {"damaged stored data", {.name = "BAD.TXT", .data = "damaged", .crc = 0x12345678},
+        {"stored",
+         {.name = "README.TXT", .data = "text"},
+         ZipResult::ok,
+         " Extracting: readme.txt             \n",
+         "text"},
+        {"deflated over several windows",
+         {.name = "BIG.BIN", .data = big, .method = 8},
+         ZipResult::ok,
+         "  Inflating: big.bin                \n",
+         big},
+        {"made on Unix keeps its case",
+         {.name = "Unix.TXT", .data = "u", .host = 3},
+         ZipResult::ok,
+         " Extracting: Unix.TXT               \n",
+         "u"},
+        {"damaged stored data",
+         {.name = "BAD.TXT", .data = "damaged", .crc = 0x12345678},
          ZipResult::warning,
          " Extracting: bad.txt                bad.txt               :  Bad CRC dcc8afeb  "
          "(should be 12345678)\n",
@@ -80,13 +91,18 @@ TEST_F(MemberTest, MemberOutcomes) {
          "(should be 352441c2)\n",
          ""},
         {"method 7 in the local header",
-         {.name = "SEVEN.TXT", .data = "7", .local_method = 7}, ZipResult::warning,
-         "seven.txt:  Unknown compression method\n", ""},
+         {.name = "SEVEN.TXT", .data = "7", .local_method = 7},
+         ZipResult::warning,
+         "seven.txt:  Unknown compression method\n",
+         ""},
         {"sizes and CRC in a data descriptor",
-         {.name = "DESC.BIN", .data = big, .method = 8, .descriptor = true}, ZipResult::ok,
-         "  Inflating: desc.bin               \n", big},
+         {.name = "DESC.BIN", .data = big, .method = 8, .descriptor = true},
+         ZipResult::ok,
+         "  Inflating: desc.bin               \n",
+         big},
         {"name of 90 characters",
-         {.name = std::string(90, 'N'), .data = "long", .comment = "c"}, ZipResult::warning,
+         {.name = std::string(90, 'N'), .data = "long", .comment = "c"},
+         ZipResult::warning,
          "warning:  filename too long--truncating.\n[ " + std::string(79, 'n') + " ]\n" +
              " Extracting: " + std::string(79, 'n') + " \n",
          "long"},
@@ -97,15 +113,16 @@ TEST_F(MemberTest, MemberOutcomes) {
         RecordingOutput out;
         std::string name = c.member.name.size() > 79 ? std::string(79, 'n') : c.member.name;
         if (c.member.host == 0)
-            for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (char& ch : name)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         // Each member behind another, so that the walk must find it by its offset.
-        TestArchive archive{.members = {{.name = "FIRST", .data = "1", .comment = "note"},
-                                        c.member},
-                            .prefix = ""};
+        TestArchive archive{
+            .members = {{.name = "FIRST", .data = "1", .comment = "note"}, c.member}, .prefix = ""};
         fresh.write("T.ZIP", archive.build());
         EXPECT_EQ(extract_archive("T.ZIP", TransferMode::None, out), c.result);
         // The central directory's name comes first, while the block of members is read.
-        std::string walk = c.member.name.size() > 79 ? c.printed.substr(0, c.printed.find(" Extracting: ")) : "";
+        std::string walk =
+            c.member.name.size() > 79 ? c.printed.substr(0, c.printed.find(" Extracting: ")) : "";
         EXPECT_EQ(out.printed, walk + " Extracting: first                  \n" + c.printed);
         EXPECT_EQ(fresh.read(name), c.written);
         EXPECT_TRUE(std::filesystem::exists(fresh.host(name)));
@@ -116,8 +133,9 @@ TEST_F(MemberTest, TheLocalHeaderNamesTheOutput) {
     TestArchive archive{.members = {{.name = "CENTRAL.TXT", .data = "c", .local_name = "LOCAL.TXT"},
                                     {.name = "NONAME.TXT", .data = "n", .local_name = ""}}};
     EXPECT_EQ(run(archive), ZipResult::archive_error);
-    EXPECT_EQ(output.printed, " Extracting: local.txt              \n"
-                              "mapname:  conversion of [] failed\n");
+    EXPECT_EQ(output.printed,
+              " Extracting: local.txt              \n"
+              "mapname:  conversion of [] failed\n");
     EXPECT_EQ(drive.read("local.txt"), "c");  // not written again under the name before it
     EXPECT_FALSE(std::filesystem::exists(drive.host("noname.txt")));
 }
@@ -128,11 +146,13 @@ TEST_F(MemberTest, OverwritePolicyByTransferMode) {
     enum Age { older, same, odd_second_before, newer };
     auto prepare = [&](Age age) {
         drive.write("f.txt", "old");
-        int64_t t = member_time + (age == older ? -3600 : age == odd_second_before ? -1
-                                                  : age == newer ? 3600 : 0);
-        std::filesystem::last_write_time(
-            drive.host("f.txt"), std::filesystem::file_time_type::clock::from_sys(
-                                     std::chrono::sys_seconds(std::chrono::seconds(t))));
+        int64_t t = member_time + (age == older               ? -3600
+                                   : age == odd_second_before ? -1
+                                   : age == newer             ? 3600
+                                                              : 0);
+        std::filesystem::last_write_time(drive.host("f.txt"),
+                                         std::filesystem::file_time_type::clock::from_sys(
+                                             std::chrono::sys_seconds(std::chrono::seconds(t))));
     };
     struct Case {
         TransferMode mode;
@@ -175,9 +195,9 @@ TEST_F(MemberTest, OverwritePolicyByTransferMode) {
 TEST_F(MemberTest, ReadOnlyFilesAreReplacedAndAttributesKeptOnRequest) {
     drive.write("ro.txt", "old");
     std::filesystem::permissions(drive.host("ro.txt"), std::filesystem::perms::owner_read);
-    TestArchive archive{.members = {{.name = "RO.TXT", .data = "new"},
-                                    {.name = "KEEP.TXT", .data = "k",
-                                     .external_attributes = 0x21}}};
+    TestArchive archive{
+        .members = {{.name = "RO.TXT", .data = "new"},
+                    {.name = "KEEP.TXT", .data = "k", .external_attributes = 0x21}}};
     EXPECT_EQ(run(archive), ZipResult::ok);
     EXPECT_EQ(drive.read("ro.txt"), "new");
     unsigned attributes = 0;

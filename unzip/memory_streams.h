@@ -12,7 +12,7 @@
 namespace wf {
 
 class MemoryArchive : public ArchiveStream {
-public:
+  public:
     explicit MemoryArchive(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
     bool seek(uint32_t position) override {
         position_ = std::min<std::size_t>(position, bytes_.size());
@@ -25,14 +25,14 @@ public:
         return n;
     }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     std::size_t position_ = 0;
 };
 
 // Collects the output; with a limit it accepts only that many bytes in all, like a full disk.
 class MemorySink : public OutputSink {
-public:
+  public:
     explicit MemorySink(std::size_t limit = SIZE_MAX) : limit_(limit) {}
     std::size_t write(const uint8_t* data, std::size_t count) override {
         std::size_t n = std::min(count, limit_ - bytes.size());
@@ -41,13 +41,13 @@ public:
     }
     std::vector<uint8_t> bytes;
 
-private:
+  private:
     std::size_t limit_;
 };
 
 // Keeps what the engine prints and answers its questions from lists (then "no").
 class RecordingOutput : public ZipOutput {
-public:
+  public:
     void print(const std::string& text) override { printed += text; }
     void print_error(const std::string& text) override { errors += text; }
     int ask_overwrite(TransferMode mode, const std::string& path) override {

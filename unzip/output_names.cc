@@ -154,8 +154,8 @@ int64_t packed_time_to_seconds(uint16_t dos_date, uint16_t dos_time) {
     int day = dos_date & 0x1F;
     if (month < 1) month = 1;
     if (month > 12) month = 12;
-    int64_t days = 365 * (year - 1970) + (year - 1) / 4 - 492 + kDaysBeforeMonth[month - 1] +
-                   (day - 1);
+    int64_t days =
+        365 * (year - 1970) + (year - 1) / 4 - 492 + kDaysBeforeMonth[month - 1] + (day - 1);
     if (month > 2 && year % 4 == 0 && year != 2100) ++days;
     if (year > 2100) --days;  // 2100 is no leap year, also for the dates after it
     int64_t local = days * 86400 + (dos_time >> 11) * 3600 + ((dos_time >> 5) & 0x3F) * 60 +

@@ -47,7 +47,7 @@ TEST(Mapname, CharacterRules) {
         {"with blank<and a span>.txt", 0, "with blank.txt"},
         {std::string("ctl\x01\x1b\x7f\xff.txt"), 0, "ctl.txt"},
         {std::string("\xe4rger.txt"), 0, "\xe4rger.txt"},
-        {"semi\x16;colon", 0, "semi;colon"},        // quoted: no longer ends the name
+        {"semi\x16;colon", 0, "semi;colon"},  // quoted: no longer ends the name
         {"quoted\x16[x]", 0, "quoted[x]"},
         {"q\x16/d\x16.e", 0, "q/d.e"},              // a quoted "/" and "." still act
         {std::string("esc\x16\x1b[2J"), 0, "esc"},  // control characters go, quoted or not
@@ -111,15 +111,17 @@ TEST(Mapname, TestingMakesNoDirectories) {
 }
 
 class LocalZone : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* old = std::getenv("TZ");
         if (old) saved_ = old;
         had_ = old != nullptr;
     }
     void TearDown() override {
-        if (had_) setenv("TZ", saved_.c_str(), 1);
-        else unsetenv("TZ");
+        if (had_)
+            setenv("TZ", saved_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
     static void use(const char* zone) {
@@ -127,7 +129,7 @@ protected:
         tzset();
     }
 
-private:
+  private:
     std::string saved_;
     bool had_ = false;
 };
@@ -144,10 +146,10 @@ TEST_F(LocalZone, PackedTimesAreLocalTimeWithSummerTime) {
         uint16_t date, time;
     } dates[] = {
         {dos_date(1980, 1, 1), dos_time(0, 0, 0)},
-        {dos_date(1994, 5, 17), dos_time(10, 30, 42)},   // summer time
+        {dos_date(1994, 5, 17), dos_time(10, 30, 42)},  // summer time
         {dos_date(1994, 12, 24), dos_time(23, 59, 58)},
-        {dos_date(2096, 2, 29), dos_time(12, 0, 0)},     // beyond 32-bit seconds
-        {dos_date(2100, 3, 1), dos_time(0, 0, 0)},       // 2100 is no leap year
+        {dos_date(2096, 2, 29), dos_time(12, 0, 0)},  // beyond 32-bit seconds
+        {dos_date(2100, 3, 1), dos_time(0, 0, 0)},    // 2100 is no leap year
         {dos_date(2101, 7, 1), dos_time(8, 0, 0)},
         {dos_date(2107, 12, 31), dos_time(23, 59, 58)},
     };

@@ -15,13 +15,13 @@ struct TestMember {
     std::string data{};
     uint16_t method = 0;  // 0 stored, 8 deflated with zlib; others take `compressed` as it is
     std::optional<std::string> compressed{};
-    std::optional<uint16_t> local_method{};  // a different method in the local header
+    std::optional<uint16_t> local_method{};   // a different method in the local header
     std::optional<std::string> local_name{};  // a different name in the local header
-    uint8_t host = 0;                      // host system that made the entry
+    uint8_t host = 0;                         // host system that made the entry
     uint8_t version_needed = 20;
     uint8_t version_host = 0;
     uint16_t flags = 0;
-    uint16_t date = (14 << 9) | (5 << 5) | 17;  // 17 May 1994
+    uint16_t date = (14 << 9) | (5 << 5) | 17;    // 17 May 1994
     uint16_t time = (10 << 11) | (30 << 5) | 21;  // 10:30:42
     uint32_t external_attributes = 0x20;
     std::optional<uint32_t> crc{};  // the CRC both headers state (default: the data's)
@@ -45,9 +45,9 @@ struct TestArchive {
         std::string central;
         for (const TestMember& m : members) {
             std::string stored = compressed_data(m);
-            uint32_t crc = m.crc.value_or(static_cast<uint32_t>(
-                crc32(0, reinterpret_cast<const Bytef*>(m.data.data()),
-                      static_cast<uInt>(m.data.size()))));
+            uint32_t crc = m.crc.value_or(
+                static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(m.data.data()),
+                                            static_cast<uInt>(m.data.size()))));
             uint32_t offset = static_cast<uint32_t>(out.size() - prefix.size());
             bool d = m.descriptor;
             out += "PK\x03\x04";
@@ -90,7 +90,8 @@ struct TestArchive {
         put16(out, this_disk), put16(out, central_disk);
         uint16_t count = total_entries.value_or(static_cast<uint16_t>(members.size()));
         put16(out, count), put16(out, count);
-        put32(out, static_cast<uint32_t>(static_cast<int64_t>(central.size()) + central_size_delta));
+        put32(out,
+              static_cast<uint32_t>(static_cast<int64_t>(central.size()) + central_size_delta));
         put32(out, zero_central_offset ? 0 : central_offset);
         put16(out, static_cast<uint16_t>(comment.size()));
         return out + comment;
@@ -110,7 +111,7 @@ struct TestArchive {
         return out;
     }
 
-private:
+  private:
     static std::string compressed_data(const TestMember& m) {
         if (m.compressed) return *m.compressed;
         return m.method == 8 ? deflated(m.data) : m.data;

@@ -24,7 +24,7 @@ constexpr uint32_t kEndSearchBound = 65535 + kEndRecordSize;  // the longest com
 constexpr int code(ZipResult result) { return static_cast<int>(result); }
 
 class SilentOutput : public ZipOutput {
-public:
+  public:
     void print(const std::string&) override {}
     void print_error(const std::string&) override {}
     int ask_overwrite(TransferMode, const std::string&) override { return 0; }
@@ -37,8 +37,8 @@ ZipOutput* current_output = nullptr;
 // came.
 bool read_search_block(ExtractionState& state, uint32_t position, std::size_t count) {
     state.input_file_position = position;
-    state.input_held = state.archive->seek(position) ? state.archive->read(state.input.data(), count)
-                                                     : 0;
+    state.input_held =
+        state.archive->seek(position) ? state.archive->read(state.input.data(), count) : 0;
     return state.input_held == count;
 }
 
@@ -71,7 +71,8 @@ bool find_end_record(ExtractionState& state) {
     if (tail > 18) {
         if (!read_search_block(state, length - tail, tail)) return false;
         if (tail >= kEndRecordSize && scan_for_signature(state, tail - kEndRecordSize)) return true;
-        if (tail < kEndRecordSize) std::memmove(state.input.data() + kArchiveBlockSize, state.input.data(), 3);
+        if (tail < kEndRecordSize)
+            std::memmove(state.input.data() + kArchiveBlockSize, state.input.data(), 3);
     }
     uint32_t span = std::min(length, kEndSearchBound) - tail;
     uint32_t blocks = (span + kArchiveBlockSize - 1) / kArchiveBlockSize;
@@ -131,11 +132,12 @@ bool read_member_block(ExtractionState& state, std::vector<MemberInfo>& block, u
         }
         CentralHeader header = parse_central_header(fixed);
         MemberInfo info;
-        info.lower_case = header.host_system == 0 || header.host_system == 4 ||
-                          header.host_system == 9;
-        const std::pair<uint16_t, FieldUse> fields[] = {{header.name_length, FieldUse::name},
-                                                        {header.extra_length, FieldUse::extra_field},
-                                                        {header.comment_length, FieldUse::skip}};
+        info.lower_case =
+            header.host_system == 0 || header.host_system == 4 || header.host_system == 9;
+        const std::pair<uint16_t, FieldUse> fields[] = {
+            {header.name_length, FieldUse::name},
+            {header.extra_length, FieldUse::extra_field},
+            {header.comment_length, FieldUse::skip}};
         for (const auto& [length, use] : fields) {
             int answer = read_header_field(state, length, use, info.lower_case);
             raise_result(walk_result, answer);
@@ -183,8 +185,8 @@ int walk_central_directory(ExtractionState& state) {
 // Everything after the archive is open: the end record, its checks, the central directory.
 int process_archive(ExtractionState& state) {
     if (!find_end_record(state)) return code(ZipResult::archive_error);
-    int64_t end_position = int64_t{state.input_file_position} +
-                           static_cast<int64_t>(state.input_position);
+    int64_t end_position =
+        int64_t{state.input_file_position} + static_cast<int64_t>(state.input_position);
     uint8_t record[kEndRecordSize] = {};
     if (read_archive_bytes(state, record, kEndRecordSize) == 0)
         return code(ZipResult::unexpected_end);
@@ -210,9 +212,9 @@ int process_archive(ExtractionState& state) {
     int64_t shift = end_position - (int64_t{end.central_offset} + end.central_size);
     state.offset_shift = shift;
     if (shift < 0) {
-        state.output->print(format_text(
-            "\nerror:  missing %ld bytes in zipfile (attempting to process anyway)\n\n",
-            static_cast<long>(-shift)));
+        state.output->print(
+            format_text("\nerror:  missing %ld bytes in zipfile (attempting to process anyway)\n\n",
+                        static_cast<long>(-shift)));
         raise_result(result, code(ZipResult::archive_error));
     } else if (shift > 0 && end.central_offset == 0 && end.central_size != 0) {
         state.output->print(
@@ -221,10 +223,10 @@ int process_archive(ExtractionState& state) {
         state.offset_shift = 0;
         raise_result(result, code(ZipResult::archive_error));
     } else if (shift > 0) {
-        state.output->print(format_text(
-            "\nwarning:  extra %ld bytes at beginning or within zipfile\n"
-            "          (attempting to process anyway)\n\n",
-            static_cast<long>(shift)));
+        state.output->print(
+            format_text("\nwarning:  extra %ld bytes at beginning or within zipfile\n"
+                        "          (attempting to process anyway)\n\n",
+                        static_cast<long>(shift)));
         raise_result(result, code(ZipResult::warning));
     }
 
@@ -242,11 +244,11 @@ int process_archive(ExtractionState& state) {
         probe = probe_central_directory(state);
         if (probe > 1) return probe;
         if (probe == 1) return code(ZipResult::severe_error);
-        state.output->print(format_text(
-            "error:  reported length of central directory is %d bytes too\n"
-            "        long (Atari STZIP zipfile?  K.P. Ostby ZIPSPLIT zipfile?).\n"
-            "        Compensating...\n\n",
-            static_cast<int>(-kept)));
+        state.output->print(
+            format_text("error:  reported length of central directory is %d bytes too\n"
+                        "        long (Atari STZIP zipfile?  K.P. Ostby ZIPSPLIT zipfile?).\n"
+                        "        Compensating...\n\n",
+                        static_cast<int>(-kept)));
         raise_result(result, code(ZipResult::archive_error));
     }
     switch (seek_archive(state, end.central_offset)) {

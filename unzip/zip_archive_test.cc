@@ -28,7 +28,7 @@ uint32_t crc_of(const std::string& bytes) {
 }
 
 class ZipArchiveTest : public ::testing::Test {
-protected:
+  protected:
     ZipResult run(const TestArchive& archive, TransferMode mode = TransferMode::None) {
         drive.write("T.ZIP", archive.build());
         return extract_archive("T.ZIP", mode, output);
@@ -83,7 +83,8 @@ TEST_F(ZipArchiveTest, ArchivesOfOtherToolsExtractToTheirInputs) {
         ASSERT_EQ(extract_archive("A.ZIP", TransferMode::None, quiet), ZipResult::ok) << archive;
         std::string bytes = fresh.read(member);
         if (bytes.empty()) {
-            for (char& c : member) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : member)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             bytes = fresh.read(member);
         }
         EXPECT_EQ(bytes.size(), size) << archive << " " << member;
@@ -109,38 +110,60 @@ TEST_F(ZipArchiveTest, EndRecordAndCentralDirectoryChecks) {
         bool members_written;
     } cases[] = {
         {"plain", {.members = {a, b}}, ZipResult::ok, members, true},
-        {"100 bytes in front", {.members = {a, b}, .prefix = std::string(100, 'x')},
+        {"100 bytes in front",
+         {.members = {a, b}, .prefix = std::string(100, 'x')},
          ZipResult::warning,
          "\nwarning:  extra 100 bytes at beginning or within zipfile\n"
-         "          (attempting to process anyway)\n\n" + members,
+         "          (attempting to process anyway)\n\n" +
+             members,
          true},
-        {"central directory size 100 too large", {.members = {a, b}, .central_size_delta = 100},
+        {"central directory size 100 too large",
+         {.members = {a, b}, .central_size_delta = 100},
          ZipResult::archive_error,
          "\nerror:  missing 100 bytes in zipfile (attempting to process anyway)\n\n"
          "error:  reported length of central directory is 100 bytes too\n"
          "        long (Atari STZIP zipfile?  K.P. Ostby ZIPSPLIT zipfile?).\n"
-         "        Compensating...\n\n" + members,
+         "        Compensating...\n\n" +
+             members,
          true},
-        {"zero central directory offset", {.members = {a, b}, .zero_central_offset = true},
+        {"zero central directory offset",
+         {.members = {a, b}, .zero_central_offset = true},
          ZipResult::archive_error,
          "\nerror:  NULL central directory offset (attempting to process anyway)\n\n" + members,
          true},
         {"empty archive", {}, ZipResult::warning, "warning:  zipfile is empty\n", false},
-        {"disk 2 of two", {.members = {a, b}, .this_disk = 1, .central_disk = 1},
-         ZipResult::warning, two_part + members, true},
-        {"part of a multi-disk archive", {.members = {a, b}, .this_disk = 1},
+        {"disk 2 of two",
+         {.members = {a, b}, .this_disk = 1, .central_disk = 1},
+         ZipResult::warning,
+         two_part + members,
+         true},
+        {"part of a multi-disk archive",
+         {.members = {a, b}, .this_disk = 1},
          ZipResult::multi_disk,
-         "\nerror:  zipfile is part of multi-disk archive (sorry, not supported).\n", false},
-        {"one entry more than there are", {.members = {a, b}, .total_entries = 3},
-         ZipResult::severe_error, members, true},
-        {"one entry fewer: no end record after the last", {.members = {a, b}, .total_entries = 1},
-         ZipResult::warning, extracted("a.txt"), false},
+         "\nerror:  zipfile is part of multi-disk archive (sorry, not supported).\n",
+         false},
+        {"one entry more than there are",
+         {.members = {a, b}, .total_entries = 3},
+         ZipResult::severe_error,
+         members,
+         true},
+        {"one entry fewer: no end record after the last",
+         {.members = {a, b}, .total_entries = 1},
+         ZipResult::warning,
+         extracted("a.txt"),
+         false},
         {"comments after the end record and each member",
-         {.members = {TestMember{.name = "A.TXT", .data = std::string(300, 'a'), .comment = "about a"},
-                      TestMember{.name = "B.TXT", .data = std::string(5000, 'b'), .method = 8,
+         {.members = {TestMember{
+                          .name = "A.TXT", .data = std::string(300, 'a'), .comment = "about a"},
+                      TestMember{.name = "B.TXT",
+                                 .data = std::string(5000, 'b'),
+                                 .method = 8,
                                  .extra = "UT\x05\x00\x01\x01\x02\x03\x04"}},
-          .prefix = "", .comment = "archive comment"},
-         ZipResult::ok, members, true},
+          .prefix = "",
+          .comment = "archive comment"},
+         ZipResult::ok,
+         members,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,7 +10,7 @@
 namespace wf {
 
 class ZipOutput {
-public:
+  public:
     virtual ~ZipOutput() = default;
 
     // Progress and problem lines, exactly as the engine formats them (line breaks included).
