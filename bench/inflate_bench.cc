@@ -66,6 +66,7 @@ void inflate_wrenfold(benchmark::State& bench, int level) {
     state.output_file = nullptr;
     for (auto _ : bench) {
         fixture.archive.seek(0);
+        state.input_file_position = 0;
         state.input_held = state.input_unread = state.input_position = 0;
         state.remaining_compressed = static_cast<int32_t>(compressed.size());
         start_member_output(state);

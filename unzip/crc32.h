@@ -10,4 +10,8 @@ namespace wf {
 // CRC is its complement; callers keep the register between calls.
 uint32_t update_crc(uint32_t crc, const uint8_t* data, std::size_t length);
 
+// The same with tables only: the path of processors without carry-less multiplication, and of
+// short pieces on every processor.
+uint32_t update_crc_tables(uint32_t crc, const uint8_t* data, std::size_t length);
+
 }  // namespace wf
