@@ -27,9 +27,15 @@ struct FuzzTarget {
 };
 
 inline constexpr FuzzTarget kFuzzTargets[] = {
-    {"tokenizer", tokenizer}, {"interpreter", interpreter}, {"language_file", language_file},
-    {"inflate", inflate},     {"explode", explode},         {"unshrink", unshrink},
-    {"expand", expand},       {"extract_archive", extract_archive}, {"mapname", mapname},
+    {"tokenizer", tokenizer},
+    {"interpreter", interpreter},
+    {"language_file", language_file},
+    {"inflate", inflate},
+    {"explode", explode},
+    {"unshrink", unshrink},
+    {"expand", expand},
+    {"extract_archive", extract_archive},
+    {"mapname", mapname},
 };
 
 }  // namespace wf::fuzz

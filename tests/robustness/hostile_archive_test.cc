@@ -121,7 +121,8 @@ TEST_F(HostileArchive, SixtyFiveThousandMembersInBoundedMemory) {
         struct rusage after {};
         getrusage(RUSAGE_SELF, &after);
         const long grown_kb = after.ru_maxrss - before.ru_maxrss;
-        const bool all_tested = std::count(output.printed.begin(), output.printed.end(), '\n') >= 65535;
+        const bool all_tested =
+            std::count(output.printed.begin(), output.printed.end(), '\n') >= 65535;
         _exit(result == ZipResult::ok && all_tested ? (grown_kb < 64 * 1024 ? 0 : 2) : 1);
     }
     int status = 0;
@@ -173,8 +174,8 @@ TEST_F(HostileArchive, OverlappingMembersRewriteOneFile) {
     // Ten directory entries that all point at one deflated megabyte: each is extracted again,
     // into the one file the local header names.
     TestArchive archive;
-    archive.members.push_back(TestMember{.name = "BOMB", .data = std::string(1 << 20, 'b'),
-                                         .method = 8});
+    archive.members.push_back(
+        TestMember{.name = "BOMB", .data = std::string(1 << 20, 'b'), .method = 8});
     for (int i = 1; i < 10; ++i) archive.members.push_back(archive.members.front());
     std::string bytes = archive.build();
     const std::size_t first_local = 0;

@@ -46,9 +46,9 @@ class TerminalRestore : public ::testing::Test {
 
     // Starts the installer on the disk through a shell that records `stty -g` first.
     bool start(term::Terminal& t, const std::string& disk) {
-        return t.start_program("/bin/sh", {"-c", "stty -g > \"$0\" && exec \"$@\"",
-                                           (work_ / "before").string(), WF_BINARY, "--drive",
-                                           "C=" + (work_ / "c").string(), disk});
+        return t.start_program(
+            "/bin/sh", {"-c", "stty -g > \"$0\" && exec \"$@\"", (work_ / "before").string(),
+                        WF_BINARY, "--drive", "C=" + (work_ / "c").string(), disk});
     }
     std::string modes_before() const {
         std::ifstream in(work_ / "before");
