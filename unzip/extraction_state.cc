@@ -27,7 +27,6 @@ void start_member_output(ExtractionState& state) {
     state.bytes_passed_on = 0;
     state.running_crc = 0xFFFFFFFF;
     state.disk_full = DiskFullState::none;
-    state.window_position = 0;
     state.first_pass = true;
 }
 

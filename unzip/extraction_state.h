@@ -147,7 +147,6 @@ struct ExtractionState {
     bool end_of_data = false;
 
     std::unique_ptr<WorkArea> work;
-    uint32_t window_position = 0;
     bool first_pass = true;  // the window holds nothing of this member's past yet
 };
 
