@@ -1,0 +1,76 @@
+// The manual pages and --help list the same options.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace wf {
+namespace {
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+    if (!pipe) return out;
+    std::array<char, 4096> buffer;
+    std::size_t count;
+    while ((count = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        out.append(buffer.data(), count);
+    return out;
+}
+
+// The option names ("-d", "--directory") that start a text, each after a blank, a comma or
+// the start, so that "ask-default" in a value is none.
+void add_option_names(const std::string& text, std::set<std::string>& names) {
+    static const std::regex option(R"((?:^|[\s,])(--?[a-z][a-z-]*))");
+    for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it)
+        names.insert((*it)[1]);
+}
+
+// Lines of the help that begin, after the indent, with an option; their option column ends at
+// the first double blank.
+std::set<std::string> help_options(const std::string& program) {
+    std::set<std::string> names;
+    std::istringstream help(output_of("'" + program + "' --help"));
+    static const std::regex option_line(R"(^\s+(-.*?)(?:\s\s.*)?$)");
+    for (std::string line; std::getline(help, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, option_line)) add_option_names(match[1], names);
+    }
+    return names;
+}
+
+// The tags of the .TP paragraphs in the OPTIONS section, without font changes.
+std::set<std::string> man_page_options(const std::string& page) {
+    std::ifstream in(std::string(WF_TEST_DATA) + "/../../docs/man/" + page);
+    std::set<std::string> names;
+    bool in_options = false, tag_next = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SH", 0) == 0) in_options = line == ".SH OPTIONS";
+        if (!in_options) continue;
+        if (tag_next) {
+            line = std::regex_replace(line, std::regex(R"(\\f[BIRP])"), "");
+            line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+            add_option_names(line.substr(line.find(' ') + 1), names);
+        }
+        tag_next = line == ".TP";
+    }
+    return names;
+}
+
+TEST(ManPage, ListsTheOptionsOfTheHelp) {
+    const std::set<std::string> wrenfold = help_options(WF_BINARY);
+    EXPECT_TRUE(wrenfold.count("--check") && wrenfold.count("--log") && wrenfold.count("--drive"));
+    EXPECT_EQ(man_page_options("wrenfold.1"), wrenfold);
+    const std::set<std::string> unzip = help_options(WF_UNZIP_BINARY);
+    EXPECT_TRUE(unzip.count("-d") && unzip.count("--directory"));
+    EXPECT_EQ(man_page_options("wrenfold-unzip.1"), unzip);
+}
+
+}  // namespace
+}  // namespace wf

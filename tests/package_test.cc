@@ -1,0 +1,79 @@
+// The Debian package as an administrator gets it: built with cpack from this build, its
+// control data and contents read with dpkg-deb, unpacked into a scratch root and run there.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandRun {
+    int status = -1;
+    std::string out;
+};
+
+CommandRun run(const std::string& command) {
+    CommandRun result;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), &pclose);
+    if (!pipe) return result;
+    std::array<char, 4096> buffer;
+    std::size_t count;
+    while ((count = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        result.out.append(buffer.data(), count);
+    const int status = pclose(pipe.release());
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
+    std::string pattern = (fs::temp_directory_path() / "wf-package-XXXXXX").string();
+    const fs::path work = mkdtemp(pattern.data());
+    const std::string build = WF_BUILD_DIR;
+    const CommandRun packed = run("cpack --config '" + build + "/CPackConfig.cmake' -B '" +
+                           work.string() + "'");
+    ASSERT_EQ(packed.status, 0) << packed.out;
+    fs::path deb;
+    for (const fs::directory_entry& entry : fs::directory_iterator(work))
+        if (entry.path().extension() == ".deb") deb = entry.path();
+    ASSERT_FALSE(deb.empty()) << packed.out;
+
+    const CommandRun info = run("dpkg-deb -I '" + deb.string() + "'");
+    ASSERT_EQ(info.status, 0) << info.out;
+    for (const char* field : {"Package: wrenfold", "Version: " WRENFOLD_VERSION, "libncursesw6",
+                              "libc6", "Section: utils"})
+        EXPECT_NE(info.out.find(field), std::string::npos) << field << "\n" << info.out;
+
+    const CommandRun contents = run("dpkg-deb -c '" + deb.string() + "'");
+    ASSERT_EQ(contents.status, 0) << contents.out;
+    for (const char* path :
+         {"./usr/bin/wrenfold\n", "./usr/bin/wrenfold-unzip\n",
+          "./usr/share/man/man1/wrenfold.1.gz\n", "./usr/share/man/man1/wrenfold-unzip.1.gz\n",
+          "./usr/share/doc/wrenfold/README.md\n", "./usr/share/doc/wrenfold/script-language.md\n",
+          "./usr/share/doc/wrenfold/examples/disk1/INSTALL.001\n"})
+        EXPECT_NE(contents.out.find(path), std::string::npos) << path << "\n" << contents.out;
+
+    const fs::path root = work / "root";
+    ASSERT_EQ(run("dpkg -x '" + deb.string() + "' '" + root.string() + "'").status, 0);
+    const CommandRun version = run("'" + (root / "usr/bin/wrenfold").string() + "' --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("wrenfold " WRENFOLD_VERSION "\n", 0), 0u) << version.out;
+    // The packaged examples pass the check from where the package put them.
+    const fs::path examples = root / "usr/share/doc/wrenfold/examples";
+    const CommandRun check = run("'" + (root / "usr/bin/wrenfold").string() + "' --check '" +
+                          (examples / "disk1").string() + "' '" + (examples / "disk2").string() +
+                          "'");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+    fs::remove_all(work);
+}
+
+}  // namespace
+}  // namespace wf
