@@ -14,7 +14,7 @@ inline bool keep_attributes = false;              // ATTRIBSAVE
 inline bool report_run_errors = false;            // RUNERRNOTIFY
 
 // The installer's arguments as the DOS program would see them: program_arguments[0] is the
-// installer's own DOS path (on the distribution drive), the rest are the spec-style arguments
+// installer's own DOS path (on the distribution drive), the rest are the DOS-style arguments
 // (-Aname, /m) that remain after the Linux options were taken.
 inline std::vector<std::string> program_arguments;
 
