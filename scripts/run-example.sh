@@ -3,7 +3,7 @@
 # temporary drive C whose location is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build
+scripts/setup.sh build -DWRENFOLD_TESTS=OFF
 drive_c=$(mktemp -d "${TMPDIR:-/tmp}/wrenfold-drive-c.XXXXXX")
 status=0
 build/wrenfold --drive "C=$drive_c" examples/disk1 examples/disk2 || status=$?
