@@ -53,6 +53,15 @@ def main():
     # Both example disks as one run: modules are separated by 0x1A.
     disks = [open(p, "rb").read() for p in sorted(glob.glob(os.path.join(ROOT, "examples/disk*/INSTALL.0*")))]
     put("interpreter", b"\x1a".join(disks))
+    for path in scripts:
+        put("installer", open(path, "rb").read())
+    # Every kind of step on the sandbox's own files: README.TXT, APP.ZIP, Config.sys, Autoexec.bat.
+    put("installer", b"\r\n".join([
+        b'BANNER,"Fuzz"', b'HELLO,"Hello"', b'USER,APP,"App",C:\\APP', b'SUBDIR,APP,DATA',
+        b'OPTION,USER,OPT,"Option",C:\\OPT', b'DESCRIBE,OPT,"An option"', b'SPACE,APP,1000',
+        b'FILE,APP,README.TXT', b'FILE,APP,APP.ZIP', b'UNZIP,APP,APP', b'FILE,OPT,README.TXT,PROTECT',
+        b'FILE,APP,DATA\\README.TXT,UPGRADE', b'VIEW,!APP\\README.TXT', b'CONFIGFILES,30',
+        b'PATH,APP', b'SET TEMP=!APP\\TMP', b'GOODBYE,"Bye"', b'END', b'']))
     for path in glob.glob(os.path.join(ROOT, "**/external.lng"), recursive=True):
         put("language_file", open(path, "rb").read()[:LIMIT])
 

@@ -20,6 +20,7 @@ int unshrink(const uint8_t* data, std::size_t size);
 int expand(const uint8_t* data, std::size_t size);
 int extract_archive(const uint8_t* data, std::size_t size);
 int mapname(const uint8_t* data, std::size_t size);
+int installer(const uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
     std::string_view name;  // also the directory of its corpus and regressions
@@ -36,6 +37,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"expand", expand},
     {"extract_archive", extract_archive},
     {"mapname", mapname},
+    {"installer", installer},
 };
 
 }  // namespace wf::fuzz

@@ -1,0 +1,169 @@
+// Fuzz target of the whole installer: the real program's start-up, screens, engine and system
+// files on a module 1 of arbitrary bytes, run unattended (every question answered from the
+// command line, no terminal) in a sandbox of two drives that must keep everything inside them.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "fuzz/targets/fuzz_targets.h"
+#include "platform/command_line.h"
+#include "platform/dos_path.h"
+#include "platform/process.h"
+#include "script/catalogue.h"
+#include "script/fatal_error.h"
+#include "script/interpreter.h"
+#include "script/program_state.h"
+#include "script/unattended.h"
+#include "ui/screens.h"
+#include "ui/window.h"
+
+namespace wf::fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunEnded {
+    int status;
+};
+void throw_status(int status) { throw RunEnded{status}; }
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A minimal stored ZIP archive of one member, for FILE lines that name an archive.
+std::string one_member_zip() {
+    const std::string name = "IN.TXT", data = "inside\r\n";
+    auto le = [](uint32_t v, int bytes) {
+        std::string s;
+        for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i));
+        return s;
+    };
+    const uint32_t crc = 0xC7B8C7DE;  // of "inside\r\n"
+    std::string local = "PK\x03\x04" + le(10, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(crc, 4) +
+                        le(8, 4) + le(8, 4) + le(6, 2) + le(0, 2) + name + data;
+    std::string central = "PK\x01\x02" + le(20, 2) + le(10, 2) + le(0, 2) + le(0, 2) + le(0, 4) +
+                          le(crc, 4) + le(8, 4) + le(8, 4) + le(6, 2) + le(0, 2) + le(0, 2) +
+                          le(0, 2) + le(0, 2) + le(0x20, 4) + le(0, 4) + name;
+    std::string end = "PK\x05\x06" + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) +
+                      le(static_cast<uint32_t>(central.size()), 4) +
+                      le(static_cast<uint32_t>(local.size()), 4) + le(0, 2);
+    return local + central + end;
+}
+
+// outer/disk is the distribution disk (A:), outer/drive_c the hard disk (C:) with its system
+// files, outer/outside a neighbour that must stay as it is.
+class InstallSandbox {
+  public:
+    static InstallSandbox& fresh() {
+        static InstallSandbox sandbox;
+        sandbox.reset();
+        return sandbox;
+    }
+    ~InstallSandbox() { remove(root_); }
+    InstallSandbox(const InstallSandbox&) = delete;
+    InstallSandbox& operator=(const InstallSandbox&) = delete;
+
+    fs::path path(const std::string& relative) const { return root_ / relative; }
+
+    void check_confinement() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(root_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        if (names != std::vector<std::string>{"disk", "drive_c", "outside"} ||
+            read_all(root_ / "outside" / "KEEP.TXT") != "keep")
+            __builtin_trap();
+    }
+
+  private:
+    InstallSandbox() {
+        std::string pattern = (fs::temp_directory_path() / "wf-fuzz-install-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) __builtin_trap();
+        root_ = pattern;
+        fs::create_directories(root_ / "outside");
+        std::ofstream(root_ / "outside" / "KEEP.TXT") << "keep";
+    }
+
+    static void remove(const fs::path& tree) {
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(tree, ignored);
+             it != fs::recursive_directory_iterator(); it.increment(ignored))
+            if (!it->is_symlink(ignored))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(tree, ignored);
+    }
+
+    void reset() const {
+        remove(root_ / "disk");
+        remove(root_ / "drive_c");
+        fs::create_directories(root_ / "disk");
+        fs::create_directories(root_ / "drive_c");
+        std::ofstream(root_ / "disk" / "README.TXT") << "read me\r\n";
+        std::ofstream(root_ / "disk" / "APP.ZIP", std::ios::binary) << one_member_zip();
+        std::ofstream(root_ / "drive_c" / "CONFIG.SYS") << "FILES=10\r\n";
+        std::ofstream(root_ / "drive_c" / "AUTOEXEC.BAT") << "PATH C:\\DOS\r\n";
+        fs::create_directory_symlink("../outside", root_ / "drive_c" / "LINK");
+    }
+
+    fs::path root_;
+};
+
+}  // namespace
+
+int installer(const uint8_t* data, std::size_t size) {
+    InstallSandbox& sandbox = InstallSandbox::fresh();
+    std::ofstream(sandbox.path("disk/INSTALL.001"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+    std::vector<std::string> words = {"wrenfold",
+                                      "--unattended",
+                                      "--sysfiles=yes",
+                                      "--on-requirement=continue",
+                                      "--on-space=continue",
+                                      "--no-run",
+                                      "--overwrite=yes",
+                                      "--select=OPT",
+                                      "--drive",
+                                      "C=" + sandbox.path("drive_c").string(),
+                                      sandbox.path("disk").string()};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    CommandLine command_line;
+    std::string error;
+    if (parse_command_line(static_cast<int>(words.size()), argv.data(), command_line, error) != 0 ||
+        apply_command_line(command_line, error) != 0) {
+        std::fprintf(stderr, "installer fuzz target: %s\n", error.c_str());
+        __builtin_trap();
+    }
+
+    const FatalErrorHandler previous_fatal = set_fatal_error_handler(&throw_status);
+    const TerminationHandler previous_end = set_termination_handler(&throw_status);
+    reset_message_catalogue();
+    try {
+        start_unattended_screen();
+        set_text_echo(nullptr);
+        choose_script_base_name(program_arguments);
+        choose_colors(false, false);
+        interpret_script();
+    } catch (const RunEnded&) {
+    }
+    run_cleanups();
+    set_termination_handler(previous_end);
+    set_fatal_error_handler(previous_fatal);
+    set_unattended_answers(nullptr);
+    reset_message_catalogue();
+    sandbox.check_confinement();
+    return 0;
+}
+
+}  // namespace wf::fuzz
