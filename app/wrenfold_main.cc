@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
                          wf::error_text(error).c_str());
             return 1;
         }
-        wf::log_decision("Installation started: wrenfold " WRENFOLD_VERSION);
+        wf::log_installation_start();
     }
     if (wf::unattended_answers())
         wf::start_unattended_screen();
@@ -43,6 +43,5 @@ int main(int argc, char** argv) {
     if (wf::os_version().major < kLowestSystemVersion) wf::fatal_error(kOldSystem);
     wf::choose_colors(false, false);
     wf::interpret_script();
-    wf::log_decision("Installation finished");
     wf::terminate_program(0);
 }

@@ -1,5 +1,6 @@
 #include "engine/install_log.h"
 
+#include "platform/dos_path.h"
 #include "platform/log_file.h"
 #include "ui/window.h"
 
@@ -28,6 +29,14 @@ void capture_window_text(const std::string& text) {
 }  // namespace
 
 int open_install_log(const std::string& host_path) { return open_log_file(host_path); }
+
+void log_installation_start() {
+    std::string text = "Installation started: wrenfold " WRENFOLD_VERSION ", disks";
+    for (const std::string& disk : disk_directories()) text += " " + disk;
+    constexpr int kDriveC = 2;
+    if (drive_exists(kDriveC)) text += ", drive C: " + drive_host_directory(kDriveC);
+    write_log_line(text);
+}
 
 void log_decision(const std::string& text) { write_log_line(text); }
 

@@ -9,8 +9,11 @@ namespace wf {
 // Opens the log at a host path for appending; 0, or the system's error number.
 int open_install_log(const std::string& host_path);
 
+// "Installation started": the version, the disk directories and the host directory of C:.
+void log_installation_start();
+
 // One decision: an overwrite question answered, an archive extracted, a program run, a system
-// file changed, the end of the run.
+// file changed, a fatal error. The platform notes the chaining and the end with its status.
 void log_decision(const std::string& text);
 
 // While alive, every text written into the windows with print_formatted goes into the log, one

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
+
+#include "platform/log_file.h"
 
 namespace wf {
 namespace {
@@ -42,6 +45,7 @@ void run_cleanups() {
 }
 
 [[noreturn]] void terminate_program(int status) {
+    write_log_line("Installation ended, exit status " + std::to_string(status));
     run_cleanups();
     if (termination_handler != nullptr) termination_handler(status);
     std::exit(status);

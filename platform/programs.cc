@@ -12,6 +12,7 @@
 #include "platform/command_line.h"
 #include "platform/dos_path.h"
 #include "platform/host_directory.h"
+#include "platform/log_file.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -231,6 +232,7 @@ int replace_program(const std::string& dos_program_path) {
     std::vector<std::string> arguments = chained_run_arguments(disk);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argument_vector(words);
+    write_log_line("Chaining to the installer of " + disk);
     TerminalHandedOver terminal;
     execv(self, argv.data());
     set_last_error(errno);

@@ -48,8 +48,8 @@ TEST(InstallLog, EveryTransferLineAndDecisionIsAppendedWithATimeStamp) {
 
     {
         term::Terminal terminal;
-        ASSERT_TRUE(terminal.start({"--drive", "C=" + drive_c.string(), "--log", log.string(),
-                                    disk.string()}));
+        ASSERT_TRUE(terminal.start(
+            {"--drive", "C=" + drive_c.string(), "--log", log.string(), disk.string()}));
         ASSERT_TRUE(terminal.wait_for_text("Destination Directory Entry"));
         terminal.settle(50);
         terminal.send_key("Enter");
@@ -75,7 +75,8 @@ TEST(InstallLog, EveryTransferLineAndDecisionIsAppendedWithATimeStamp) {
         texts.push_back(match[1]);
     }
     const std::vector<std::string> expected = {
-        "Installation started: wrenfold " WRENFOLD_VERSION,
+        "Installation started: wrenfold " WRENFOLD_VERSION ", disks " + disk.string() +
+            ", drive C: " + drive_c.string(),
         "Transferring A:\\NEW.TXT to C:\\APP\\NEW.TXT",
         "Asked whether to overwrite C:\\APP\\OLD.TXT: yes",
         "Transferring A:\\OLD.TXT to C:\\APP\\OLD.TXT",
@@ -84,7 +85,7 @@ TEST(InstallLog, EveryTransferLineAndDecisionIsAppendedWithATimeStamp) {
         "Searching STORE",
         "Extracted C:\\APP\\STORE.zip",
         "Ran C:\\APP\\PROG.EXE: exit status 3",
-        "Installation finished",
+        "Installation ended, exit status 0",
     };
     // The archive engine's own lines come between the search and the result.
     std::vector<std::string> shown;
@@ -93,6 +94,39 @@ TEST(InstallLog, EveryTransferLineAndDecisionIsAppendedWithATimeStamp) {
             shown.push_back(text);
     EXPECT_EQ(shown, expected);
     EXPECT_GT(texts.size(), expected.size());
+    fs::remove_all(root);
+}
+
+TEST(InstallLog, AFatalErrorAndItsExitStatusAreLogged) {
+    std::string pattern = (fs::temp_directory_path() / "wf-log-XXXXXX").string();
+    const fs::path root = mkdtemp(pattern.data());
+    const fs::path disk = root / "disk1", log = root / "install.log";
+    fs::create_directories(disk);
+    fs::create_directories(root / "c");
+    std::ofstream(disk / "INSTALL.001") << "USER,APP,\"Application\",C:\\APP\r\n"
+                                           "FILE,APP,GONE.TXT\r\n"
+                                           "END\r\n";
+    {
+        term::Terminal terminal;
+        ASSERT_TRUE(terminal.start(
+            {"--drive", "C=" + (root / "c").string(), "--log", log.string(), disk.string()}));
+        ASSERT_TRUE(terminal.wait_for_text("Destination Directory Entry"));
+        terminal.settle(50);
+        terminal.send_key("Enter");
+        terminal.send_key("Enter");
+        ASSERT_TRUE(terminal.wait_for_text("Are these entries okay?"));
+        terminal.settle(50);
+        terminal.send_key("Enter");
+        ASSERT_TRUE(terminal.wait_for_text("Error copying")) << terminal.screen_text();
+        terminal.settle(50);
+        terminal.send_key("Enter");
+        EXPECT_EQ(terminal.wait_exit(), 5);
+    }
+    const std::vector<std::string> lines = lines_of(log);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find(" Fatal error 5: Error copying A:\\GONE.TXT"), std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find(" Installation ended, exit status 5"), std::string::npos) << lines[2];
     fs::remove_all(root);
 }
 

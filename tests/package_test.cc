@@ -37,8 +37,8 @@ TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
     std::string pattern = (fs::temp_directory_path() / "wf-package-XXXXXX").string();
     const fs::path work = mkdtemp(pattern.data());
     const std::string build = WF_BUILD_DIR;
-    const CommandRun packed = run("cpack --config '" + build + "/CPackConfig.cmake' -B '" +
-                           work.string() + "'");
+    const CommandRun packed =
+        run("cpack --config '" + build + "/CPackConfig.cmake' -B '" + work.string() + "'");
     ASSERT_EQ(packed.status, 0) << packed.out;
     fs::path deb;
     for (const fs::directory_entry& entry : fs::directory_iterator(work))
@@ -67,9 +67,9 @@ TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
     EXPECT_EQ(version.out.rfind("wrenfold " WRENFOLD_VERSION "\n", 0), 0u) << version.out;
     // The packaged examples pass the check from where the package put them.
     const fs::path examples = root / "usr/share/doc/wrenfold/examples";
-    const CommandRun check = run("'" + (root / "usr/bin/wrenfold").string() + "' --check '" +
-                          (examples / "disk1").string() + "' '" + (examples / "disk2").string() +
-                          "'");
+    const CommandRun check =
+        run("'" + (root / "usr/bin/wrenfold").string() + "' --check '" +
+            (examples / "disk1").string() + "' '" + (examples / "disk2").string() + "'");
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, "");
     fs::remove_all(work);
