@@ -209,6 +209,16 @@ struct ShownEntry {
     std::string directory;
 };
 
+// A script's directory may run past the field's 40 characters: a path field of 42 that starts
+// at the root gets "C:" and a closing backslash. A field left as it showed such a directory
+// keeps the part beyond the field, which cut off would name another directory.
+std::string directory_as_left(const std::string& before, const std::string& stored) {
+    if (before.size() <= kDirectoryPicture.size()) return stored;
+    std::string shown = before.substr(0, kDirectoryPicture.size());
+    trim_trailing_blanks(shown);
+    return stored == shown ? before : stored;
+}
+
 void write_entry_lines(const std::vector<ShownEntry>& shown) {
     const uint8_t color = color_scheme.window_color;
     for (size_t k = 0; k < shown.size(); ++k) {
@@ -240,9 +250,13 @@ bool read_destination_form(std::vector<ShownEntry>& shown, std::vector<std::stri
                   check_directory_field);
         set_field_hooks(show_entry_description, hide_entry_description);
     }
+    std::vector<std::string> directories_before;
+    for (const ShownEntry& item : shown) directories_before.push_back(item.directory);
     activate_window(entries_window);
     if (read_form(0) < 0) return false;
-    for (ShownEntry& item : shown) {
+    for (size_t k = 0; k < shown.size(); ++k) {
+        ShownEntry& item = shown[k];
+        item.directory = directory_as_left(directories_before[k], item.directory);
         take_drive_prefix(item.directory, drives[item.list_position]);
         item.entry->path = item.entry->path.substr(0, 3) + item.directory;
     }

@@ -256,6 +256,19 @@ TEST_F(DestinationDialog, NoKeepsTheEditsAndEscapeRestoresThem) {
     EXPECT_FALSE(fs::exists(fs::path(drive_c.path()) / "TOOLS"));
 }
 
+TEST_F(Installer, DirectoriesLongerThanTheFieldAreInstalledWhole) {
+    // "C:" and the closing backslash make 45 characters of each path: 42 after "C:\", two
+    // more than the directory field shows.
+    start({fixture("long_paths")});
+    accept_destinations();
+    EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
+    const fs::path c(drive_c.path());
+    EXPECT_TRUE(fs::is_directory(c / "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEE"));
+    EXPECT_TRUE(fs::is_directory(c / "SYSTEM01/SYSTEM02/SYSTEM03/SYSTEM04/SYS56"));
+    EXPECT_FALSE(fs::exists(c / "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEE"));
+    EXPECT_FALSE(fs::exists(c / "SYSTEM01/SYSTEM02/SYSTEM03/SYSTEM04/SYS5"));
+}
+
 TEST_F(Installer, OptionalPartsAreChosenWithTheSpacebar) {
     start({fixture("options")});
     wait("Optional Installation Selection");
