@@ -321,10 +321,11 @@ int apply_command_line(const CommandLine& command_line, std::string& error) {
     started_machine_text() = command_line.machine;
     started_command_line().check = command_line.check;
     // Absolute, so that a chained run started in another directory writes the same log.
-    started_command_line().log_file = command_line.log_file;
-    if (!command_line.log_file.empty() && command_line.log_file[0] != '/') {
+    std::string& log_file = started_command_line().log_file;
+    log_file = command_line.log_file;
+    if (!log_file.empty() && log_file[0] != '/') {
         std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-        if (cwd) started_command_line().log_file = std::string(cwd.get()) + "/" + command_line.log_file;
+        if (cwd) log_file = std::string(cwd.get()) + "/" + log_file;
     }
     program_arguments.assign(1, installer_program_path());
     program_arguments.insert(program_arguments.end(), command_line.dos_arguments.begin(),
