@@ -1,12 +1,12 @@
 // wrenfold-unzip: the installer's ZIP engine on the command line.
 #include <getopt.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/dos_path.h"
+#include "platform/system.h"
 #include "unzip/zip_archive.h"
 
 namespace {
@@ -46,7 +46,7 @@ std::string printable(const std::string& text) {
 
 class TerminalZipOutput : public wf::ZipOutput {
   public:
-    TerminalZipOutput() : interactive_(isatty(STDIN_FILENO) == 1) {}
+    TerminalZipOutput() : interactive_(wf::standard_input_is_terminal()) {}
 
     void print(const std::string& text) override { std::fputs(printable(text).c_str(), stdout); }
     void print_error(const std::string& text) override {

@@ -57,4 +57,8 @@ bool read_standard_input_line(std::string& line, std::size_t capacity) {
 
 std::string installer_program_path() { return "A:\\WRENFOLD.EXE"; }
 
+bool standard_input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+
+bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
 }  // namespace wf

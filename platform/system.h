@@ -31,6 +31,10 @@ uint32_t free_memory_size();
 // end included when it fits). Returns false at the end of the input.
 bool read_standard_input_line(std::string& line, std::size_t capacity);
 
+// Whether standard input, and standard output, are terminals.
+bool standard_input_is_terminal();
+bool standard_output_is_terminal();
+
 // The installer's own DOS path, on the distribution drive ("A:\WRENFOLD.EXE").
 std::string installer_program_path();
 

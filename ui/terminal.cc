@@ -2,7 +2,6 @@
 // screen model with PC attributes in code page 437, and reading keys as PC key codes.
 #include <curses.h>
 #include <langinfo.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -168,7 +167,7 @@ bool terminal_start(int& rows, int& columns) {
     Terminal& t = terminal();
     // Only the character type: message texts and number formats stay those of the C locale.
     std::setlocale(LC_CTYPE, "");
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    if (!standard_input_is_terminal() || !standard_output_is_terminal()) {
         std::fputs("wrenfold: needs a terminal for its screens (standard input and output)\n",
                    stderr);
         return false;
