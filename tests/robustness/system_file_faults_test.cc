@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -14,10 +15,13 @@
 #include "sysfiles/autoexec.h"
 #include "sysfiles/config_sys.h"
 #include "sysfiles/system_file_testing.h"
+#include "tests/term/term_harness.h"
+#include "unzip/test_archive.h"
 
 namespace wf {
 namespace {
 
+namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 // Runs body in a forked child whose files cannot grow beyond limit bytes (SIGXFSZ ignored, so
@@ -109,6 +113,78 @@ TEST(SystemFileFaults, KilledDuringRewriteLeavesTheOldOrTheNewFile) {
         EXPECT_TRUE(now == on_disk[0] || now == on_disk[1])
             << "round " << round << ": " << now.size() << " bytes, a mix";
     }
+}
+
+// The whole installer, unattended, on a disk that holds at most 16 blocks of 512 bytes per file.
+class FullDiskRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directory(work_.path() / "disk");
+        fs::create_directory(work_.path() / "c");
+        write_host_file(work_.path() / "c/CONFIG.SYS", config_);
+        write_host_file(work_.path() / "c/AUTOEXEC.BAT", autoexec_);
+        write_host_file(work_.path() / "disk/SMALL.TXT", "small\r\n");
+        write_host_file(work_.path() / "disk/BIG.DAT", std::string(20000, 'b'));
+    }
+    int run(const std::string& script) {
+        write_host_file(work_.path() / "disk/INSTALL.001", script);
+        const std::string command = "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"";
+        if (!t_.start_program(
+                "/bin/sh",
+                {"-c", command, WF_BINARY, "--unattended", "--sysfiles=yes", "--drive",
+                 "C=" + (work_.path() / "c").string(), (work_.path() / "disk").string()}))
+            return -1;
+        return t_.wait_exit();
+    }
+    void expect_system_files_unchanged() {
+        EXPECT_EQ(read_host_file(work_.path() / "c/CONFIG.SYS"), config_);
+        EXPECT_EQ(read_host_file(work_.path() / "c/AUTOEXEC.BAT"), autoexec_);
+    }
+
+    HostTempDir work_;
+    const std::string config_ = long_system_file("FILES=10\r\n");
+    const std::string autoexec_ = long_system_file("PATH C:\\DOS\r\n");
+    term::Terminal t_;
+};
+
+TEST_F(FullDiskRun, CopyingEndsWithErrorWritingAndTouchesNoSystemFile) {
+    EXPECT_EQ(run("USER,APP,\"App\",C:\\APP\r\nFILE,APP,BIG.DAT\r\nCONFIGFILES,30\r\n"
+                  "PATH,APP\r\nEND\r\n"),
+              12)
+        << t_.output();
+    EXPECT_NE(t_.output().find("Error writing: C:\\APP\\BIG.DAT"), std::string::npos)
+        << t_.output();
+    expect_system_files_unchanged();
+}
+
+TEST_F(FullDiskRun, ExtractingEndsWithTheArchiveErrorAndTouchesNoSystemFile) {
+    testing::TestArchive archive;
+    archive.members.push_back(
+        testing::TestMember{.name = "BIG.BIN", .data = std::string(100000, 'z'), .method = 8});
+    write_host_file(work_.path() / "disk/BIG.ZIP", archive.build());
+    EXPECT_EQ(run("USER,APP,\"App\",C:\\APP\r\nFILE,APP,BIG.ZIP\r\nUNZIP,APP,BIG\r\n"
+                  "CONFIGFILES,30\r\nPATH,APP\r\nEND\r\n"),
+              19)
+        << t_.output();
+    // Unattended, the write-error question is answered "no": the installation stops.
+    EXPECT_NE(t_.output().find("big.bin:  write error (disk full?).  Continue? (y/n/^C) "),
+              std::string::npos)
+        << t_.output();
+    EXPECT_NE(t_.output().find("Error decompressing C:\\APP\\BIG.zip"), std::string::npos);
+    expect_system_files_unchanged();
+}
+
+TEST_F(FullDiskRun, RewritingSystemFilesFailsAndKeepsThemByteForByte) {
+    EXPECT_EQ(run("USER,APP,\"App\",C:\\APP\r\nFILE,APP,SMALL.TXT\r\nCONFIGFILES,30\r\n"
+                  "PATH,APP\r\nEND\r\n"),
+              0)
+        << t_.output();
+    EXPECT_NE(t_.output().find("Config.sys not updated - Write Error"), std::string::npos)
+        << t_.output();
+    EXPECT_NE(t_.output().find(kAutoexecWriteError), std::string::npos) << t_.output();
+    EXPECT_EQ(read_host_file(work_.path() / "c/APP/SMALL.TXT"), "small\r\n");
+    expect_system_files_unchanged();
+    EXPECT_EQ(host_names(work_.path() / "c"), (Names{"APP", "AUTOEXEC.BAT", "CONFIG.SYS"}));
 }
 
 }  // namespace
