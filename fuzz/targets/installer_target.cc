@@ -131,7 +131,6 @@ int installer(const uint8_t* data, std::size_t size) {
                                       "--on-space=continue",
                                       "--no-run",
                                       "--overwrite=yes",
-                                      "--select=OPT",
                                       "--drive",
                                       "C=" + sandbox.path("drive_c").string(),
                                       sandbox.path("disk").string()};

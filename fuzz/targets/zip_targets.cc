@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "fuzz/targets/fuzz_targets.h"
@@ -28,8 +29,12 @@ class Sandbox {
   public:
     static Sandbox& fresh() {
         static Sandbox sandbox;
-        sandbox.remove(sandbox.root_ / "drive");
-        sandbox.make_drive();
+        // Most runs leave the drive as it was made; only the others pay for making it anew.
+        if (!sandbox.untouched()) {
+            remove(sandbox.root_ / "drive");
+            sandbox.make_drive();
+        }
+        sandbox.map();
         return sandbox;
     }
     // The drive map may be gone already at exit: only the files are removed.
@@ -42,11 +47,20 @@ class Sandbox {
             .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
-    // Traps when anything is beside the drive or in the neighbour, or the link was replaced.
-    void check_confinement(std::size_t entries_at_drive_root) const {
-        if (entries(root_) != 2 || entries(root_ / "drive") != entries_at_drive_root ||
-            !fs::is_empty(root_ / "outside") || !fs::is_symlink(root_ / "drive" / "OUT" / "LINK"))
+    // Traps when anything is beside the drive, in the neighbour or at the drive's root (but
+    // OUT and the archive), or the link was replaced.
+    void check_confinement() const {
+        if (entries(root_) != 2 || !fs::is_empty(root_ / "outside") ||
+            !fs::is_symlink(root_ / "drive" / "OUT" / "LINK"))
             __builtin_trap();
+        for (const fs::directory_entry& e : fs::directory_iterator(root_ / "drive"))
+            if (e.path().filename() != "OUT" && e.path().filename() != "T.ZIP") __builtin_trap();
+    }
+
+    // The archive as the drive holds it now.
+    std::string archive() const {
+        std::ifstream in(root_ / "drive" / "T.ZIP", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
   private:
@@ -55,6 +69,7 @@ class Sandbox {
         if (mkdtemp(pattern.data()) == nullptr) __builtin_trap();
         root_ = pattern;
         fs::create_directories(root_ / "outside");
+        make_drive();
     }
 
     static std::size_t entries(const fs::path& directory) {
@@ -72,10 +87,24 @@ class Sandbox {
         fs::remove_all(tree, ignored);
     }
 
-    // Maps the drive anew each run: other code in the process may have changed the drive map.
+    // The drive holds OUT (with only LINK in it) and at most the archive T.ZIP.
+    bool untouched() const {
+        std::error_code error;
+        const fs::path out = root_ / "drive" / "OUT";
+        if (!fs::is_directory(out, error) || entries(out) != 1 ||
+            !fs::is_symlink(out / "LINK", error))
+            return false;
+        const std::size_t at_root = entries(root_ / "drive");
+        return at_root == 1 || (at_root == 2 && fs::is_regular_file(root_ / "drive" / "T.ZIP"));
+    }
+
     void make_drive() const {
         fs::create_directories(root_ / "drive" / "OUT");
         fs::create_directory_symlink("../../outside", root_ / "drive" / "OUT" / "LINK");
+    }
+
+    // Maps the drive anew each run: other code in the process may have changed the drive map.
+    void map() const {
         reset_drive_map();
         if (map_drive(2, (root_ / "drive").string()) != 0 || select_drive(2) != 0 ||
             change_directory("C:\\OUT") != 0)
@@ -92,7 +121,10 @@ int extract_archive(const uint8_t* data, std::size_t size) {
     sandbox.write("T.ZIP", data, size);
     RecordingOutput output;
     wf::extract_archive("C:\\T.ZIP", TransferMode::None, output);
-    sandbox.check_confinement(2);  // T.ZIP and OUT
+    sandbox.check_confinement();
+    // A member that climbed to the drive's root could have replaced the archive.
+    if (sandbox.archive() != std::string_view(reinterpret_cast<const char*>(data), size))
+        __builtin_trap();
     return 0;
 }
 
@@ -113,7 +145,7 @@ int mapname(const uint8_t* data, std::size_t size) {
         for (const fs::path& part : path)
             if (part == "..") __builtin_trap();
     }
-    sandbox.check_confinement(1);  // OUT
+    sandbox.check_confinement();
     return 0;
 }
 
