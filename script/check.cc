@@ -10,11 +10,14 @@
 #include "engine/file_transfer.h"
 #include "engine/program_launch.h"
 #include "machine/machine_flags.h"
+#include "machine/requirements.h"
 #include "platform/dos_path.h"
+#include "platform/machine_probes.h"
 #include "script/fatal_error.h"
 #include "script/interpreter.h"
 #include "script/program_state.h"
 #include "script/tokenizer.h"
+#include "script/unattended.h"
 #include "ui/destinations.h"
 #include "ui/text.h"
 
@@ -53,6 +56,43 @@ std::string file_name_of(const std::string& path) {
     const std::size_t cut = path.find_last_of("\\:");
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
+
+// While alive, the probes describe a machine that meets every requirement a script can state,
+// and a requirement that still fails is passed as the unattended mode passes it (no dialog).
+// Requirement lines then stop only at their own faults: what a machine lacks is no fault of
+// the script.
+class AmpleMachine {
+  public:
+    AmpleMachine() : described_(machine_settings()) {
+        if (const UnattendedAnswers* answers = unattended_answers()) answers_ = *answers;
+        had_answers_ = unattended_answers() != nullptr;
+        constexpr int32_t kAmpleKb = 1 << 20;
+        MachineSettings ample = described_;
+        ample.dos_major = 9;
+        ample.dos_minor = 99;
+        ample.cpu = 486;
+        ample.fpu = true;
+        ample.ram_kb = ample.ems_kb = ample.xms_kb = kAmpleKb;
+        ample.ems_present = ample.vcpi = ample.dpmi = true;
+        ample.dpmi_major = 9;
+        ample.dpmi_minor = 99;
+        set_machine_settings(ample);
+        UnattendedAnswers passing;
+        passing.continue_at_requirement = true;
+        set_unattended_answers(&passing);
+    }
+    ~AmpleMachine() {
+        set_machine_settings(described_);
+        set_unattended_answers(had_answers_ ? &answers_ : nullptr);
+    }
+    AmpleMachine(const AmpleMachine&) = delete;
+    AmpleMachine& operator=(const AmpleMachine&) = delete;
+
+  private:
+    MachineSettings described_;
+    UnattendedAnswers answers_;
+    bool had_answers_ = false;
+};
 
 class Checker;
 Checker* active_checker = nullptr;
@@ -257,6 +297,11 @@ class Checker {
     ScriptSteps check_steps() {
         ScriptSteps steps;
         steps.open_module = [this](int number) { return open_module(number); };
+        steps.check_requirement = [](const std::string& keyword, const std::string& line,
+                                     uint16_t position) {
+            AmpleMachine machine;
+            check_requirement(keyword, line, position);
+        };
         steps.select_options = [this](EntryList<DestinationEntry>&) { check_entry_count(); };
         steps.transfer_files = [this](EntryList<DestinationEntry>&, const std::string&) {
             check_transfer();

@@ -81,6 +81,13 @@ TEST(ScriptCheck, EachProblemIsReportedWithItsFileLineAndText) {
          "DATA/check/sequence/disk2/install.002:3: error: Invalid command: line 3\n"
          "DATA/check/sequence/disk2/install.002:4: error: INSTALL.003 is on none of the disks\n",
          10},
+        // Requirement lines stop at a missing argument, whatever the machine lacks.
+        {"--machine cpu=86,ram=256,fpu=no check/requirements",
+         "DATA/check/requirements/INSTALL.001:2: error: Token was expected but not found: line "
+         "2\n"
+         "DATA/check/requirements/INSTALL.001:6: error: Token was expected but not found: line "
+         "6\n",
+         3},
         // -A names the script, as for an installation.
         {"-ASETUP check/named", "", 0},
         {"check", "DATA/check/INSTALL.001:0: error: Error opening install.001\n", 2},
