@@ -1,6 +1,7 @@
 #include "unzip/extraction_state.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -52,6 +53,22 @@ bool next_compressed_byte(ExtractionState& state, uint8_t& byte) {
 
 void fill_bit_buffer(ExtractionState& state) {
     if (state.bit_count >= 25) return;
+    if (state.input_unread >= 8 && state.remaining_compressed >= 8) {
+        // Whole bytes up to 56 valid bits in one load: the same bytes in the same order as one
+        // at a time, so fewer refills and no call per byte.
+        uint64_t next;
+        std::memcpy(&next, state.input.data() + state.input_position, 8);
+        if constexpr (std::endian::native == std::endian::big) next = __builtin_bswap64(next);
+        unsigned bytes = (63 - state.bit_count) >> 3;
+        next &= (uint64_t{1} << (bytes * 8)) - 1;
+        state.bit_buffer |= next << state.bit_count;
+        state.bit_count += bytes * 8;
+        state.input_position += bytes;
+        state.input_unread -= bytes;
+        state.remaining_compressed -= static_cast<int32_t>(bytes);
+        state.last_byte = static_cast<uint8_t>(next >> (bytes * 8 - 8));
+        return;
+    }
     bool added = false;
     uint8_t byte;
     while (state.bit_count < 25 && next_compressed_byte(state, byte)) {

@@ -174,8 +174,9 @@ bool refill_input(ExtractionState& state);
 // the archive has no more data. The delivered byte is also kept in `last_byte`.
 bool next_compressed_byte(ExtractionState& state, uint8_t& byte);
 
-// Adds whole bytes above the valid bits until at least 25 bits are valid or no byte comes;
-// sets `end_of_data` when not even one byte could be added.
+// Adds whole bytes above the valid bits until at least 25 bits are valid (up to 56 when the
+// input buffer and the member have the bytes) or no byte comes; sets `end_of_data` when not
+// even one byte could be added.
 void fill_bit_buffer(ExtractionState& state);
 
 // Passes `count` bytes from the start of the work area to the output.

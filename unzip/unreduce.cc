@@ -45,6 +45,28 @@ bool read_follower_sets(ExtractionState& state, ExpandLayout& area) {
 bool next_character(ExtractionState& state, const ExpandLayout& area, uint8_t last,
                     uint32_t& character) {
     const uint32_t length = area.set_lengths[last];
+    // With the 9 bits that the longest character takes at hand, one look at the bits; near
+    // the member's end bit by bit, so that the data runs out where it did.
+    if (state.bit_count < 9 && state.input_unread >= 8 && state.remaining_compressed >= 8)
+        fill_bit_buffer(state);
+    if (state.bit_count >= 9) {
+        const uint32_t bits = static_cast<uint32_t>(state.bit_buffer);
+        unsigned used;
+        if (length == 0) {
+            character = bits & 0xFF;
+            used = 8;
+        } else if (bits & 1) {
+            character = (bits >> 1) & 0xFF;
+            used = 9;
+        } else {
+            const unsigned width = kIndexBits[length];
+            character = area.followers[last][(bits >> 1) & ((1u << width) - 1)];
+            used = 1 + width;
+        }
+        state.bit_buffer >>= used;
+        state.bit_count -= used;
+        return true;
+    }
     if (length == 0) return take_bits(state, 8, character);
     uint32_t plain;
     if (!take_bits(state, 1, plain)) return false;
