@@ -1,11 +1,11 @@
 // The fatal-error windows of bad scripts, as a user sees them in a terminal.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
 
 namespace wf {
@@ -17,37 +17,14 @@ std::string fixture(const std::string& name) {
     return std::string(WF_TEST_DATA) + "/script/" + name;
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "wf-script-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-// The screen row that shows text, or -1.
-int row_of(const term::Terminal& t, const std::string& text) {
-    for (int row = 0; row < t.rows(); ++row)
-        if (t.row_text(row).find(text) != std::string::npos) return row;
-    return -1;
-}
-
 class FatalWindow : public ::testing::Test {
   protected:
-    TempDir drive_c;
+    HostTempDir drive_c;
     term::Terminal terminal;
 
     // Starts the installer on the disk and waits for the fatal-error window.
     void start(const std::string& disk, const std::vector<std::string>& dos_arguments = {}) {
-        std::vector<std::string> arguments = {"--drive", "C=" + drive_c.path(), disk};
+        std::vector<std::string> arguments = {"--drive", "C=" + drive_c.str(), disk};
         arguments.insert(arguments.end(), dos_arguments.begin(), dos_arguments.end());
         ASSERT_TRUE(terminal.start(arguments));
         ASSERT_TRUE(terminal.wait_for_text("Press a key to terminate..."))
@@ -57,7 +34,7 @@ class FatalWindow : public ::testing::Test {
 
     // The line is in the window, centred on its row; returns the row.
     int expect_line(const std::string& text) {
-        const int row = row_of(terminal, text);
+        const int row = terminal.row_of(text);
         EXPECT_GE(row, 0) << "missing: " << text << "\n" << terminal.screen_text();
         return row;
     }
@@ -100,7 +77,7 @@ TEST_F(FatalWindow, LabelMustBeDeclaredBeforeUse) {
 }
 
 TEST_F(FatalWindow, MissingFirstModule) {
-    TempDir empty_disk;
+    HostTempDir empty_disk;
     start(empty_disk.path());
     expect_line("Error opening install.001");
     EXPECT_EQ(exit_after_key(), 2);
@@ -131,7 +108,7 @@ TEST_F(FatalWindow, LanguageFileAndOnErrorReplaceTheTexts) {
     expect_line("Feld fehlt - bitte Skript pruefen: Zeile, Num 3");
     const int heading = expect_line("The following unrecoverable error has occurred:");
     EXPECT_EQ(expect_line("Ring the help line, 555-0100, and quote the error code."), heading + 5);
-    EXPECT_EQ(row_of(terminal, "Please refer to your documentation"), -1);
+    EXPECT_EQ(terminal.row_of("Please refer to your documentation"), -1);
     EXPECT_EQ(exit_after_key(), 3);
 }
 
@@ -147,7 +124,7 @@ TEST_F(FatalWindow, BadInputEndsWithAnErrorNotACrash) {
     };
     for (const Case& c : cases) {
         term::Terminal t;
-        ASSERT_TRUE(t.start({"--drive", "C=" + drive_c.path(), fixture(c.disk)}));
+        ASSERT_TRUE(t.start({"--drive", "C=" + drive_c.str(), fixture(c.disk)}));
         ASSERT_TRUE(t.wait_for_text(c.line)) << c.disk << "\n" << t.screen_text();
         t.send_key("Enter");
         EXPECT_EQ(t.wait_exit(), c.code) << c.disk;
@@ -155,9 +132,9 @@ TEST_F(FatalWindow, BadInputEndsWithAnErrorNotACrash) {
 }
 
 TEST(ScriptRun, LastLineWithoutLineEndStillEnds) {
-    TempDir drive_c;
+    HostTempDir drive_c;
     term::Terminal t;
-    ASSERT_TRUE(t.start({"--drive", "C=" + drive_c.path(), fixture("no_final_newline")}));
+    ASSERT_TRUE(t.start({"--drive", "C=" + drive_c.str(), fixture("no_final_newline")}));
     EXPECT_EQ(t.wait_exit(), 0) << t.screen_text();
 }
 

@@ -2,17 +2,14 @@
 // what they showed, and file helpers on a test drive.
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sysfiles/system_file.h"
+#include "tests/support/host_files.h"
 
 namespace wf {
 
@@ -49,18 +46,6 @@ class ScopedReplaceFailure {
     ScopedReplaceFailure& operator=(const ScopedReplaceFailure&) = delete;
 };
 
-inline void write_host_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string read_host_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The names in a host directory, to see that no temporary file was left behind.
 inline std::vector<std::string> host_names(const std::filesystem::path& directory) {
     std::vector<std::string> names;
@@ -69,25 +54,5 @@ inline std::vector<std::string> host_names(const std::filesystem::path& director
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// A host directory of its own for the life of the object (a disk or a drive for the program).
-class HostTempDir {
-  public:
-    HostTempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wf-sys-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~HostTempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    HostTempDir(const HostTempDir&) = delete;
-    HostTempDir& operator=(const HostTempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-
-  private:
-    std::filesystem::path path_;
-};
 
 }  // namespace wf

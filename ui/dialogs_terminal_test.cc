@@ -1,12 +1,11 @@
 // The destination dialog, the optional selection and the disk prompts of the wrenfold program,
 // run on installation scripts in a pseudo-terminal.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
 
 namespace wf {
@@ -16,38 +15,15 @@ namespace fs = std::filesystem;
 
 std::string fixture(const std::string& name) { return std::string(WF_TEST_DATA) + "/ui/" + name; }
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "wf-dialogs-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-// The screen row that shows text, or -1.
-int row_of(const term::Terminal& t, const std::string& text) {
-    for (int row = 0; row < t.rows(); ++row)
-        if (t.row_text(row).find(text) != std::string::npos) return row;
-    return -1;
-}
-
 class Installer : public ::testing::Test {
   protected:
-    TempDir drive_c;
-    TempDir drive_d;
+    HostTempDir drive_c;
+    HostTempDir drive_d;
     term::Terminal terminal;
 
     void start(const std::vector<std::string>& disks) {
-        std::vector<std::string> arguments = {"--drive", "C=" + drive_c.path(), "--drive",
-                                              "D=" + drive_d.path()};
+        std::vector<std::string> arguments = {"--drive", "C=" + drive_c.str(), "--drive",
+                                              "D=" + drive_d.str()};
         arguments.insert(arguments.end(), disks.begin(), disks.end());
         ASSERT_TRUE(terminal.start(arguments));
     }
@@ -96,7 +72,7 @@ class DestinationDialog : public Installer {
 };
 
 TEST_F(DestinationDialog, ShowsEveryEntryWithItsPath) {
-    EXPECT_EQ(row_of(terminal, "Destination Directory Entry"), 2);
+    EXPECT_EQ(terminal.row_of("Destination Directory Entry"), 2);
     EXPECT_EQ(terminal.cell(1, 19).cp437, 0xDA);
     EXPECT_EQ(terminal.cell(10, 4).cp437, 0xDA);
     EXPECT_EQ(terminal.cell(15, 74).cp437, 0xD9);
@@ -110,12 +86,12 @@ TEST_F(DestinationDialog, ShowsEveryEntryWithItsPath) {
 }
 
 TEST(DestinationDialogLayout, FollowsTheTerminalSize) {
-    TempDir drive_c;
+    HostTempDir drive_c;
     term::Terminal t(30, 100);
-    ASSERT_TRUE(t.start({"--drive", "C=" + drive_c.path(), fixture("destinations")}));
+    ASSERT_TRUE(t.start({"--drive", "C=" + drive_c.str(), fixture("destinations")}));
     ASSERT_TRUE(t.wait_for_text("Destination Directory Entry")) << t.screen_text();
     t.settle();
-    EXPECT_EQ(row_of(t, "Destination Directory Entry"), 4);  // title rows 3 to 5
+    EXPECT_EQ(t.row_of("Destination Directory Entry"), 4);  // title rows 3 to 5
     EXPECT_EQ(t.cell(3, 29).cp437, 0xDA);
     EXPECT_EQ(t.cell(13, 14).cp437, 0xDA);  // entries rows 13 to 18, columns 14 to 84
     EXPECT_EQ(t.cell(18, 84).cp437, 0xD9);
@@ -142,12 +118,12 @@ TEST_P(DirectoryField, AcceptsDosNamesAndKeepsTheCursorOnOthers) {
     type_directory(c.typed);
     if (*c.created == '\0') {
         expect_cursor(kAppRow, kDirectoryCol);
-        EXPECT_EQ(row_of(terminal, "Are these entries okay?"), -1);
+        EXPECT_EQ(terminal.row_of("Are these entries okay?"), -1);
         return;
     }
     confirm_and_finish();
-    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / c.created)) << c.created;
-    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / "FIXED"));
+    EXPECT_TRUE(fs::is_directory(drive_c.path() / c.created)) << c.created;
+    EXPECT_TRUE(fs::is_directory(drive_c.path() / "FIXED"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,13 +150,13 @@ TEST_F(DestinationDialog, AWholePathInTheDirectoryFieldSetsTheDrive) {
     EXPECT_EQ(terminal.cell(20, 15).cp437, 0xC3);
     terminal.send_key("Enter");
     EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
-    EXPECT_TRUE(fs::is_directory(fs::path(drive_d.path()) / "GAMES"));
-    EXPECT_FALSE(fs::exists(fs::path(drive_c.path()) / "D:"));
+    EXPECT_TRUE(fs::is_directory(drive_d.path() / "GAMES"));
+    EXPECT_FALSE(fs::exists(drive_c.path() / "D:"));
 }
 
 TEST_F(DestinationDialog, FixedEntryEditsOnlyItsDriveAndShowsTheNotice) {
     const std::string notice = "The directory portion of this entry cannot be changed";
-    EXPECT_EQ(row_of(terminal, notice), -1);
+    EXPECT_EQ(terminal.row_of(notice), -1);
     terminal.send_key("Tab");
     terminal.send_key("Tab");
     expect_cursor(kSysRow, kDriveCol);
@@ -190,14 +166,14 @@ TEST_F(DestinationDialog, FixedEntryEditsOnlyItsDriveAndShowsTheNotice) {
     terminal.send_key("Tab");  // the directory is skipped
     terminal.settle();
     EXPECT_NE(terminal.cursor(), std::make_pair(kSysRow, kDirectoryCol));
-    EXPECT_EQ(row_of(terminal, notice), -1);  // the border is plain again
+    EXPECT_EQ(terminal.row_of(notice), -1);  // the border is plain again
     terminal.send_key("ShiftTab");
     expect_cursor(kSysRow, kDriveCol);
     terminal.send_text("d");
     terminal.send_key("CtrlEnter");
     confirm_and_finish();
-    EXPECT_TRUE(fs::is_directory(fs::path(drive_d.path()) / "FIXED"));
-    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / "APP"));
+    EXPECT_TRUE(fs::is_directory(drive_d.path() / "FIXED"));
+    EXPECT_TRUE(fs::is_directory(drive_c.path() / "APP"));
 }
 
 TEST_F(DestinationDialog, RefusesUnknownAndDistributionDrives) {
@@ -225,7 +201,7 @@ TEST_F(DestinationDialog, RefusesUnknownAndDistributionDrives) {
     terminal.send_text("d");
     terminal.send_key("CtrlEnter");
     confirm_and_finish();
-    EXPECT_TRUE(fs::is_directory(fs::path(drive_d.path()) / "APP"));
+    EXPECT_TRUE(fs::is_directory(drive_d.path() / "APP"));
 }
 
 TEST_F(DestinationDialog, NoKeepsTheEditsAndEscapeRestoresThem) {
@@ -253,7 +229,7 @@ TEST_F(DestinationDialog, NoKeepsTheEditsAndEscapeRestoresThem) {
     for (int row = 0; row < terminal.rows(); ++row)
         ASSERT_EQ(terminal.row_text(row), std::string(80, ' ')) << row;
     EXPECT_EQ(terminal.attribute(12, 40), 0x07);
-    EXPECT_FALSE(fs::exists(fs::path(drive_c.path()) / "TOOLS"));
+    EXPECT_FALSE(fs::exists(drive_c.path() / "TOOLS"));
 }
 
 TEST_F(Installer, DirectoriesLongerThanTheFieldAreInstalledWhole) {
@@ -262,7 +238,7 @@ TEST_F(Installer, DirectoriesLongerThanTheFieldAreInstalledWhole) {
     start({fixture("long_paths")});
     accept_destinations();
     EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
-    const fs::path c(drive_c.path());
+    const fs::path& c = drive_c.path();
     EXPECT_TRUE(fs::is_directory(c / "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEE"));
     EXPECT_TRUE(fs::is_directory(c / "SYSTEM01/SYSTEM02/SYSTEM03/SYSTEM04/SYS56"));
     EXPECT_FALSE(fs::exists(c / "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEE"));
@@ -277,13 +253,13 @@ TEST_F(Installer, OptionalPartsAreChosenWithTheSpacebar) {
     EXPECT_EQ(terminal.cell(16, 69).cp437, 0xD9);
     EXPECT_EQ(terminal.cell(3, 9).cp437, 0xDA);
     EXPECT_EQ(terminal.cell(5, 69).cp437, 0xD9);
-    EXPECT_EQ(row_of(terminal, "Optional Installation Selection"), 4);
-    EXPECT_EQ(row_of(terminal, "Please press your spacebar"), 9);
+    EXPECT_EQ(terminal.row_of("Optional Installation Selection"), 4);
+    EXPECT_EQ(terminal.row_of("Please press your spacebar"), 9);
     EXPECT_EQ(terminal.row_cp437(12).substr(21, 17), "( ) Documentation");
     EXPECT_EQ(terminal.row_cp437(13).substr(21, 15), "( ) Extra tools");
     EXPECT_EQ(terminal.row_cp437(14).substr(21, 9), "( ) Games");
-    EXPECT_EQ(row_of(terminal, "Main program"), -1);
-    EXPECT_EQ(row_of(terminal, "Manuals and examples"), 21);  // the description pop-up
+    EXPECT_EQ(terminal.row_of("Main program"), -1);
+    EXPECT_EQ(terminal.row_of("Manuals and examples"), 21);  // the description pop-up
 
     terminal.send_key("Space");
     ASSERT_TRUE(terminal.wait_for_text_at(12, "(•) Documentation")) << terminal.screen_text();
@@ -318,10 +294,10 @@ TEST_F(Installer, OptionalPartsAreChosenWithTheSpacebar) {
     terminal.send_key("Enter");
 
     wait("Destination Directory Entry");
-    EXPECT_GE(row_of(terminal, "Main program"), 0);
-    EXPECT_GE(row_of(terminal, "Documentation"), 0);
-    EXPECT_EQ(row_of(terminal, "Extra tools"), -1);
-    EXPECT_EQ(row_of(terminal, "Games"), -1);
+    EXPECT_GE(terminal.row_of("Main program"), 0);
+    EXPECT_GE(terminal.row_of("Documentation"), 0);
+    EXPECT_EQ(terminal.row_of("Extra tools"), -1);
+    EXPECT_EQ(terminal.row_of("Games"), -1);
     terminal.send_key("CtrlEnter");
     wait("Are these entries okay?");
     terminal.send_key("Enter");
@@ -335,21 +311,21 @@ TEST_F(Installer, OptionalPartsAreChosenWithTheSpacebar) {
 TEST_F(Installer, ALongCheckListKeepsItsTitleOnTheScreen) {
     start({fixture("fourteen_options")});
     wait("Optional Installation Selection");
-    EXPECT_EQ(row_of(terminal, "Optional Installation Selection"), 1);  // rows 0 to 2
+    EXPECT_EQ(terminal.row_of("Optional Installation Selection"), 1);  // rows 0 to 2
     EXPECT_EQ(terminal.cell(3, 9).cp437, 0xDA);  // 20 rows right below it: rows 3 to 22
     EXPECT_EQ(terminal.cell(22, 69).cp437, 0xD9);
-    EXPECT_EQ(row_of(terminal, "Part13"), 20);
+    EXPECT_EQ(terminal.row_of("Part13"), 20);
     terminal.send_key("Space");
     terminal.send_key("CtrlEnter");
     wait("Are these entries okay?");
     terminal.send_key("Enter");
     wait("Destination Directory Entry");
-    EXPECT_GE(row_of(terminal, "Part0"), 0);
-    EXPECT_GE(row_of(terminal, "Wrenfold Installer"), 0);  // the installer screen is still there
+    EXPECT_GE(terminal.row_of("Part0"), 0);
+    EXPECT_GE(terminal.row_of("Wrenfold Installer"), 0);  // the installer screen is still there
     accept_destinations();
     EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
-    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / "P0"));
-    EXPECT_FALSE(fs::exists(fs::path(drive_c.path()) / "P1"));
+    EXPECT_TRUE(fs::is_directory(drive_c.path() / "P0"));
+    EXPECT_FALSE(fs::exists(drive_c.path() / "P1"));
 }
 
 TEST_F(Installer, SecondModuleIsReadFromTheNextDisk) {
@@ -360,8 +336,8 @@ TEST_F(Installer, SecondModuleIsReadFromTheNextDisk) {
     EXPECT_EQ(terminal.cell(13, 61).cp437, 0xD9);
     terminal.send_key("Enter");
     EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
-    EXPECT_TRUE(fs::exists(fs::path(drive_c.path()) / "APP" / "ONE.TXT"));
-    EXPECT_TRUE(fs::exists(fs::path(drive_c.path()) / "APP" / "TWO.TXT"));
+    EXPECT_TRUE(fs::exists(drive_c.path() / "APP" / "ONE.TXT"));
+    EXPECT_TRUE(fs::exists(drive_c.path() / "APP" / "TWO.TXT"));
 }
 
 TEST_F(Installer, MissingNextModuleAsksForTheDiskAgain) {
@@ -393,8 +369,8 @@ TEST_F(Installer, ChainStartsTheNextInstallationFromItsDisk) {
     ASSERT_TRUE(terminal.wait_for_text("Second product")) << terminal.screen_text();
     accept_destinations();
     EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
-    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / "FIRST"));
-    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / "SECOND"));
+    EXPECT_TRUE(fs::is_directory(drive_c.path() / "FIRST"));
+    EXPECT_TRUE(fs::is_directory(drive_c.path() / "SECOND"));
 }
 
 TEST_F(Installer, ChainWithoutAFurtherInstallationKeepsAskingForTheDisk) {
@@ -421,7 +397,7 @@ TEST_F(Installer, ChainAnsweredNoEndsTheRun) {
     wait("Do you want to install another module?");
     terminal.send_text("n");
     EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
-    EXPECT_FALSE(fs::exists(fs::path(drive_c.path()) / "SECOND"));
+    EXPECT_FALSE(fs::exists(drive_c.path() / "SECOND"));
 }
 
 TEST_F(Installer, FourteenEntriesFillTheDialog) {
@@ -429,25 +405,20 @@ TEST_F(Installer, FourteenEntriesFillTheDialog) {
     wait("Destination Directory Entry");
     EXPECT_EQ(terminal.cell(4, 4).cp437, 0xDA);  // rows 4 to 21 on 25 rows
     EXPECT_EQ(terminal.cell(21, 74).cp437, 0xD9);
-    EXPECT_EQ(row_of(terminal, "Part13"), 19);
+    EXPECT_EQ(terminal.row_of("Part13"), 19);
     accept_destinations();
     EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
-    EXPECT_TRUE(fs::is_directory(fs::path(drive_c.path()) / "P13"));
+    EXPECT_TRUE(fs::is_directory(drive_c.path() / "P13"));
 }
 
 TEST_F(Installer, MoreThanFourteenEntriesAreRefused) {
     start({fixture("too_many")});
     wait("Press a key to terminate...");
-    EXPECT_GE(row_of(terminal, "Too many USER entries: at most 14 are allowed"), 0)
+    EXPECT_GE(terminal.row_of("Too many USER entries: at most 14 are allowed"), 0)
         << terminal.screen_text();
-    EXPECT_EQ(row_of(terminal, "Optional Installation Selection"), -1);
+    EXPECT_EQ(terminal.row_of("Optional Installation Selection"), -1);
     terminal.send_key("Space");
     EXPECT_EQ(terminal.wait_exit(), 31);
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST_F(Installer, OverwriteQuestionKeepsTheFileUnlessTheAnswerIsYes) {
@@ -456,11 +427,10 @@ TEST_F(Installer, OverwriteQuestionKeepsTheFileUnlessTheAnswerIsYes) {
         const char* content;
     };
     for (const Case c : {Case{"Enter", "old"}, Case{"y", "new\r\n"}}) {
-        TempDir drive;
-        fs::create_directories(fs::path(drive.path()) / "APP");
-        std::ofstream(fs::path(drive.path()) / "APP" / "README.TXT", std::ios::binary) << "old";
+        HostTempDir drive;
+        write_host_file(drive.path() / "APP" / "README.TXT", "old");
         term::Terminal t;
-        ASSERT_TRUE(t.start({"--drive", "C=" + drive.path(), fixture("overwrite")}));
+        ASSERT_TRUE(t.start({"--drive", "C=" + drive.str(), fixture("overwrite")}));
         ASSERT_TRUE(t.wait_for_text("Destination Directory Entry")) << t.screen_text();
         t.send_key("CtrlEnter");
         ASSERT_TRUE(t.wait_for_text("Are these entries okay?"));
@@ -472,7 +442,7 @@ TEST_F(Installer, OverwriteQuestionKeepsTheFileUnlessTheAnswerIsYes) {
         else
             t.send_text(c.key);
         EXPECT_EQ(t.wait_exit(), 0) << t.screen_text();
-        EXPECT_EQ(read_file(fs::path(drive.path()) / "APP" / "README.TXT"), c.content) << c.key;
+        EXPECT_EQ(read_host_file(drive.path() / "APP" / "README.TXT"), c.content) << c.key;
     }
 }
 

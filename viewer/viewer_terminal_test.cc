@@ -1,32 +1,16 @@
 // A VIEW file of an installation, shown by the wrenfold program in a pseudo-terminal.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
+#include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
 
 namespace wf {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "wf-viewer-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // On 80 x 25 the window spans rows 1 to 21 and columns 1 to 76; the text fills rows 2 to 20,
 // columns 2 to 75.
@@ -35,10 +19,10 @@ constexpr int kBottomRow = 20;
 constexpr int kLeftCol = 2;
 
 TEST(ViewerOnScreen, ScrollsTheViewFileAndTheInstallationGoesOn) {
-    TempDir drive_c;
+    HostTempDir drive_c;
     term::Terminal t;
     ASSERT_TRUE(
-        t.start({"--drive", "C=" + drive_c.path(), std::string(WF_TEST_DATA) + "/viewer/readme"}));
+        t.start({"--drive", "C=" + drive_c.str(), std::string(WF_TEST_DATA) + "/viewer/readme"}));
     ASSERT_TRUE(t.wait_for_text("Destination Directory Entry")) << t.screen_text();
     t.send_key("CtrlEnter");
     ASSERT_TRUE(t.wait_for_text("Are these entries okay?")) << t.screen_text();

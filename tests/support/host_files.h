@@ -1,0 +1,49 @@
+// Test support: host files, and host directories of their own for the life of an object (a
+// disk or a drive for the program).
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace wf {
+
+// Creates the file (and its directories) with the bytes in it.
+inline void write_host_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The bytes of the file ("" when missing).
+inline std::string read_host_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A fresh temporary directory, removed with everything in it at the end of the scope.
+class HostTempDir {
+  public:
+    HostTempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "wf-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~HostTempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    HostTempDir(const HostTempDir&) = delete;
+    HostTempDir& operator=(const HostTempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+}  // namespace wf
