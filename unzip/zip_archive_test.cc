@@ -102,6 +102,8 @@ TEST_F(ZipArchiveTest, EndRecordAndCentralDirectoryChecks) {
         "     archive was probably created by PAK v2.51 or earlier.  This bug\n"
         "     was reported to NoGate in March 1991 and was supposed to have been\n"
         "     fixed by mid-1991; as of mid-1992 it still hadn't been.\n\n";
+    const std::string truncated =
+        "warning:  filename too long--truncating.\n[ " + std::string(79, 'n') + " ]\n";
     struct Case {
         const char* what;
         TestArchive archive;
@@ -163,6 +165,18 @@ TEST_F(ZipArchiveTest, EndRecordAndCentralDirectoryChecks) {
           .comment = "archive comment"},
          ZipResult::ok,
          members,
+         true},
+        {"comments and a truncated name behind 100 bytes in front",
+         {.members = {TestMember{
+                          .name = "A.TXT", .data = std::string(300, 'a'), .comment = "about a"},
+                      TestMember{.name = std::string(90, 'N'), .data = "n", .comment = "long"},
+                      b},
+          .prefix = std::string(100, 'x')},
+         ZipResult::warning,
+         "\nwarning:  extra 100 bytes at beginning or within zipfile\n"
+         "          (attempting to process anyway)\n\n" +
+             truncated + extracted("a.txt") + truncated + extracted(std::string(79, 'n')) +
+             extracted("b.txt", "  Inflating: "),
          true},
     };
     for (const Case& c : cases) {
