@@ -2,19 +2,16 @@
 // directories into the directory that stands for drive C:, with the transfer log, the
 // questions and the boxes of the installation steps.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <utime.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/term/term_harness.h"
+#include "tests/support/installer_terminal.h"
 
 namespace wf {
 namespace {
@@ -25,19 +22,11 @@ constexpr time_t kOldTime = 700000000;   // 1992
 constexpr time_t kDiskTime = 760000000;  // 1994, an even second as DOS keeps it
 
 void write_file(const fs::path& path, const std::string& bytes, time_t mtime = kDiskTime) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    write_host_file(path, bytes);
     struct utimbuf times {
         mtime, mtime
     };
     utime(path.c_str(), &times);
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 time_t mtime_of(const fs::path& path) {
@@ -56,23 +45,8 @@ std::string binary_bytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-// A private directory with the disk directories and drive C: below it, so that anything an
-// installation wrote outside drive C: shows up beside it.
-class Installation : public ::testing::Test {
+class Installation : public InstallerTerminalTest {
   protected:
-    Installation() {
-        std::string pattern = (fs::temp_directory_path() / "wf-install-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        fs::create_directories(drive_c());
-    }
-    ~Installation() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-
-    fs::path disk(int number) const { return root_ / ("disk" + std::to_string(number)); }
-    fs::path drive_c() const { return root_ / "drive_c"; }
-
     // Starts the installer on the disks that exist, in order.
     void start() {
         std::vector<std::string> arguments{"--drive", "C=" + drive_c().string()};
@@ -81,37 +55,13 @@ class Installation : public ::testing::Test {
         ASSERT_TRUE(terminal_->start(arguments));
     }
 
-    void wait_for(const std::string& text) {
-        ASSERT_TRUE(terminal_->wait_for_text(text)) << "missing: " << text << "\n"
-                                                    << terminal_->screen_text();
-        terminal_->settle(50);
-    }
-
-    // Confirms the destinations as the script gives them: through every field (two for an
-    // entry the user may change, one for a NOMOD entry), then Yes.
-    void accept_destinations(int fields = 2) {
-        wait_for("Destination Directory Entry");
-        for (int field = 0; field < fields; ++field) terminal_->send_key("Enter");
-        wait_for("Are these entries okay?");
-        terminal_->send_key("Enter");
-    }
-
-    int row_of(const std::string& text) const {
-        for (int row = 0; row < terminal_->rows(); ++row)
-            if (terminal_->row_text(row).find(text) != std::string::npos) return row;
-        return -1;
-    }
-
     // The entries of the private directory: nothing but the disks and drive C:.
     std::set<std::string> top_level() const {
         std::set<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(root_))
+        for (const fs::directory_entry& entry : fs::directory_iterator(root()))
             names.insert(entry.path().filename().string());
         return names;
     }
-
-    fs::path root_;
-    std::unique_ptr<term::Terminal> terminal_ = std::make_unique<term::Terminal>();
 };
 
 TEST_F(Installation, TwoDisksFromWelcomeToGoodbye) {
@@ -160,17 +110,17 @@ TEST_F(Installation, TwoDisksFromWelcomeToGoodbye) {
     EXPECT_EQ(terminal_->wait_exit(), 0);
 
     const fs::path app = drive_c() / "APP";
-    EXPECT_EQ(read_file(app / "PROG.EXE"), read_file(disk(1) / "PROG.EXE"));
-    EXPECT_EQ(read_file(app / "DATA" / "TABLE.DAT"), read_file(disk(1) / "TABLE.DAT"));
-    EXPECT_EQ(read_file(app / "BOOK.TXT"),
-              read_file(disk(1) / "BOOK.TX1") + read_file(disk(2) / "BOOK.TX2"));
-    EXPECT_EQ(read_file(app / "README.TXT"), read_file(disk(2) / "README.TXT"));
+    EXPECT_EQ(read_host_file(app / "PROG.EXE"), read_host_file(disk(1) / "PROG.EXE"));
+    EXPECT_EQ(read_host_file(app / "DATA" / "TABLE.DAT"), read_host_file(disk(1) / "TABLE.DAT"));
+    EXPECT_EQ(read_host_file(app / "BOOK.TXT"),
+              read_host_file(disk(1) / "BOOK.TX1") + read_host_file(disk(2) / "BOOK.TX2"));
+    EXPECT_EQ(read_host_file(app / "README.TXT"), read_host_file(disk(2) / "README.TXT"));
     EXPECT_EQ(mtime_of(app / "PROG.EXE"), kDiskTime);
     EXPECT_EQ(mtime_of(app / "DATA" / "TABLE.DAT"), kDiskTime + 2);
     EXPECT_EQ(mtime_of(app / "BOOK.TXT"), kDiskTime + 6);  // the last part's stamp
     EXPECT_EQ(mtime_of(app / "README.TXT"), kDiskTime + 8);
     // PRERUN before the first disk's files, each RUN once, after its own disk.
-    EXPECT_EQ(read_file(app / "RUNS.TXT"), "pre\none\ntwo\n");
+    EXPECT_EQ(read_host_file(app / "RUNS.TXT"), "pre\none\ntwo\n");
     std::set<std::string> installed;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(drive_c()))
         installed.insert(fs::relative(entry.path(), drive_c()).string());
@@ -197,8 +147,8 @@ TEST_F(Installation, ProtectBypassesAndVerifyAsksForEveryExistingFile) {
     start();
     accept_destinations();
     wait_for("<< File already exists >>");
-    EXPECT_GE(row_of("C:\\APP\\ASK1.TXT"), 0) << terminal_->screen_text();
-    EXPECT_GE(row_of("Do you want to overwrite this file?"), 0);
+    EXPECT_GE(terminal_->row_of("C:\\APP\\ASK1.TXT"), 0) << terminal_->screen_text();
+    EXPECT_GE(terminal_->row_of("Do you want to overwrite this file?"), 0);
     // The log behind the question, in the log window from row 9 on: both protected files
     // bypassed, the new one copied. The question box hides the rest of each line.
     const char* log_before[] = {"Bypassing ", "Bypassing ", "Transferri"};
@@ -207,7 +157,7 @@ TEST_F(Installation, ProtectBypassesAndVerifyAsksForEveryExistingFile) {
     terminal_->send_key("Enter");  // No is selected first
     ASSERT_TRUE(terminal_->wait_for_text("C:\\APP\\ASK2.TXT")) << terminal_->screen_text();
     terminal_->settle(50);
-    EXPECT_GE(row_of("<< File already exists >>"), 0);
+    EXPECT_GE(terminal_->row_of("<< File already exists >>"), 0);
     EXPECT_EQ(terminal_->column_of(12, "Bypassing "), 5) << terminal_->screen_text();
     terminal_->send_text("y");
     EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
@@ -219,9 +169,9 @@ TEST_F(Installation, ProtectBypassesAndVerifyAsksForEveryExistingFile) {
         EXPECT_NE(shown.find(line), std::string::npos) << line;
 
     for (const char* name : {"KEEP1.TXT", "KEEP2.TXT", "ASK1.TXT"})
-        EXPECT_EQ(read_file(drive_c() / "APP" / name), std::string("installed ") + name);
-    EXPECT_EQ(read_file(drive_c() / "APP" / "NEW.TXT"), "new NEW.TXT");
-    EXPECT_EQ(read_file(drive_c() / "APP" / "ASK2.TXT"), "new ASK2.TXT");
+        EXPECT_EQ(read_host_file(drive_c() / "APP" / name), std::string("installed ") + name);
+    EXPECT_EQ(read_host_file(drive_c() / "APP" / "NEW.TXT"), "new NEW.TXT");
+    EXPECT_EQ(read_host_file(drive_c() / "APP" / "ASK2.TXT"), "new ASK2.TXT");
 }
 
 TEST_F(Installation, ShortSpaceShowsTheBoxUntilContinueOrAbort) {
@@ -235,10 +185,10 @@ TEST_F(Installation, ShortSpaceShowsTheBoxUntilContinueOrAbort) {
     accept_destinations(4);
     wait_for("<< Insufficient Disk Space? >>");
     // A 16 x 58 box centred on 25 x 80: rows 4 to 19, columns 11 to 68.
-    EXPECT_EQ(row_of("<< Insufficient Disk Space? >>"), 5);
-    EXPECT_EQ(row_of("Space needed -> 4000000000"), 8) << terminal_->screen_text();
-    EXPECT_EQ(row_of("Space available on drive C: -> "), 7);
-    EXPECT_EQ(row_of("What do you want to do?"), 16);
+    EXPECT_EQ(terminal_->row_of("<< Insufficient Disk Space? >>"), 5);
+    EXPECT_EQ(terminal_->row_of("Space needed -> 4000000000"), 8) << terminal_->screen_text();
+    EXPECT_EQ(terminal_->row_of("Space available on drive C: -> "), 7);
+    EXPECT_EQ(terminal_->row_of("What do you want to do?"), 16);
     // The items at interior columns 17 and 29, each text with a blank first.
     EXPECT_EQ(terminal_->column_of(18, "Continue"), 30) << terminal_->row_text(18);
     EXPECT_EQ(terminal_->column_of(18, "Abort"), 42);
@@ -250,7 +200,7 @@ TEST_F(Installation, ShortSpaceShowsTheBoxUntilContinueOrAbort) {
     terminal_->send_key("Escape");  // shown again
     terminal_->settle(200);
     EXPECT_TRUE(terminal_->running());
-    EXPECT_EQ(row_of("<< Insufficient Disk Space? >>"), 5) << terminal_->screen_text();
+    EXPECT_EQ(terminal_->row_of("<< Insufficient Disk Space? >>"), 5) << terminal_->screen_text();
     terminal_->send_text("a");
     EXPECT_EQ(terminal_->wait_exit(), 14);
     EXPECT_FALSE(fs::exists(drive_c() / "APP"));
@@ -269,10 +219,10 @@ TEST_F(Installation, ContinueAtShortSpaceInstallsAnyway) {
     start();
     accept_destinations(4);
     wait_for("<< Insufficient Disk Space? >>");
-    EXPECT_GE(row_of("Space needed -> 4000000000"), 0) << terminal_->screen_text();
+    EXPECT_GE(terminal_->row_of("Space needed -> 4000000000"), 0) << terminal_->screen_text();
     terminal_->send_key("Enter");  // Continue is selected first
     EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
-    EXPECT_EQ(read_file(drive_c() / "APP" / "A.TXT"), "a");
+    EXPECT_EQ(read_host_file(drive_c() / "APP" / "A.TXT"), "a");
 }
 
 // A full disk, as a file size limit makes it: the write stops short and the run ends with
@@ -290,8 +240,8 @@ TEST_F(Installation, AFullDiskEndsWithErrorWriting) {
                     disk(1).string()}));
     accept_destinations();
     wait_for("Press a key to terminate...");
-    EXPECT_GE(row_of("Error writing: C:\\APP\\BIG.DAT"), 0) << terminal_->screen_text();
-    EXPECT_GE(row_of("Target disk is probably full"), 0);
+    EXPECT_GE(terminal_->row_of("Error writing: C:\\APP\\BIG.DAT"), 0) << terminal_->screen_text();
+    EXPECT_GE(terminal_->row_of("Target disk is probably full"), 0);
     EXPECT_NE(terminal_->output().find("Err 4"), std::string::npos);
     terminal_->send_key("Space");
     EXPECT_EQ(terminal_->wait_exit(), 12);
@@ -322,12 +272,12 @@ TEST_F(Installation, ExitStatusOfAProgramIsReportedOnlyWithRunErrorNotify) {
         accept_destinations();
         if (notify) {
             wait_for("Now attempting to continue.");
-            EXPECT_GE(row_of("Press a key to continue, or Escape to quit..."), 0);
+            EXPECT_GE(terminal_->row_of("Press a key to continue, or Escape to quit..."), 0);
             EXPECT_FALSE(fs::exists(drive_c() / "APP" / "NEXT.TXT"));
             terminal_->send_key("Space");
         }
         EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
-        EXPECT_EQ(read_file(drive_c() / "APP" / "NEXT.TXT"), "next\n");
+        EXPECT_EQ(read_host_file(drive_c() / "APP" / "NEXT.TXT"), "next\n");
     }
 }
 
@@ -343,10 +293,10 @@ TEST_F(Installation, ADosProgramTheHostCannotRunIsReportedAndTheInstallationGoes
     start();
     accept_destinations();
     wait_for("Now attempting to continue.");
-    EXPECT_GE(row_of("Exec format error"), 0) << terminal_->screen_text();
+    EXPECT_GE(terminal_->row_of("Exec format error"), 0) << terminal_->screen_text();
     terminal_->send_key("Space");
     EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
-    EXPECT_EQ(read_file(drive_c() / "APP" / "NEXT.TXT"), "next\n");
+    EXPECT_EQ(read_host_file(drive_c() / "APP" / "NEXT.TXT"), "next\n");
 }
 
 // A working directory that the substitution makes longer than its 79 characters is refused,
@@ -360,10 +310,10 @@ TEST_F(Installation, AnOverLongSubstitutionIsRefused) {
     start();
     accept_destinations();
     wait_for("Now attempting to continue.");
-    EXPECT_GE(row_of("File name too long"), 0) << terminal_->screen_text();
+    EXPECT_GE(terminal_->row_of("File name too long"), 0) << terminal_->screen_text();
     terminal_->send_key("Space");
     EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_))
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root()))
         EXPECT_NE(entry.path().filename(), "RAN.TXT") << entry.path();
 }
 
@@ -381,14 +331,14 @@ TEST_F(Installation, AProgramGetsTheTerminalOnAClearedScreen) {
     start();
     accept_destinations();
     wait_for("Setup asks:");
-    EXPECT_EQ(row_of("Setup asks:"), 0);
-    EXPECT_EQ(row_of("Wrenfold Installer"), -1) << terminal_->screen_text();
+    EXPECT_EQ(terminal_->row_of("Setup asks:"), 0);
+    EXPECT_EQ(terminal_->row_of("Wrenfold Installer"), -1) << terminal_->screen_text();
     terminal_->send_text("yes\r");
     wait_for("Finished.");
-    EXPECT_GE(row_of("Wrenfold Installer"), 0) << terminal_->screen_text();
+    EXPECT_GE(terminal_->row_of("Wrenfold Installer"), 0) << terminal_->screen_text();
     terminal_->send_key("Space");
     EXPECT_EQ(terminal_->wait_exit(), 0);
-    EXPECT_EQ(read_file(drive_c() / "APP" / "ANSWER.TXT"), "yes\n");
+    EXPECT_EQ(read_host_file(drive_c() / "APP" / "ANSWER.TXT"), "yes\n");
 }
 
 TEST_F(Installation, NothingIsWrittenOutsideTheDriveWhateverTheScriptSays) {
@@ -417,8 +367,8 @@ TEST_F(Installation, NothingIsWrittenOutsideTheDriveWhateverTheScriptSays) {
         terminal_->send_key("Space");
         EXPECT_EQ(terminal_->wait_exit(), c.status) << terminal_->screen_text();
         EXPECT_EQ(top_level(), (std::set<std::string>{"disk1", "drive_c"}));
-        EXPECT_FALSE(fs::exists(root_.parent_path() / "ESCAPE"));
-        EXPECT_FALSE(fs::exists(root_.parent_path() / "X.TXT"));
+        EXPECT_FALSE(fs::exists(root().parent_path() / "ESCAPE"));
+        EXPECT_FALSE(fs::exists(root().parent_path() / "X.TXT"));
     }
 }
 

@@ -4,18 +4,15 @@
 // same answers.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
 
 namespace wf {
@@ -23,24 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // Every file and directory below root, by relative path, with the files' bytes.
 std::map<std::string, std::string> tree_of(const fs::path& root) {
     std::map<std::string, std::string> tree;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         const std::string name = fs::relative(entry.path(), root).string();
-        tree[name] = entry.is_directory() ? "<dir>" : read_file(entry.path());
+        tree[name] = entry.is_directory() ? "<dir>" : read_host_file(entry.path());
     }
     return tree;
 }
@@ -53,20 +38,8 @@ struct RunResult {
     std::string err;
 };
 
-class Unattended : public ::testing::Test {
+class Unattended : public ::testing::Test, protected InstallRoot {
   protected:
-    Unattended() {
-        std::string pattern = (fs::temp_directory_path() / "wf-unattended-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        fs::create_directories(drive_c());
-    }
-    ~Unattended() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-
-    fs::path disk(int number) const { return root_ / ("disk" + std::to_string(number)); }
-    fs::path drive_c() const { return root_ / "drive_c"; }
     fs::path stars() const { return drive_c() / "STARS"; }
 
     void copy_example() {
@@ -83,8 +56,8 @@ class Unattended : public ::testing::Test {
         words.insert(words.end(), options.begin(), options.end());
         for (int number = 1; fs::exists(disk(number)); ++number)
             words.push_back(disk(number).string());
-        const fs::path out = root_ / "stdout";
-        const fs::path err = root_ / "stderr";
+        const fs::path out = root() / "stdout";
+        const fs::path err = root() / "stderr";
         const pid_t child = fork();
         if (child == 0) {
             const int in = open("/dev/null", O_RDONLY);
@@ -105,14 +78,12 @@ class Unattended : public ::testing::Test {
         int status = 0;
         if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
             result.status = WEXITSTATUS(status);
-        result.out = read_file(out);
-        result.err = read_file(err);
+        result.out = read_host_file(out);
+        result.err = read_host_file(err);
         fs::remove(out);
         fs::remove(err);
         return result;
     }
-
-    fs::path root_;
 };
 
 bool has(const std::string& text, const std::string& part) {
@@ -123,10 +94,10 @@ TEST_F(Unattended, ExampleGivesTheTreeOfTheInteractiveRunWithTheSameAnswers) {
     copy_example();
     const std::string old_config = "FILES=20\r\n";
     const std::string old_autoexec = "@ECHO OFF\r\nPATH C:\\DOS\r\n";
-    const fs::path interactive_c = root_ / "interactive_c";
+    const fs::path interactive_c = root() / "interactive_c";
     for (const fs::path& drive : {drive_c(), interactive_c}) {
-        write_file(drive / "CONFIG.SYS", old_config);
-        write_file(drive / "AUTOEXEC.BAT", old_autoexec);
+        write_host_file(drive / "CONFIG.SYS", old_config);
+        write_host_file(drive / "AUTOEXEC.BAT", old_autoexec);
     }
 
     // Both optional parts, the script's directories, and yes to the system files.
@@ -181,7 +152,7 @@ TEST_F(Unattended, ExampleGivesTheTreeOfTheInteractiveRunWithTheSameAnswers) {
 TEST_F(Unattended, DefaultsInstallTheScriptAsItStandsAndReportOnStandardOutput) {
     copy_example();
     const std::string old_config = "FILES=20\r\n";
-    write_file(drive_c() / "CONFIG.SYS", old_config);
+    write_host_file(drive_c() / "CONFIG.SYS", old_config);
     const RunResult run = this->run({});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -206,7 +177,7 @@ TEST_F(Unattended, DefaultsInstallTheScriptAsItStandsAndReportOnStandardOutput) 
 
 TEST_F(Unattended, EachAnswerOptionTakesEffect) {
     copy_example();
-    const fs::path drive_d = root_ / "drive_d";
+    const fs::path drive_d = root() / "drive_d";
     fs::create_directories(drive_d);
     const struct {
         std::vector<std::string> options;
@@ -259,12 +230,12 @@ TEST_F(Unattended, UnknownLabelsAreWarnedAboutAndLeftAlone) {
 
 TEST_F(Unattended, DestinationsTheDialogWouldRefuseEndTheRunBeforeAnyFile) {
     copy_example();
-    write_file(disk(1) / "INSTALL.001",
-               "USER,MAIN,\"Program\",C:\\STARS\r\n"
-               "USER,FIXED,\"Fixed\",C:\\FIXED,NOMOD\r\n"
-               "FILE,MAIN,README.TXT\r\n"
-               "END\r\n");
-    const fs::path drive_d = root_ / "drive_d";
+    write_host_file(disk(1) / "INSTALL.001",
+                    "USER,MAIN,\"Program\",C:\\STARS\r\n"
+                    "USER,FIXED,\"Fixed\",C:\\FIXED,NOMOD\r\n"
+                    "FILE,MAIN,README.TXT\r\n"
+                    "END\r\n");
+    const fs::path drive_d = root() / "drive_d";
     fs::create_directories(drive_d);
     const struct {
         std::string dest;
@@ -293,13 +264,13 @@ TEST_F(Unattended, DestinationsTheDialogWouldRefuseEndTheRunBeforeAnyFile) {
 }
 
 TEST_F(Unattended, OverwriteAnswers) {
-    write_file(disk(1) / "INSTALL.001",
-               "USER,APP,\"Application\",C:\\APP\r\n"
-               "FILE,APP,ASK.TXT,VERIFY\r\n"
-               "FILE,APP,KEEP.TXT,PROTECT\r\n"
-               "END\r\n");
-    write_file(disk(1) / "ASK.TXT", "new");
-    write_file(disk(1) / "KEEP.TXT", "new");
+    write_host_file(disk(1) / "INSTALL.001",
+                    "USER,APP,\"Application\",C:\\APP\r\n"
+                    "FILE,APP,ASK.TXT,VERIFY\r\n"
+                    "FILE,APP,KEEP.TXT,PROTECT\r\n"
+                    "END\r\n");
+    write_host_file(disk(1) / "ASK.TXT", "new");
+    write_host_file(disk(1) / "KEEP.TXT", "new");
     const struct {
         std::vector<std::string> options;
         const char* ask;
@@ -312,12 +283,12 @@ TEST_F(Unattended, OverwriteAnswers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ask);
-        write_file(drive_c() / "APP" / "ASK.TXT", "old");
-        write_file(drive_c() / "APP" / "KEEP.TXT", "old");
+        write_host_file(drive_c() / "APP" / "ASK.TXT", "old");
+        write_host_file(drive_c() / "APP" / "KEEP.TXT", "old");
         const RunResult run = this->run(c.options);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(read_file(drive_c() / "APP" / "ASK.TXT"), c.ask);
-        EXPECT_EQ(read_file(drive_c() / "APP" / "KEEP.TXT"), "old");  // PROTECT never asks
+        EXPECT_EQ(read_host_file(drive_c() / "APP" / "ASK.TXT"), c.ask);
+        EXPECT_EQ(read_host_file(drive_c() / "APP" / "KEEP.TXT"), "old");  // PROTECT never asks
         EXPECT_TRUE(has(run.out, c.note)) << run.out;
     }
 }
@@ -330,8 +301,8 @@ TEST_F(Unattended, SystemFilesAreCreatedOnTheBootDriveOnlyWhenAsked) {
 
     run = this->run({"--sysfiles=yes"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(read_file(drive_c() / "Config.sys"), "FILES=30\r\n");
-    const std::string autoexec = read_file(drive_c() / "Autoexec.bat");
+    EXPECT_EQ(read_host_file(drive_c() / "Config.sys"), "FILES=30\r\n");
+    const std::string autoexec = read_host_file(drive_c() / "Autoexec.bat");
     for (const char* line :
          {"PATH C:\\STARS", "SET STARS=C:\\STARS\r\n", "SET TEMP=C:\\STARS\\TMP\r\n"})
         EXPECT_TRUE(has(autoexec, line)) << autoexec;
@@ -339,15 +310,15 @@ TEST_F(Unattended, SystemFilesAreCreatedOnTheBootDriveOnlyWhenAsked) {
 }
 
 TEST_F(Unattended, RequirementAndSpaceQuestions) {
-    write_file(disk(1) / "INSTALL.001",
-               "CPU 486\r\n"
-               "USER,APP,\"Application\",C:\\APP\r\n"
-               "USER,MORE,\"More\",C:\\MORE\r\n"
-               "SPACE,APP,2000000000\r\n"
-               "SPACE,MORE,2000000000\r\n"
-               "FILE,APP,A.TXT\r\n"
-               "END\r\n");
-    write_file(disk(1) / "A.TXT", "a");
+    write_host_file(disk(1) / "INSTALL.001",
+                    "CPU 486\r\n"
+                    "USER,APP,\"Application\",C:\\APP\r\n"
+                    "USER,MORE,\"More\",C:\\MORE\r\n"
+                    "SPACE,APP,2000000000\r\n"
+                    "SPACE,MORE,2000000000\r\n"
+                    "FILE,APP,A.TXT\r\n"
+                    "END\r\n");
+    write_host_file(disk(1) / "A.TXT", "a");
     const struct {
         std::vector<std::string> options;
         int status;
@@ -371,11 +342,11 @@ TEST_F(Unattended, RequirementAndSpaceQuestions) {
 }
 
 TEST_F(Unattended, ProgramThatCannotStartIsReportedAndTheRunGoesOn) {
-    write_file(disk(1) / "INSTALL.001",
-               "USER,APP,\"Application\",C:\\APP\r\n"
-               "RUN,\"NOSUCH.EXE\",!APP\r\n"
-               "GOODBYE,\"Done.\"\r\n"
-               "END\r\n");
+    write_host_file(disk(1) / "INSTALL.001",
+                    "USER,APP,\"Application\",C:\\APP\r\n"
+                    "RUN,\"NOSUCH.EXE\",!APP\r\n"
+                    "GOODBYE,\"Done.\"\r\n"
+                    "END\r\n");
     const RunResult run = this->run({});
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(has(run.err, "An attempt to execute an external program has failed.")) << run.err;
@@ -400,21 +371,21 @@ TEST_F(Unattended, FatalErrorWritesItsWindowsLinesOnStandardError) {
 }
 
 TEST_F(Unattended, ChainInstallsTheModuleOfALaterDiskWithTheSameAnswers) {
-    write_file(disk(1) / "INSTALL.001",
-               "GOODBYE,\"First module done.\"\r\n"
-               "CHAIN\r\n");
-    write_file(disk(2) / "INSTALL.001",
-               "OPTION,USER,EXTRA,\"Extra\",C:\\EXTRA\r\n"
-               "FILE,EXTRA,E.TXT\r\n"
-               "GOODBYE,\"Second module done.\"\r\n"
-               "END\r\n");
-    write_file(disk(2) / "E.TXT", "e");
+    write_host_file(disk(1) / "INSTALL.001",
+                    "GOODBYE,\"First module done.\"\r\n"
+                    "CHAIN\r\n");
+    write_host_file(disk(2) / "INSTALL.001",
+                    "OPTION,USER,EXTRA,\"Extra\",C:\\EXTRA\r\n"
+                    "FILE,EXTRA,E.TXT\r\n"
+                    "GOODBYE,\"Second module done.\"\r\n"
+                    "END\r\n");
+    write_host_file(disk(2) / "E.TXT", "e");
     RunResult run = this->run({"--select=EXTRA"});
     EXPECT_EQ(run.status, 0) << run.err;
     // As in an interactive run, the chained module's run takes over before the first goodbye.
     EXPECT_FALSE(has(run.out, "First module done.")) << run.out;
     EXPECT_TRUE(has(run.out, "Second module done.\n")) << run.out;
-    EXPECT_EQ(read_file(drive_c() / "EXTRA" / "E.TXT"), "e");
+    EXPECT_EQ(read_host_file(drive_c() / "EXTRA" / "E.TXT"), "e");
 
     // Without a later disk directory the answer is No.
     fs::remove_all(disk(2));

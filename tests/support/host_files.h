@@ -1,5 +1,5 @@
 // Test support: host files, and host directories of their own for the life of an object (a
-// disk or a drive for the program).
+// disk or a drive for the program, or a tree of both).
 #pragma once
 
 #include <stdlib.h>
@@ -44,6 +44,22 @@ class HostTempDir {
 
   private:
     std::filesystem::path path_;
+};
+
+// A private directory with the distribution disks (disk1, disk2, ...) and drive C: (drive_c,
+// made at once) below it, so that anything a run writes outside drive C: shows up beside them.
+class InstallRoot {
+  public:
+    InstallRoot() { std::filesystem::create_directories(drive_c()); }
+
+    const std::filesystem::path& root() const { return dir_.path(); }
+    std::filesystem::path disk(int number) const {
+        return root() / ("disk" + std::to_string(number));
+    }
+    std::filesystem::path drive_c() const { return root() / "drive_c"; }
+
+  private:
+    HostTempDir dir_;
 };
 
 }  // namespace wf
