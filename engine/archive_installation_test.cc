@@ -7,12 +7,12 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 
 #include "engine/test_drive.h"
 #include "platform/dos_path.h"
 #include "script/fatal_error_testing.h"
 #include "script/program_state.h"
+#include "tests/support/host_files.h"
 #include "ui/window.h"
 #include "unzip/test_archive.h"
 
@@ -21,16 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TestArchive;
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The text of the screen, row by row.
 std::string screen_text() {
@@ -73,11 +63,11 @@ class InstallArchives : public ::testing::Test {
 };
 
 TEST_F(InstallArchives, UnpacksInTheDestinationAndDeletesTheArchive) {
-    write_file(drive_.host("APP/DATA.zip"), archive_);
-    write_file(drive_.host("APP/SUB/DATA.ARC"), archive_);
-    write_file(drive_.host("ROOT.ZIP"), archive_);
+    write_host_file(drive_.host("APP/DATA.zip"), archive_);
+    write_host_file(drive_.host("APP/SUB/DATA.ARC"), archive_);
+    write_host_file(drive_.host("ROOT.ZIP"), archive_);
     fs::permissions(drive_.host("ROOT.ZIP"), fs::perms::owner_read);
-    write_file(drive_.host("OPT/OPT.ZIP"), archive_);
+    write_host_file(drive_.host("OPT/OPT.ZIP"), archive_);
     ASSERT_EQ(change_directory("C:\\OPT"), 0);
     ArchiveItem& data = add("C:\\APP\\", "DATA");
     ArchiveItem& sub = add("C:\\APP\\", "SUB\\DATA.ARC");
@@ -85,8 +75,8 @@ TEST_F(InstallArchives, UnpacksInTheDestinationAndDeletesTheArchive) {
     add("C:\\OPT\\", "OPT", OptionMode::Option);  // not chosen: left alone
     EXPECT_EQ(install(), 0);
     for (const char* dir : {"APP/", "APP/SUB/", ""}) {
-        EXPECT_EQ(read_file(drive_.host(std::string(dir) + "docs/read.me")), "r") << dir;
-        EXPECT_EQ(read_file(drive_.host(std::string(dir) + "setup.inf")), "s") << dir;
+        EXPECT_EQ(read_host_file(drive_.host(std::string(dir) + "docs/read.me")), "r") << dir;
+        EXPECT_EQ(read_host_file(drive_.host(std::string(dir) + "setup.inf")), "s") << dir;
     }
     EXPECT_FALSE(fs::exists(drive_.host("APP/DATA.zip")));
     EXPECT_FALSE(fs::exists(drive_.host("APP/SUB/DATA.ARC")));
@@ -101,17 +91,17 @@ TEST_F(InstallArchives, UnpacksInTheDestinationAndDeletesTheArchive) {
     EXPECT_NE(screen.find("  Inflating: setup.inf"), std::string::npos);
 
     // Handled items are not unpacked again.
-    write_file(drive_.host("APP/DATA.zip"), "not an archive any more");
+    write_host_file(drive_.host("APP/DATA.zip"), "not an archive any more");
     EXPECT_EQ(install(), 0);
 }
 
 TEST_F(InstallArchives, EveryEngineFailureEndsTheRun) {
-    write_file(drive_.host("APP/BAD.ZIP"),
-               TestArchive{.members = {{.name = "X.TXT", .data = "x", .crc = 1}}}.build());
+    write_host_file(drive_.host("APP/BAD.ZIP"),
+                    TestArchive{.members = {{.name = "X.TXT", .data = "x", .crc = 1}}}.build());
     add("C:\\APP\\", "BAD.ZIP");
     EXPECT_EQ(install(), 17);  // a warning is enough
     EXPECT_EQ(error_subject, "C:\\APP\\BAD.ZIP");
-    EXPECT_EQ(read_file(drive_.host("APP/x.txt")), "x");
+    EXPECT_EQ(read_host_file(drive_.host("APP/x.txt")), "x");
     EXPECT_TRUE(fs::exists(drive_.host("APP/BAD.ZIP")));
 
     destinations_.records.clear();
@@ -129,8 +119,9 @@ TEST_F(InstallArchives, EveryEngineFailureEndsTheRun) {
 TEST_F(InstallArchives, WriteErrorsAreAnsweredOnTheKeyboard) {
     std::string big(100000, 'w');
     for (std::size_t i = 0; i < big.size(); i += 3) big[i] = static_cast<char>(i * 7);
-    write_file(drive_.host("APP/FULL.ZIP"),
-               TestArchive{.members = {{.name = "BIG.BIN", .data = big, .method = 8}}}.build());
+    write_host_file(
+        drive_.host("APP/FULL.ZIP"),
+        TestArchive{.members = {{.name = "BIG.BIN", .data = big, .method = 8}}}.build());
     add("C:\\APP\\", "FULL.ZIP");
     struct Case {
         std::vector<int> keys;

@@ -5,18 +5,16 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/test_drive.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "script/fatal_error_testing.h"
 #include "script/program_state.h"
+#include "tests/support/host_files.h"
 #include "ui/window.h"
 
 namespace wf {
@@ -102,28 +100,6 @@ TEST(SplitFileName, FourCharacterExtensionWithAPartDigit) {
 
 namespace fs = std::filesystem;
 
-void write_file(const fs::path& path, const std::string& content, time_t mtime = 760000000) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    struct utimbuf times {
-        mtime, mtime
-    };
-    utime(path.c_str(), &times);
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-time_t mtime_of(const fs::path& path) {
-    struct stat st {};
-    stat(path.c_str(), &st);
-    return st.st_mtime;
-}
-
 mode_t mode_of(const fs::path& path) {
     struct stat st {};
     stat(path.c_str(), &st);
@@ -132,30 +108,30 @@ mode_t mode_of(const fs::path& path) {
 
 TEST(CopyFile, ReplacesOrAppendsAndKeepsTimeStampAndPermissions) {
     TestDrive drive;
-    write_file(drive.disk("TOOL.EXE"), std::string(300000, 'x') + "end", 760000000);
+    write_dated_file(drive.disk("TOOL.EXE"), std::string(300000, 'x') + "end", 760000000);
     chmod(drive.disk("TOOL.EXE").c_str(), 0755);
-    write_file(drive.host("TOOL.EXE"), "an older, longer file that is replaced whole");
+    write_dated_file(drive.host("TOOL.EXE"), "an older, longer file that is replaced whole");
 
     EXPECT_EQ(copy_file("A:\\TOOL.EXE", "C:\\TOOL.EXE", 0), kCopyDone);
-    EXPECT_EQ(read_file(drive.host("TOOL.EXE")), read_file(drive.disk("TOOL.EXE")));
+    EXPECT_EQ(read_host_file(drive.host("TOOL.EXE")), read_host_file(drive.disk("TOOL.EXE")));
     EXPECT_EQ(mtime_of(drive.host("TOOL.EXE")), 760000000);
     EXPECT_EQ(mode_of(drive.host("TOOL.EXE")), 0755u);
 
-    write_file(drive.disk("PART2"), "tail", 770000000);
+    write_dated_file(drive.disk("PART2"), "tail", 770000000);
     EXPECT_EQ(copy_file("A:\\PART2", "c:\\tool.exe", 1), kCopyDone);
-    EXPECT_EQ(read_file(drive.host("TOOL.EXE")), std::string(300000, 'x') + "endtail");
+    EXPECT_EQ(read_host_file(drive.host("TOOL.EXE")), std::string(300000, 'x') + "endtail");
     EXPECT_EQ(mtime_of(drive.host("TOOL.EXE")), 770000000);
 
     // A read-only source gives a read-only copy, and a read-only target is replaced.
     chmod(drive.disk("PART2").c_str(), 0444);
     EXPECT_EQ(copy_file("A:\\PART2", "C:\\TOOL.EXE", 0), kCopyDone);
-    EXPECT_EQ(read_file(drive.host("TOOL.EXE")), "tail");
+    EXPECT_EQ(read_host_file(drive.host("TOOL.EXE")), "tail");
     EXPECT_EQ(mode_of(drive.host("TOOL.EXE")), 0444u);
 }
 
 TEST(CopyFile, FailureResults) {
     TestDrive drive;
-    write_file(drive.disk("SRC.TXT"), "source");
+    write_dated_file(drive.disk("SRC.TXT"), "source");
     fs::create_directories(drive.host("ADIR"));
     map_drive(3, drive.disk("").string());  // D: is a second name for the disk directory
     struct Case {
@@ -173,14 +149,14 @@ TEST(CopyFile, FailureResults) {
         {"A:\\SRC.TXT", "A:\\.\\SRC.TXT", kCopyOntoItself},
     };
     for (const Case& c : cases) EXPECT_EQ(copy_file(c.source, c.target, 0), c.result) << c.target;
-    EXPECT_EQ(read_file(drive.disk("SRC.TXT")), "source");
+    EXPECT_EQ(read_host_file(drive.disk("SRC.TXT")), "source");
     EXPECT_FALSE(fs::exists(drive.root().parent_path().parent_path() / "ESCAPED.TXT"));
     EXPECT_FALSE(fs::exists(drive.root().parent_path() / "ESCAPED.TXT"));
 }
 
 TEST(CopyFile, ShortWriteOnAFullDiskIsResultFour) {
     TestDrive drive;
-    write_file(drive.disk("BIG.DAT"), std::string(200000, 'b'));
+    write_dated_file(drive.disk("BIG.DAT"), std::string(200000, 'b'));
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -243,9 +219,9 @@ class TransferFiles : public ::testing::Test {
 
 TEST_F(TransferFiles, ModesDecideOverExistingTargets) {
     for (const char* name : {"PLAIN.TXT", "KEEP.TXT", "NEW.TXT", "ASK.TXT", "UP.TXT"})
-        write_file(drive_.disk(name), std::string("new ") + name, 800000000);
+        write_dated_file(drive_.disk(name), std::string("new ") + name, 800000000);
     for (const char* name : {"PLAIN.TXT", "KEEP.TXT", "ASK.TXT", "UP.TXT"})
-        write_file(drive_.host(std::string("APP/") + name), "old", 700000000);
+        write_dated_file(drive_.host(std::string("APP/") + name), "old", 700000000);
     DestinationEntry& app = add_entry("C:\\APP\\");
     add_file(app, "PLAIN.TXT", TransferMode::None);
     add_file(app, "KEEP.TXT", TransferMode::Protect);
@@ -257,27 +233,27 @@ TEST_F(TransferFiles, ModesDecideOverExistingTargets) {
     reply = 0;
 
     EXPECT_EQ(transfer(), 0);
-    EXPECT_EQ(read_file(drive_.host("APP/PLAIN.TXT")), "new PLAIN.TXT");
-    EXPECT_EQ(read_file(drive_.host("APP/KEEP.TXT")), "old");
-    EXPECT_EQ(read_file(drive_.host("APP/NEW.TXT")), "new NEW.TXT");
-    EXPECT_EQ(read_file(drive_.host("APP/ASK.TXT")), "old");
-    EXPECT_EQ(read_file(drive_.host("APP/UP.TXT")), "new UP.TXT");
+    EXPECT_EQ(read_host_file(drive_.host("APP/PLAIN.TXT")), "new PLAIN.TXT");
+    EXPECT_EQ(read_host_file(drive_.host("APP/KEEP.TXT")), "old");
+    EXPECT_EQ(read_host_file(drive_.host("APP/NEW.TXT")), "new NEW.TXT");
+    EXPECT_EQ(read_host_file(drive_.host("APP/ASK.TXT")), "old");
+    EXPECT_EQ(read_host_file(drive_.host("APP/UP.TXT")), "new UP.TXT");
     EXPECT_EQ(questions_asked, 1);
     EXPECT_FALSE(fs::exists(drive_.host("OPT")));
 
     // Every item is handled once: a second disk's call leaves them alone.
-    write_file(drive_.host("APP/PLAIN.TXT"), "changed");
+    write_dated_file(drive_.host("APP/PLAIN.TXT"), "changed");
     EXPECT_EQ(transfer(), 0);
-    EXPECT_EQ(read_file(drive_.host("APP/PLAIN.TXT")), "changed");
+    EXPECT_EQ(read_host_file(drive_.host("APP/PLAIN.TXT")), "changed");
     EXPECT_EQ(questions_asked, 1);
 }
 
 TEST_F(TransferFiles, JoinsSplitFilesAndBypassesLaterPartsOfADeclinedFirst) {
-    write_file(drive_.disk("MANUAL.DO1"), "first half, ", 760000000);
-    write_file(drive_.disk("MANUAL.DO2"), "second half", 770000000);
-    write_file(drive_.disk("GUIDE.TX1"), "new guide 1");
-    write_file(drive_.disk("GUIDE.TX2"), "new guide 2");
-    write_file(drive_.host("APP/DOCS/GUIDE.TXT"), "old guide");
+    write_dated_file(drive_.disk("MANUAL.DO1"), "first half, ", 760000000);
+    write_dated_file(drive_.disk("MANUAL.DO2"), "second half", 770000000);
+    write_dated_file(drive_.disk("GUIDE.TX1"), "new guide 1");
+    write_dated_file(drive_.disk("GUIDE.TX2"), "new guide 2");
+    write_dated_file(drive_.host("APP/DOCS/GUIDE.TXT"), "old guide");
     DestinationEntry& app = add_entry("C:\\APP\\");
     add_file(app, "MANUAL.DO1C", TransferMode::Upgrade);
     add_file(app, "MANUAL.DO2C", TransferMode::Upgrade);
@@ -286,21 +262,21 @@ TEST_F(TransferFiles, JoinsSplitFilesAndBypassesLaterPartsOfADeclinedFirst) {
     reply = 0;
 
     EXPECT_EQ(transfer(), 0);
-    EXPECT_EQ(read_file(drive_.host("APP/MANUAL.DOC")), "first half, second half");
+    EXPECT_EQ(read_host_file(drive_.host("APP/MANUAL.DOC")), "first half, second half");
     EXPECT_EQ(mtime_of(drive_.host("APP/MANUAL.DOC")), 770000000);
-    EXPECT_EQ(read_file(drive_.host("APP/DOCS/GUIDE.TXT")), "old guide");
+    EXPECT_EQ(read_host_file(drive_.host("APP/DOCS/GUIDE.TXT")), "old guide");
     EXPECT_EQ(questions_asked, 1);  // only for the first part
     EXPECT_EQ(app.files.records.front().name, "MANUAL.DOC");
 }
 
 TEST_F(TransferFiles, FatalCodes) {
-    write_file(drive_.disk("PART.DA2"), "2");
-    write_file(drive_.disk("SELF.TXT"), "self");
-    write_file(drive_.disk("A.TXT"), "a");
+    write_dated_file(drive_.disk("PART.DA2"), "2");
+    write_dated_file(drive_.disk("SELF.TXT"), "self");
+    write_dated_file(drive_.disk("A.TXT"), "a");
     const std::string long_path = "C:\\" + std::string(40, 'P') + "\\";  // 44 characters
     const std::string long_name = std::string(32, 'N') + ".TXT";         // 36 characters
-    write_file(drive_.disk(long_name), "long");
-    write_file(drive_.disk(long_name.substr(1)), "long");
+    write_dated_file(drive_.disk(long_name), "long");
+    write_dated_file(drive_.disk(long_name.substr(1)), "long");
     fs::create_directories(drive_.host(std::string(40, 'P')));
     struct Case {
         std::string path;
@@ -322,11 +298,11 @@ TEST_F(TransferFiles, FatalCodes) {
         EXPECT_EQ(transfer(), c.code) << c.name;
     }
     EXPECT_FALSE(fs::exists(drive_.root().parent_path().parent_path() / "A.TXT"));
-    EXPECT_EQ(read_file(drive_.disk("SELF.TXT")), "self");
+    EXPECT_EQ(read_host_file(drive_.disk("SELF.TXT")), "self");
 }
 
 TEST_F(TransferFiles, ReadOnlySourceGivesAWritableTargetUnlessAttributesAreKept) {
-    write_file(drive_.disk("RO.TXT"), "ro");
+    write_dated_file(drive_.disk("RO.TXT"), "ro");
     chmod(drive_.disk("RO.TXT").c_str(), 0444);
     fs::create_directories(drive_.host("APP"));
     fs::create_directories(drive_.host("KEEP"));

@@ -2,8 +2,6 @@
 // directories into the directory that stands for drive C:, with the transfer log, the
 // questions and the boxes of the installation steps.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <utime.h>
 
 #include <filesystem>
 #include <memory>
@@ -18,22 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr time_t kOldTime = 700000000;   // 1992
-constexpr time_t kDiskTime = 760000000;  // 1994, an even second as DOS keeps it
-
-void write_file(const fs::path& path, const std::string& bytes, time_t mtime = kDiskTime) {
-    write_host_file(path, bytes);
-    struct utimbuf times {
-        mtime, mtime
-    };
-    utime(path.c_str(), &times);
-}
-
-time_t mtime_of(const fs::path& path) {
-    struct stat st {};
-    stat(path.c_str(), &st);
-    return st.st_mtime;
-}
+constexpr time_t kOldTime = 700000000;  // 1992
 
 // Bytes that are not text, so that a translation on the way would show.
 std::string binary_bytes(std::size_t size, unsigned seed) {
@@ -65,28 +48,28 @@ class Installation : public InstallerTerminalTest {
 };
 
 TEST_F(Installation, TwoDisksFromWelcomeToGoodbye) {
-    write_file(disk(1) / "INSTALL.001",
-               "BANNER,\"Test Product 1.0\"\r\n"
-               "HELLO,\"Welcome to the test product.\"\r\n"
-               "USER,APP,\"Application\",C:\\APP\r\n"
-               "SUBDIR,APP,DATA\r\n"
-               "FILE,APP,PROG.EXE\r\n"
-               "FILE,APP,DATA\\TABLE.DAT\r\n"
-               "FILE,APP,BOOK.TX1T\r\n"
-               "PRERUN,\"test -e PROG.EXE || echo pre >>RUNS.TXT\",!APP\r\n"
-               "RUN,\"echo one >>RUNS.TXT\",!APP\r\n"
-               "DISK,\"Disk 2\"\r\n");
-    write_file(disk(2) / "INSTALL.002",
-               "FILE,APP,BOOK.TX2T\r\n"
-               "FILE,APP,README.TXT\r\n"
-               "RUN,\"echo two >>RUNS.TXT\",!APP\r\n"
-               "GOODBYE,\"The test product is installed.\"\r\n"
-               "END\r\n");
-    write_file(disk(1) / "PROG.EXE", binary_bytes(150000, 1), kDiskTime);
-    write_file(disk(1) / "TABLE.DAT", binary_bytes(3000, 2), kDiskTime + 2);
-    write_file(disk(1) / "BOOK.TX1", "The first half of the book,\r\n", kDiskTime + 4);
-    write_file(disk(2) / "BOOK.TX2", "and the second half.\r\n", kDiskTime + 6);
-    write_file(disk(2) / "README.TXT", "Read me.\r\n\x1a", kDiskTime + 8);
+    write_dated_file(disk(1) / "INSTALL.001",
+                     "BANNER,\"Test Product 1.0\"\r\n"
+                     "HELLO,\"Welcome to the test product.\"\r\n"
+                     "USER,APP,\"Application\",C:\\APP\r\n"
+                     "SUBDIR,APP,DATA\r\n"
+                     "FILE,APP,PROG.EXE\r\n"
+                     "FILE,APP,DATA\\TABLE.DAT\r\n"
+                     "FILE,APP,BOOK.TX1T\r\n"
+                     "PRERUN,\"test -e PROG.EXE || echo pre >>RUNS.TXT\",!APP\r\n"
+                     "RUN,\"echo one >>RUNS.TXT\",!APP\r\n"
+                     "DISK,\"Disk 2\"\r\n");
+    write_dated_file(disk(2) / "INSTALL.002",
+                     "FILE,APP,BOOK.TX2T\r\n"
+                     "FILE,APP,README.TXT\r\n"
+                     "RUN,\"echo two >>RUNS.TXT\",!APP\r\n"
+                     "GOODBYE,\"The test product is installed.\"\r\n"
+                     "END\r\n");
+    write_dated_file(disk(1) / "PROG.EXE", binary_bytes(150000, 1), kDiskTime);
+    write_dated_file(disk(1) / "TABLE.DAT", binary_bytes(3000, 2), kDiskTime + 2);
+    write_dated_file(disk(1) / "BOOK.TX1", "The first half of the book,\r\n", kDiskTime + 4);
+    write_dated_file(disk(2) / "BOOK.TX2", "and the second half.\r\n", kDiskTime + 6);
+    write_dated_file(disk(2) / "README.TXT", "Read me.\r\n\x1a", kDiskTime + 8);
 
     start();
     wait_for("Welcome to the test product.");
@@ -130,18 +113,18 @@ TEST_F(Installation, TwoDisksFromWelcomeToGoodbye) {
 }
 
 TEST_F(Installation, ProtectBypassesAndVerifyAsksForEveryExistingFile) {
-    write_file(disk(1) / "INSTALL.001",
-               "USER,APP,\"Application\",C:\\APP\r\n"
-               "FILE,APP,KEEP1.TXT,PROTECT\r\n"
-               "FILE,APP,KEEP2.TXT,PROTECT\r\n"
-               "FILE,APP,NEW.TXT,PROTECT\r\n"
-               "FILE,APP,ASK1.TXT,VERIFY\r\n"
-               "FILE,APP,ASK2.TXT,VERIFY\r\n"
-               "END\r\n");
+    write_dated_file(disk(1) / "INSTALL.001",
+                     "USER,APP,\"Application\",C:\\APP\r\n"
+                     "FILE,APP,KEEP1.TXT,PROTECT\r\n"
+                     "FILE,APP,KEEP2.TXT,PROTECT\r\n"
+                     "FILE,APP,NEW.TXT,PROTECT\r\n"
+                     "FILE,APP,ASK1.TXT,VERIFY\r\n"
+                     "FILE,APP,ASK2.TXT,VERIFY\r\n"
+                     "END\r\n");
     for (const char* name : {"KEEP1.TXT", "KEEP2.TXT", "NEW.TXT", "ASK1.TXT", "ASK2.TXT"}) {
-        write_file(disk(1) / name, std::string("new ") + name);
+        write_dated_file(disk(1) / name, std::string("new ") + name);
         if (std::string(name) != "NEW.TXT")
-            write_file(drive_c() / "APP" / name, std::string("installed ") + name, kOldTime);
+            write_dated_file(drive_c() / "APP" / name, std::string("installed ") + name, kOldTime);
     }
 
     start();
@@ -175,12 +158,12 @@ TEST_F(Installation, ProtectBypassesAndVerifyAsksForEveryExistingFile) {
 }
 
 TEST_F(Installation, ShortSpaceShowsTheBoxUntilContinueOrAbort) {
-    write_file(disk(1) / "INSTALL.001",
-               "USER,APP,\"Application\",C:\\APP\r\n"
-               "USER,DATA,\"Data\",C:\\DATA\r\n"
-               "SPACE,APP,2000000000\r\n"
-               "SPACE,DATA,2000000000\r\n"
-               "END\r\n");
+    write_dated_file(disk(1) / "INSTALL.001",
+                     "USER,APP,\"Application\",C:\\APP\r\n"
+                     "USER,DATA,\"Data\",C:\\DATA\r\n"
+                     "SPACE,APP,2000000000\r\n"
+                     "SPACE,DATA,2000000000\r\n"
+                     "END\r\n");
     start();
     accept_destinations(4);
     wait_for("<< Insufficient Disk Space? >>");
@@ -207,15 +190,15 @@ TEST_F(Installation, ShortSpaceShowsTheBoxUntilContinueOrAbort) {
 }
 
 TEST_F(Installation, ContinueAtShortSpaceInstallsAnyway) {
-    write_file(disk(1) / "INSTALL.001",
-               "USER,APP,\"Application\",C:\\APP\r\n"
-               "USER,DATA,\"Data\",C:\\DATA\r\n"
-               "FILE,APP,A.TXT\r\n"
-               "SPACE,APP,1\r\n"
-               "SPACE,APP,2000000000\r\n"  // a later SPACE line replaces the amount
-               "SPACE,DATA,2000000000\r\n"
-               "END\r\n");
-    write_file(disk(1) / "A.TXT", "a");
+    write_dated_file(disk(1) / "INSTALL.001",
+                     "USER,APP,\"Application\",C:\\APP\r\n"
+                     "USER,DATA,\"Data\",C:\\DATA\r\n"
+                     "FILE,APP,A.TXT\r\n"
+                     "SPACE,APP,1\r\n"
+                     "SPACE,APP,2000000000\r\n"  // a later SPACE line replaces the amount
+                     "SPACE,DATA,2000000000\r\n"
+                     "END\r\n");
+    write_dated_file(disk(1) / "A.TXT", "a");
     start();
     accept_destinations(4);
     wait_for("<< Insufficient Disk Space? >>");
@@ -228,16 +211,15 @@ TEST_F(Installation, ContinueAtShortSpaceInstallsAnyway) {
 // A full disk, as a file size limit makes it: the write stops short and the run ends with
 // "Error writing" naming the target (fatal error 12); the copy's code went into the log.
 TEST_F(Installation, AFullDiskEndsWithErrorWriting) {
-    write_file(disk(1) / "INSTALL.001",
-               "USER,APP,\"Application\",C:\\APP\r\n"
-               "FILE,APP,BIG.DAT\r\n"
-               "END\r\n");
-    write_file(disk(1) / "BIG.DAT", binary_bytes(300000, 4));
+    write_dated_file(disk(1) / "INSTALL.001",
+                     "USER,APP,\"Application\",C:\\APP\r\n"
+                     "FILE,APP,BIG.DAT\r\n"
+                     "END\r\n");
+    write_dated_file(disk(1) / "BIG.DAT", binary_bytes(300000, 4));
     // Limits of 128 blocks of 512 bytes; SIGXFSZ ignored, so write returns short.
     const std::string command = "trap '' XFSZ; ulimit -f 128; exec \"$0\" \"$@\"";
-    ASSERT_TRUE(terminal_->start_program(
-        "/bin/sh", {"-c", command, WF_BINARY, "--drive", "C=" + drive_c().string(),
-                    disk(1).string()}));
+    ASSERT_TRUE(terminal_->start_program("/bin/sh", {"-c", command, WF_BINARY, "--drive",
+                                                     "C=" + drive_c().string(), disk(1).string()}));
     accept_destinations();
     wait_for("Press a key to terminate...");
     EXPECT_GE(terminal_->row_of("Error writing: C:\\APP\\BIG.DAT"), 0) << terminal_->screen_text();
@@ -249,7 +231,7 @@ TEST_F(Installation, AFullDiskEndsWithErrorWriting) {
 
 // A host program, as the script names it, that ends with the exit status 3.
 void write_failing_program(const fs::path& path) {
-    write_file(path, "#!/bin/sh\nexit 3\n");
+    write_dated_file(path, "#!/bin/sh\nexit 3\n");
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
 }
 
@@ -259,12 +241,12 @@ TEST_F(Installation, ExitStatusOfAProgramIsReportedOnlyWithRunErrorNotify) {
     for (bool notify : {false, true}) {
         SCOPED_TRACE(notify ? "RUNERRNOTIFY" : "silent");
         fs::remove_all(disk(1));
-        write_file(disk(1) / "INSTALL.001", std::string(notify ? "RUNERRNOTIFY\r\n" : "") +
-                                                "USER,APP,\"Application\",C:\\APP\r\n"
-                                                "FILE,APP,FAIL.EXE\r\n"
-                                                "RUN,\"!APP\\FAIL.EXE /Q\",!APP\r\n"
-                                                "RUN,\"echo next >NEXT.TXT\",!APP\r\n"
-                                                "END\r\n");
+        write_dated_file(disk(1) / "INSTALL.001", std::string(notify ? "RUNERRNOTIFY\r\n" : "") +
+                                                      "USER,APP,\"Application\",C:\\APP\r\n"
+                                                      "FILE,APP,FAIL.EXE\r\n"
+                                                      "RUN,\"!APP\\FAIL.EXE /Q\",!APP\r\n"
+                                                      "RUN,\"echo next >NEXT.TXT\",!APP\r\n"
+                                                      "END\r\n");
         write_failing_program(disk(1) / "FAIL.EXE");
         fs::remove_all(drive_c() / "APP");
         terminal_ = std::make_unique<term::Terminal>();
@@ -282,13 +264,13 @@ TEST_F(Installation, ExitStatusOfAProgramIsReportedOnlyWithRunErrorNotify) {
 }
 
 TEST_F(Installation, ADosProgramTheHostCannotRunIsReportedAndTheInstallationGoesOn) {
-    write_file(disk(1) / "INSTALL.001",
-               "USER,APP,\"Application\",C:\\APP\r\n"
-               "FILE,APP,SETUP.EXE\r\n"
-               "RUN,!APP\\SETUP.EXE,!APP\r\n"
-               "RUN,\"echo next >NEXT.TXT\",!APP\r\n"
-               "END\r\n");
-    write_file(disk(1) / "SETUP.EXE", "MZ" + binary_bytes(2000, 3));
+    write_dated_file(disk(1) / "INSTALL.001",
+                     "USER,APP,\"Application\",C:\\APP\r\n"
+                     "FILE,APP,SETUP.EXE\r\n"
+                     "RUN,!APP\\SETUP.EXE,!APP\r\n"
+                     "RUN,\"echo next >NEXT.TXT\",!APP\r\n"
+                     "END\r\n");
+    write_dated_file(disk(1) / "SETUP.EXE", "MZ" + binary_bytes(2000, 3));
     fs::permissions(disk(1) / "SETUP.EXE", fs::perms::owner_all);
     start();
     accept_destinations();
@@ -303,10 +285,12 @@ TEST_F(Installation, ADosProgramTheHostCannotRunIsReportedAndTheInstallationGoes
 // not cut: the program does not run, and the box says why.
 TEST_F(Installation, AnOverLongSubstitutionIsRefused) {
     const std::string directory = "!APP\\" + std::string(74, 'D');  // 79 characters, 81 after
-    write_file(disk(1) / "INSTALL.001",
-               "USER,APP,\"Application\",C:\\APP\r\n"
-               "RUN,\"echo ran >RAN.TXT\"," + directory + "\r\n"
-               "END\r\n");
+    write_dated_file(disk(1) / "INSTALL.001",
+                     "USER,APP,\"Application\",C:\\APP\r\n"
+                     "RUN,\"echo ran >RAN.TXT\"," +
+                         directory +
+                         "\r\n"
+                         "END\r\n");
     start();
     accept_destinations();
     wait_for("Now attempting to continue.");
@@ -318,15 +302,15 @@ TEST_F(Installation, AnOverLongSubstitutionIsRefused) {
 }
 
 TEST_F(Installation, AProgramGetsTheTerminalOnAClearedScreen) {
-    write_file(disk(1) / "INSTALL.001",
-               "USER,APP,\"Application\",C:\\APP\r\n"
-               "FILE,APP,ASK.EXE\r\n"
-               "RUN,!APP\\ASK.EXE,!APP\r\n"
-               "GOODBYE,\"Finished.\"\r\n"
-               "END\r\n");
-    write_file(disk(1) / "ASK.EXE",
-               "#!/bin/sh\nprintf 'Setup asks: '\nread answer\n"
-               "echo \"$answer\" >ANSWER.TXT\n");
+    write_dated_file(disk(1) / "INSTALL.001",
+                     "USER,APP,\"Application\",C:\\APP\r\n"
+                     "FILE,APP,ASK.EXE\r\n"
+                     "RUN,!APP\\ASK.EXE,!APP\r\n"
+                     "GOODBYE,\"Finished.\"\r\n"
+                     "END\r\n");
+    write_dated_file(disk(1) / "ASK.EXE",
+                     "#!/bin/sh\nprintf 'Setup asks: '\nread answer\n"
+                     "echo \"$answer\" >ANSWER.TXT\n");
     fs::permissions(disk(1) / "ASK.EXE", fs::perms::owner_all);
     start();
     accept_destinations();
@@ -358,8 +342,8 @@ TEST_F(Installation, NothingIsWrittenOutsideTheDriveWhateverTheScriptSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
         fs::remove_all(disk(1));
-        write_file(disk(1) / "INSTALL.001", std::string(c.lines) + "END\r\n");
-        write_file(disk(1) / "X.TXT", "x");
+        write_dated_file(disk(1) / "INSTALL.001", std::string(c.lines) + "END\r\n");
+        write_dated_file(disk(1) / "X.TXT", "x");
         terminal_ = std::make_unique<term::Terminal>();
         start();
         accept_destinations(c.fields);

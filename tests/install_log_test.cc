@@ -1,16 +1,14 @@
 // The installation log as an administrator reads it after a run: the real program in a
 // terminal, with --log, on a disk that copies, asks, extracts and runs.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/term/term_harness.h"
+#include "tests/support/installer_terminal.h"
 
 namespace wf {
 namespace {
@@ -24,10 +22,13 @@ std::vector<std::string> lines_of(const fs::path& path) {
     return lines;
 }
 
-TEST(InstallLog, EveryTransferLineAndDecisionIsAppendedWithATimeStamp) {
-    std::string pattern = (fs::temp_directory_path() / "wf-log-XXXXXX").string();
-    const fs::path root = mkdtemp(pattern.data());
-    const fs::path disk = root / "disk1", drive_c = root / "drive_c", log = root / "install.log";
+class InstallLog : public InstallerTerminalTest {
+  protected:
+    fs::path log() const { return root() / "install.log"; }
+};
+
+TEST_F(InstallLog, EveryTransferLineAndDecisionIsAppendedWithATimeStamp) {
+    const fs::path disk = this->disk(1), drive_c = this->drive_c(), log = this->log();
     fs::create_directories(disk);
     fs::create_directories(drive_c / "APP");
     std::ofstream(disk / "INSTALL.001") << "USER,APP,\"Application\",C:\\APP\r\n"
@@ -46,22 +47,12 @@ TEST(InstallLog, EveryTransferLineAndDecisionIsAppendedWithATimeStamp) {
     fs::permissions(disk / "PROG.EXE", fs::perms::owner_all);
     std::ofstream(log) << "an earlier run\n";
 
-    {
-        term::Terminal terminal;
-        ASSERT_TRUE(terminal.start(
-            {"--drive", "C=" + drive_c.string(), "--log", log.string(), disk.string()}));
-        ASSERT_TRUE(terminal.wait_for_text("Destination Directory Entry"));
-        terminal.settle(50);
-        terminal.send_key("Enter");
-        terminal.send_key("Enter");
-        ASSERT_TRUE(terminal.wait_for_text("Are these entries okay?"));
-        terminal.settle(50);
-        terminal.send_key("Enter");
-        ASSERT_TRUE(terminal.wait_for_text("<< File already exists >>")) << terminal.screen_text();
-        terminal.settle(50);
-        terminal.send_text("y");
-        EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
-    }
+    ASSERT_TRUE(terminal_->start(
+        {"--drive", "C=" + drive_c.string(), "--log", log.string(), disk.string()}));
+    accept_destinations();
+    wait_for("<< File already exists >>");
+    terminal_->send_text("y");
+    EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
 
     std::vector<std::string> lines = lines_of(log);
     ASSERT_FALSE(lines.empty());
@@ -94,40 +85,25 @@ TEST(InstallLog, EveryTransferLineAndDecisionIsAppendedWithATimeStamp) {
             shown.push_back(text);
     EXPECT_EQ(shown, expected);
     EXPECT_GT(texts.size(), expected.size());
-    fs::remove_all(root);
 }
 
-TEST(InstallLog, AFatalErrorAndItsExitStatusAreLogged) {
-    std::string pattern = (fs::temp_directory_path() / "wf-log-XXXXXX").string();
-    const fs::path root = mkdtemp(pattern.data());
-    const fs::path disk = root / "disk1", log = root / "install.log";
+TEST_F(InstallLog, AFatalErrorAndItsExitStatusAreLogged) {
+    const fs::path disk = this->disk(1), log = this->log();
     fs::create_directories(disk);
-    fs::create_directories(root / "c");
     std::ofstream(disk / "INSTALL.001") << "USER,APP,\"Application\",C:\\APP\r\n"
                                            "FILE,APP,GONE.TXT\r\n"
                                            "END\r\n";
-    {
-        term::Terminal terminal;
-        ASSERT_TRUE(terminal.start(
-            {"--drive", "C=" + (root / "c").string(), "--log", log.string(), disk.string()}));
-        ASSERT_TRUE(terminal.wait_for_text("Destination Directory Entry"));
-        terminal.settle(50);
-        terminal.send_key("Enter");
-        terminal.send_key("Enter");
-        ASSERT_TRUE(terminal.wait_for_text("Are these entries okay?"));
-        terminal.settle(50);
-        terminal.send_key("Enter");
-        ASSERT_TRUE(terminal.wait_for_text("Error copying")) << terminal.screen_text();
-        terminal.settle(50);
-        terminal.send_key("Enter");
-        EXPECT_EQ(terminal.wait_exit(), 5);
-    }
+    ASSERT_TRUE(terminal_->start(
+        {"--drive", "C=" + drive_c().string(), "--log", log.string(), disk.string()}));
+    accept_destinations();
+    wait_for("Error copying");
+    terminal_->send_key("Enter");
+    EXPECT_EQ(terminal_->wait_exit(), 5);
     const std::vector<std::string> lines = lines_of(log);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[1].find(" Fatal error 5: Error copying A:\\GONE.TXT"), std::string::npos)
         << lines[1];
     EXPECT_NE(lines[2].find(" Installation ended, exit status 5"), std::string::npos) << lines[2];
-    fs::remove_all(root);
 }
 
 }  // namespace

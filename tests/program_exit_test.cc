@@ -1,11 +1,10 @@
 // How the wrenfold program ends, seen from its terminal: usage errors before any screen, and
 // an interrupt that gives the terminal back.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
+#include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
 
 namespace wf {
@@ -16,15 +15,7 @@ constexpr const char* kLeaveAlternateScreen = "\x1b[?1049l";
 
 class ProgramExitTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wf-exit-XXXXXX").string();
-        drive_c_ = mkdtemp(pattern.data());
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(drive_c_, ignored);
-    }
-    std::string drive_c_;
+    HostTempDir drive_c_;
 };
 
 TEST_F(ProgramExitTest, UsageErrorsEndBeforeAnyScreen) {
@@ -51,7 +42,7 @@ TEST_F(ProgramExitTest, UsageErrorsEndBeforeAnyScreen) {
 TEST_F(ProgramExitTest, InterruptRestoresTheTerminal) {
     term::Terminal terminal;
     std::string disk = std::string(WF_TEST_DATA) + "/script/unknown_keyword";
-    ASSERT_TRUE(terminal.start({"--drive", "C=" + drive_c_, disk}));
+    ASSERT_TRUE(terminal.start({"--drive", "C=" + drive_c_.str(), disk}));
     ASSERT_TRUE(terminal.wait_for_text("Press a key to terminate...")) << terminal.screen_text();
     terminal.send_text("\x03");  // Ctrl-C: SIGINT from the terminal
     EXPECT_EQ(terminal.wait_exit(), 128 + 2);

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <utime.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +18,24 @@ namespace wf {
 inline void write_host_file(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A time stamp as a distribution disk gives it: 1994, an even second as DOS keeps it.
+inline constexpr time_t kDiskTime = 760000000;
+
+// Creates the file with the bytes, modified at mtime.
+inline void write_dated_file(const std::filesystem::path& path, const std::string& bytes,
+                             time_t mtime = kDiskTime) {
+    write_host_file(path, bytes);
+    const struct utimbuf times = {mtime, mtime};
+    utime(path.c_str(), &times);
+}
+
+// The file's modification time.
+inline time_t mtime_of(const std::filesystem::path& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mtime;
 }
 
 // The bytes of the file ("" when missing).
