@@ -20,6 +20,23 @@ bool allocate_buffers(ExtractionState& state) {
     return true;
 }
 
+std::string lower_case_name(const std::string& path) {
+    std::string lower = path;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+bool is_untouched_path(const ExtractionState& state, const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash != std::string::npos && state.made_directories.contains(path.substr(0, slash)) &&
+           !state.names_made.contains(lower_case_name(path));
+}
+
+void note_path_made(ExtractionState& state, const std::string& path) {
+    state.names_made.insert(lower_case_name(path));
+}
+
 void start_member_output(ExtractionState& state) {
     state.bit_buffer = 0;
     state.bit_count = 0;

@@ -120,6 +120,11 @@ struct ExtractionState {
 
     // Directories of output paths already found or made in this archive.
     std::unordered_set<std::string> known_directories;
+    // Directories this archive's extraction made, and every output path it has made or written
+    // in them, a-z lower-cased as the file system looks names up: in a directory of the first
+    // set, a path not in the second has nothing there yet.
+    std::unordered_set<std::string> made_directories;
+    std::unordered_set<std::string> names_made;
 
     std::string name;            // current member name, then its output path
     std::vector<uint8_t> extra;  // current extra field, kept but not used
@@ -154,6 +159,16 @@ inline uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] |
 inline uint32_t get_le32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
+
+// The path a-z lower-cased, as names are compared on the output drive.
+std::string lower_case_name(const std::string& path);
+
+// Whether nothing can be at `path` yet: it lies in a directory this extraction made, and this
+// extraction has not made or written that path.
+bool is_untouched_path(const ExtractionState& state, const std::string& path);
+
+// Records that this extraction made or wrote `path`.
+void note_path_made(ExtractionState& state, const std::string& path);
 
 // Raises a running result: the higher of the two wins.
 inline void raise_result(int& result, int value) {

@@ -70,6 +70,12 @@ void print_bypassing(ExtractionState& state) {
 // Whether the member may be written over what is at the output path (a link that leads
 // nowhere counts as an older file).
 bool may_write(ExtractionState& state, ExistingOutput& existing) {
+    if (is_untouched_path(state, state.name)) {
+        // Saves looking up, twice, what cannot be there.
+        existing = ExistingOutput::nothing;
+        note_path_made(state, state.name);
+        return true;
+    }
     int age = compare_with_existing(state.name, state.local.date, state.local.time);
     existing = is_symbolic_link(state.name) ? ExistingOutput::link
                : age >= 0                   ? ExistingOutput::file

@@ -192,6 +192,29 @@ TEST_F(MemberTest, OverwritePolicyByTransferMode) {
     EXPECT_EQ(drive.read("f.txt"), "new");
 }
 
+// In a directory the extraction made, a path is known to be free until the extraction makes or
+// writes it: a later member of the same name, in another case, or over a directory made from an
+// entry, still finds what is there.
+TEST_F(MemberTest, PathsMadeInANewDirectoryAreSeenByLaterMembers) {
+    TestArchive archive{.members = {
+                            {.name = "NEW/A.TXT", .data = "first", .host = 3},
+                            {.name = "NEW/a.txt", .data = "second", .host = 3},
+                            {.name = "NEW/SUB/", .data = "", .host = 3},
+                            {.name = "NEW/SUB", .data = "file", .host = 3},
+                            {.name = "NEW/B.TXT", .data = "b", .host = 3},
+                        }};
+    EXPECT_EQ(run(archive, TransferMode::Protect), ZipResult::ok);
+    EXPECT_EQ(output.printed,
+              " Extracting: NEW/A.TXT              \n"
+              "  Bypassing: NEW/a.txt              \n"
+              "   Creating: NEW/SUB/\n"
+              "  Bypassing: NEW/SUB                \n"
+              " Extracting: NEW/B.TXT              \n");
+    EXPECT_EQ(drive.read("NEW/A.TXT"), "first");
+    EXPECT_TRUE(std::filesystem::is_directory(drive.host("NEW/SUB")));
+    EXPECT_EQ(drive.read("NEW/B.TXT"), "b");
+}
+
 TEST_F(MemberTest, ReadOnlyFilesAreReplacedAndAttributesKeptOnRequest) {
     drive.write("ro.txt", "old");
     std::filesystem::permissions(drive.host("ro.txt"), std::filesystem::perms::owner_read);

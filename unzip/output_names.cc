@@ -62,6 +62,8 @@ struct NameMapper {
                     return unable();
                 }
                 made_directory = true;
+                state.made_directories.insert(path);
+                note_path_made(state, path);
             }
             state.known_directories.insert(path);
         }
