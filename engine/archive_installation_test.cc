@@ -8,11 +8,11 @@
 #include <csignal>
 #include <filesystem>
 
-#include "engine/test_drive.h"
 #include "platform/dos_path.h"
 #include "script/fatal_error_testing.h"
 #include "script/program_state.h"
 #include "tests/support/host_files.h"
+#include "tests/support/test_drive.h"
 #include "ui/window.h"
 #include "unzip/test_archive.h"
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/test_drive.h"
 #include "script/fatal_error_testing.h"
 #include "script/program_state.h"
+#include "tests/support/test_drive.h"
 
 namespace wf {
 namespace {

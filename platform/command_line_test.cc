@@ -7,8 +7,8 @@
 
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
-#include "platform/test_drive.h"
 #include "script/program_state.h"
+#include "tests/support/test_drive.h"
 
 namespace wf {
 namespace {

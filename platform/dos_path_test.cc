@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
-#include "platform/test_drive.h"
+#include "tests/support/test_drive.h"
 
 namespace wf {
 namespace {

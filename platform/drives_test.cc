@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/machine_probes.h"
-#include "platform/test_drive.h"
+#include "tests/support/test_drive.h"
 
 namespace wf {
 namespace {

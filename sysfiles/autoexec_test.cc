@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/test_drive.h"
 #include "sysfiles/system_file_testing.h"
+#include "tests/support/test_drive.h"
 #include "ui/prompts.h"
 
 namespace wf {

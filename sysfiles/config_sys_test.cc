@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "engine/test_drive.h"
 #include "sysfiles/system_file_testing.h"
+#include "tests/support/test_drive.h"
 #include "ui/prompts.h"
 
 namespace wf {

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "platform/dos_path.h"
-#include "platform/test_drive.h"
+#include "tests/support/test_drive.h"
 #include "unzip/memory_streams.h"
 #include "unzip/test_archive.h"
 #include "unzip/zip_archive.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_drive.h"
+#include "tests/support/test_drive.h"
 #include "unzip/method_test_support.h"
 #include "unzip/test_archive.h"
 #include "unzip/zip_archive.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "platform/files.h"
-#include "platform/test_drive.h"
 #include "script/program_state.h"
+#include "tests/support/test_drive.h"
 #include "unzip/memory_streams.h"
 #include "unzip/output_names.h"
 #include "unzip/test_archive.h"

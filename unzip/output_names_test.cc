@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
-#include "platform/test_drive.h"
+#include "tests/support/test_drive.h"
 #include "unzip/memory_streams.h"
 
 namespace wf {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/test_drive.h"
+#include "tests/support/test_drive.h"
 #include "unzip/memory_streams.h"
 #include "unzip/test_archive.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_drive.h"
+#include "tests/support/test_drive.h"
 #include "ui/keys.h"
 
 namespace wf {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/test_drive.h"
+#include "tests/support/test_drive.h"
 #include "ui/keys.h"
 #include "ui/screens.h"
 #include "ui/view_screen.h"

@@ -11,8 +11,8 @@
 
 #include "engine/directories.h"
 #include "engine/file_transfer.h"
-#include "engine/test_drive.h"
 #include "script/fatal_error_testing.h"
+#include "tests/support/test_drive.h"
 #include "tests/term/term_harness.h"
 #include "unzip/memory_streams.h"
 #include "unzip/test_archive.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/test_drive.h"
 #include "platform/dos_path.h"
+#include "tests/support/test_drive.h"
 #include "unzip/memory_streams.h"
 #include "unzip/test_archive.h"
 #include "unzip/zip_archive.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/directories.h"
-#include "engine/test_drive.h"
 #include "script/fatal_error_testing.h"
 #include "script/interpreter.h"
+#include "tests/support/test_drive.h"
 
 namespace wf {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "engine/test_drive.h"
 #include "sysfiles/autoexec.h"
 #include "sysfiles/config_sys.h"
 #include "sysfiles/system_file_testing.h"
+#include "tests/support/test_drive.h"
 #include "tests/term/term_harness.h"
 #include "unzip/test_archive.h"
 

@@ -54,8 +54,11 @@ class HostTempDir {
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~HostTempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        if (path_.empty()) return;
+        std::error_code ignored;  // a test may have taken the owner's rights away
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path_, ignored);
     }
     HostTempDir(const HostTempDir&) = delete;
     HostTempDir& operator=(const HostTempDir&) = delete;
