@@ -74,6 +74,8 @@ TEST_F(TerminalRestore, ModesAreTheSameAfterEveryEnd) {
     const std::string empty = (work_ / "c").string();  // no INSTALL.001 there
     const Case cases[] = {
         {"normal end", hello, "Hello line 14", 0, "Enter", 0},
+        {"Escape, confirmed", fixture("ui/two_disks/disk1"), "Destination Directory Entry", 0,
+         "Escape", 6},
         {"SIGINT", hello, "Hello line 14", SIGINT, nullptr, 128 + SIGINT},
         {"SIGTERM", hello, "Hello line 14", SIGTERM, nullptr, 128 + SIGTERM},
         {"SIGHUP", hello, "Hello line 14", SIGHUP, nullptr, 128 + SIGHUP},
