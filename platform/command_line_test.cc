@@ -8,18 +8,11 @@
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
 #include "script/program_state.h"
+#include "tests/support/command_line.h"
 #include "tests/support/test_drive.h"
 
 namespace wf {
 namespace {
-
-int parse(std::vector<std::string> words, CommandLine& command_line, std::string& error) {
-    words.insert(words.begin(), "wrenfold");
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    return parse_command_line(static_cast<int>(words.size()), argv.data(), command_line, error);
-}
 
 using Words = std::vector<std::string>;
 
@@ -46,7 +39,7 @@ TEST(CommandLineTest, SeparatesLinuxOptionsDiskDirectoriesAndDosArguments) {
         SCOPED_TRACE(testing::PrintToString(c.argv));
         CommandLine command_line;
         std::string error;
-        ASSERT_EQ(parse(c.argv, command_line, error), 0) << error;
+        ASSERT_EQ(parse_words(c.argv, command_line, error), 0) << error;
         EXPECT_EQ(command_line.disk_directories, c.disks);
         EXPECT_EQ(command_line.dos_arguments, c.dos);
         EXPECT_EQ(command_line.machine, c.machine);
@@ -56,8 +49,8 @@ TEST(CommandLineTest, SeparatesLinuxOptionsDiskDirectoriesAndDosArguments) {
 TEST(CommandLineTest, OptionsAndTheirErrors) {
     CommandLine command_line;
     std::string error;
-    ASSERT_EQ(parse({"--drive", "d=/srv/d", "--drive=E=/srv/e", "--help", "--version"},
-                    command_line, error),
+    ASSERT_EQ(parse_words({"--drive", "d=/srv/d", "--drive=E=/srv/e", "--help", "--version"},
+                          command_line, error),
               0);
     ASSERT_EQ(command_line.drive_mappings.size(), 2u);
     EXPECT_EQ(command_line.drive_mappings[0], std::make_pair(3, std::string("/srv/d")));
@@ -75,7 +68,7 @@ TEST(CommandLineTest, OptionsAndTheirErrors) {
          "wrenfold: drive A: is the distribution drive; give its directory as DISK_DIR"},
     };
     for (const auto& failure : failures) {
-        EXPECT_EQ(parse({failure[0]}, command_line, error), 1) << failure[0];
+        EXPECT_EQ(parse_words({failure[0]}, command_line, error), 1) << failure[0];
         EXPECT_EQ(error, failure[1]);
     }
     EXPECT_NE(help_text().find("--machine KEY=VALUE"), std::string::npos);
@@ -129,7 +122,7 @@ class ApplyCommandLineTest : public ::testing::Test {
     }
     int apply(Words words, std::string& error) {
         CommandLine command_line;
-        if (parse(words, command_line, error) != 0) return -1;
+        if (parse_words(words, command_line, error) != 0) return -1;
         return apply_command_line(command_line, error);
     }
     ScopedTestDrive scratch_;

@@ -3,17 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/command_line.h"
+#include "tests/support/command_line.h"
 
 namespace wf {
 namespace {
-
-int parse(std::vector<std::string> words, CommandLine& command_line, std::string& error) {
-    words.insert(words.begin(), "wrenfold");
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    return parse_command_line(static_cast<int>(words.size()), argv.data(), command_line, error);
-}
 
 bool same_answers(const UnattendedAnswers& a, const UnattendedAnswers& b) {
     return a.selected == b.selected && a.destinations == b.destinations &&
@@ -25,12 +18,12 @@ bool same_answers(const UnattendedAnswers& a, const UnattendedAnswers& b) {
 TEST(UnattendedOptionsTest, CommandLineGivesTheAnswersAndAChainedRunGetsThemBack) {
     CommandLine command_line;
     std::string error;
-    ASSERT_EQ(
-        parse({"--unattended", "--select", "TOURS,fonts", "--select=EXTRA", "--dest",
-               "MAIN=D:\\GAMES\\STARS", "--dest=TOURS=TOURS", "--overwrite=yes", "--sysfiles",
-               "yes", "--on-requirement=continue", "--on-space=continue", "--no-run", "disk1"},
-              command_line, error),
-        0)
+    ASSERT_EQ(parse_words(
+                  {"--unattended", "--select", "TOURS,fonts", "--select=EXTRA", "--dest",
+                   "MAIN=D:\\GAMES\\STARS", "--dest=TOURS=TOURS", "--overwrite=yes", "--sysfiles",
+                   "yes", "--on-requirement=continue", "--on-space=continue", "--no-run", "disk1"},
+                  command_line, error),
+              0)
         << error;
     const UnattendedAnswers& answers = command_line.answers;
     EXPECT_TRUE(command_line.unattended);
@@ -46,7 +39,7 @@ TEST(UnattendedOptionsTest, CommandLineGivesTheAnswersAndAChainedRunGetsThemBack
     // The words passed on to a chained run parse back into the same answers, defaults too.
     for (const UnattendedAnswers& given : {answers, UnattendedAnswers{}}) {
         CommandLine again;
-        ASSERT_EQ(parse(unattended_option_words(given), again, error), 0) << error;
+        ASSERT_EQ(parse_words(unattended_option_words(given), again, error), 0) << error;
         EXPECT_TRUE(again.unattended);
         EXPECT_TRUE(same_answers(again.answers, given));
     }
@@ -55,13 +48,13 @@ TEST(UnattendedOptionsTest, CommandLineGivesTheAnswersAndAChainedRunGetsThemBack
 TEST(UnattendedOptionsTest, DefaultsAndRefusedValues) {
     CommandLine command_line;
     std::string error;
-    ASSERT_EQ(parse({"--unattended"}, command_line, error), 0);
+    ASSERT_EQ(parse_words({"--unattended"}, command_line, error), 0);
     EXPECT_TRUE(same_answers(command_line.answers, UnattendedAnswers{}));
     EXPECT_EQ(command_line.answers.overwrite, OverwriteAnswer::MenuDefault);
     EXPECT_FALSE(command_line.answers.update_system_files);
     EXPECT_FALSE(command_line.answers.continue_at_requirement);
     EXPECT_TRUE(command_line.answers.run_programs);
-    ASSERT_EQ(parse({}, command_line, error), 0);
+    ASSERT_EQ(parse_words({}, command_line, error), 0);
     EXPECT_FALSE(command_line.unattended);
 
     const struct {
@@ -88,7 +81,7 @@ TEST(UnattendedOptionsTest, DefaultsAndRefusedValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         error.clear();
-        EXPECT_EQ(parse(c.words, command_line, error), 1);
+        EXPECT_EQ(parse_words(c.words, command_line, error), 1);
         EXPECT_EQ(error, c.error);
     }
 }

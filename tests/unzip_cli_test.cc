@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/host_files.h"
 #include "unzip/test_archive.h"
 
 namespace wf {
@@ -21,39 +22,34 @@ struct ToolRun {
 
 class UnzipTool : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "wf-unzip-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
     ToolRun run(const std::string& arguments) {
-        std::string command = "cd '" + dir_.string() + "' && " + WF_UNZIP_BINARY + " " + arguments +
+        std::string command = "cd '" + dir_.str() + "' && " + WF_UNZIP_BINARY + " " + arguments +
                               " </dev/null >out.txt 2>&1";
         int status = std::system(command.c_str());
-        std::ifstream in(dir_ / "out.txt");
+        std::ifstream in(dir_.path() / "out.txt");
         std::string out(std::istreambuf_iterator<char>(in), {});
-        fs::remove(dir_ / "out.txt");
+        fs::remove(dir_.path() / "out.txt");
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
     }
     void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        std::ofstream(dir_.path() / name, std::ios::binary) << bytes;
     }
 
-    fs::path dir_;
+    HostTempDir dir_;
 };
 
 TEST_F(UnzipTool, TestingAgreesWithExtracting) {
-    fs::copy_file(fs::path(WF_TEST_DATA) / "zip/varied.zip", dir_ / "varied.zip");
-    fs::copy_file(fs::path(WF_TEST_DATA) / "zip/allmethods.zip", dir_ / "all.zip");
+    fs::copy_file(fs::path(WF_TEST_DATA) / "zip/varied.zip", dir_.path() / "varied.zip");
+    fs::copy_file(fs::path(WF_TEST_DATA) / "zip/allmethods.zip", dir_.path() / "all.zip");
     write("bad.zip", testing::TestArchive{.members = {{.name = "A", .data = "a"},
                                                       {.name = "B", .data = "b", .crc = 7}}}
                          .build());
     for (const char* archive : {"varied.zip", "all.zip", "bad.zip"}) {
         SCOPED_TRACE(archive);
         ToolRun tested = run(std::string("-t ") + archive);
-        EXPECT_FALSE(fs::exists(dir_ / "out"));
+        EXPECT_FALSE(fs::exists(dir_.path() / "out"));
         ToolRun extracted = run(std::string("-d out ") + archive);
         EXPECT_EQ(tested.status, extracted.status);
         // The same lines, but a directory entry is only made when extracting.
@@ -61,25 +57,25 @@ TEST_F(UnzipTool, TestingAgreesWithExtracting) {
         std::size_t creating = lines.find("   Creating: docs/\n");
         if (creating != std::string::npos) lines.erase(creating, 19);
         EXPECT_EQ(tested.out, lines);
-        fs::remove_all(dir_ / "out");
+        fs::remove_all(dir_.path() / "out");
     }
     EXPECT_EQ(run("-t bad.zip").status, 1);
     EXPECT_EQ(run("-d out varied").status, 0);  // ".zip" is added
-    EXPECT_TRUE(fs::exists(dir_ / "out/data/mixed.bin"));
-    EXPECT_EQ(fs::file_size(dir_ / "out/data/mixed.bin"), 150000u);
+    EXPECT_TRUE(fs::exists(dir_.path() / "out/data/mixed.bin"));
+    EXPECT_EQ(fs::file_size(dir_.path() / "out/data/mixed.bin"), 150000u);
 }
 
 TEST_F(UnzipTool, ModesQuestionsAndUsage) {
     write("a.zip", testing::TestArchive{.members = {{.name = "F.TXT", .data = "new"}}}.build());
-    fs::create_directory(dir_ / "out");
-    std::ofstream(dir_ / "out/f.txt") << "old";
+    fs::create_directory(dir_.path() / "out");
+    std::ofstream(dir_.path() / "out/f.txt") << "old";
     // Without a terminal every question is answered no.
     ToolRun verify = run("-m verify -d out a.zip");
     EXPECT_EQ(verify.status, 0);
     EXPECT_EQ(verify.out, "  Bypassing: f.txt                  \n");
     ToolRun none = run("--mode NONE --directory out a.zip");
     EXPECT_EQ(none.out, " Extracting: f.txt                  \n");
-    std::ifstream in(dir_ / "out/f.txt");
+    std::ifstream in(dir_.path() / "out/f.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
 
     EXPECT_EQ(run("missing.zip").status, 9);

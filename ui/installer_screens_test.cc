@@ -1,12 +1,12 @@
 // The installer's own screens as the wrenfold program shows them in a terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
 
 namespace wf {
@@ -18,22 +18,14 @@ const std::string kDisk = std::string(WF_TEST_DATA) + "/ui/hello30";
 
 class InstallerScreens : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "wf-ui-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        drive_c_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(drive_c_, ignored);
-    }
+    void SetUp() override { ASSERT_FALSE(drive_c_.path().empty()); }
     bool start(std::vector<std::string> extra) {
-        std::vector<std::string> arguments = {"--drive", "C=" + drive_c_, kDisk};
+        std::vector<std::string> arguments = {"--drive", "C=" + drive_c_.str(), kDisk};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return t_.start(arguments);
     }
 
-    std::string drive_c_;
+    HostTempDir drive_c_;
     term::Terminal t_;
 };
 
@@ -86,7 +78,7 @@ TEST_F(InstallerScreens, TerminalIsRestoredAtTheEndAndOnSignals) {
     for (const Case& c : {Case{"normal end", 0, 0}, Case{"SIGTERM", SIGTERM, 128 + SIGTERM},
                           Case{"SIGHUP", SIGHUP, 128 + SIGHUP}}) {
         term::Terminal t;
-        std::vector<std::string> arguments = {"--drive", "C=" + drive_c_, kDisk};
+        std::vector<std::string> arguments = {"--drive", "C=" + drive_c_.str(), kDisk};
         ASSERT_TRUE(t.start(arguments));
         ASSERT_TRUE(t.wait_for_text("Hello line 14")) << t.screen_text();
         EXPECT_FALSE(t.cursor_visible());

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
 
 namespace wf {
@@ -34,31 +34,25 @@ std::string command_output(const std::string& command) {
 class TerminalRestore : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "wf-tty-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        work_ = pattern;
-        fs::create_directory(work_ / "c");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(work_, ignored);
+        ASSERT_FALSE(work_.path().empty());
+        fs::create_directory(work_.path() / "c");
     }
 
     // Starts the installer on the disk through a shell that records `stty -g` first.
     bool start(term::Terminal& t, const std::string& disk) {
         return t.start_program(
-            "/bin/sh", {"-c", "stty -g > \"$0\" && exec \"$@\"", (work_ / "before").string(),
-                        WF_BINARY, "--drive", "C=" + (work_ / "c").string(), disk});
+            "/bin/sh", {"-c", "stty -g > \"$0\" && exec \"$@\"", (work_.path() / "before").string(),
+                        WF_BINARY, "--drive", "C=" + (work_.path() / "c").string(), disk});
     }
     std::string modes_before() const {
-        std::ifstream in(work_ / "before");
+        std::ifstream in(work_.path() / "before");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static std::string modes_now(const term::Terminal& t) {
         return command_output("stty -g -F " + t.device_name());
     }
 
-    fs::path work_;
+    HostTempDir work_;
 };
 
 TEST_F(TerminalRestore, ModesAreTheSameAfterEveryEnd) {
@@ -71,7 +65,7 @@ TEST_F(TerminalRestore, ModesAreTheSameAfterEveryEnd) {
         int status;
     };
     const std::string hello = fixture("ui/hello30");
-    const std::string empty = (work_ / "c").string();  // no INSTALL.001 there
+    const std::string empty = (work_.path() / "c").string();  // no INSTALL.001 there
     const Case cases[] = {
         {"normal end", hello, "Hello line 14", 0, "Enter", 0},
         {"Escape, confirmed", fixture("ui/two_disks/disk1"), "Destination Directory Entry", 0,
