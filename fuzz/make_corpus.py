@@ -55,6 +55,8 @@ def main():
     put("interpreter", b"\x1a".join(disks))
     for path in scripts:
         put("installer", open(path, "rb").read())
+        put("script_check", open(path, "rb").read())
+    put("script_check", b"\x1a".join(disks))
     # Every kind of step on the sandbox's own files: README.TXT, APP.ZIP, Config.sys, Autoexec.bat.
     put("installer", b"\r\n".join([
         b'BANNER,"Fuzz"', b'HELLO,"Hello"', b'USER,APP,"App",C:\\APP', b'SUBDIR,APP,DATA',

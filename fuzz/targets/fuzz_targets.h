@@ -21,6 +21,7 @@ int expand(const uint8_t* data, std::size_t size);
 int extract_archive(const uint8_t* data, std::size_t size);
 int mapname(const uint8_t* data, std::size_t size);
 int installer(const uint8_t* data, std::size_t size);
+int script_check(const uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
     std::string_view name;  // also the directory of its corpus and regressions
@@ -38,6 +39,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"extract_archive", extract_archive},
     {"mapname", mapname},
     {"installer", installer},
+    {"script_check", script_check},
 };
 
 }  // namespace wf::fuzz

@@ -3,11 +3,13 @@
 // command line, no terminal) in a sandbox of two drives that must keep everything inside them.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/dos_path.h"
 #include "platform/process.h"
 #include "script/catalogue.h"
+#include "script/check.h"
 #include "script/fatal_error.h"
 #include "script/interpreter.h"
 #include "script/program_state.h"
@@ -119,21 +122,15 @@ class InstallSandbox {
 
 }  // namespace
 
-int installer(const uint8_t* data, std::size_t size) {
-    InstallSandbox& sandbox = InstallSandbox::fresh();
-    std::ofstream(sandbox.path("disk/INSTALL.001"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+namespace {
 
-    std::vector<std::string> words = {"wrenfold",
-                                      "--unattended",
-                                      "--sysfiles=yes",
-                                      "--on-requirement=continue",
-                                      "--on-space=continue",
-                                      "--no-run",
-                                      "--overwrite=yes",
-                                      "--drive",
-                                      "C=" + sandbox.path("drive_c").string(),
-                                      sandbox.path("disk").string()};
+// The program's start-up from its command line: the sandbox's drives, the disk and the options.
+void start_on_sandbox(const InstallSandbox& sandbox, std::vector<std::string> options) {
+    std::vector<std::string> words = {"wrenfold"};
+    words.insert(words.end(), options.begin(), options.end());
+    for (std::string word : {std::string("--drive"), "C=" + sandbox.path("drive_c").string(),
+                             sandbox.path("disk").string()})
+        words.push_back(word);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -141,9 +138,33 @@ int installer(const uint8_t* data, std::size_t size) {
     std::string error;
     if (parse_command_line(static_cast<int>(words.size()), argv.data(), command_line, error) != 0 ||
         apply_command_line(command_line, error) != 0) {
-        std::fprintf(stderr, "installer fuzz target: %s\n", error.c_str());
+        std::fprintf(stderr, "fuzz target start-up: %s\n", error.c_str());
         __builtin_trap();
     }
+}
+
+// Modules 1, 2, ... of the input, separated by 0x1A, as INSTALL.001, INSTALL.002, ...
+void write_modules(const InstallSandbox& sandbox, const uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    int number = 1;
+    for (std::size_t start = 0; number <= 9; ++number) {
+        const std::size_t end = std::min(text.find('\x1A', start), text.size());
+        char name[32];
+        std::snprintf(name, sizeof name, "disk/INSTALL.%03d", number);
+        std::ofstream(sandbox.path(name), std::ios::binary) << text.substr(start, end - start);
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+int installer(const uint8_t* data, std::size_t size) {
+    InstallSandbox& sandbox = InstallSandbox::fresh();
+    std::ofstream(sandbox.path("disk/INSTALL.001"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    start_on_sandbox(sandbox, {"--unattended", "--sysfiles=yes", "--on-requirement=continue",
+                               "--on-space=continue", "--no-run", "--overwrite=yes"});
 
     const FatalErrorHandler previous_fatal = set_fatal_error_handler(&throw_status);
     const TerminationHandler previous_end = set_termination_handler(&throw_status);
@@ -160,6 +181,19 @@ int installer(const uint8_t* data, std::size_t size) {
     set_termination_handler(previous_end);
     set_fatal_error_handler(previous_fatal);
     set_unattended_answers(nullptr);
+    reset_message_catalogue();
+    sandbox.check_confinement();
+    return 0;
+}
+
+int script_check(const uint8_t* data, std::size_t size) {
+    InstallSandbox& sandbox = InstallSandbox::fresh();
+    write_modules(sandbox, data, size);
+    start_on_sandbox(sandbox, {"--check"});
+    reset_message_catalogue();
+    choose_script_base_name(program_arguments);
+    for (const CheckFinding& finding : check_distribution(program_arguments.front()))
+        if (finding.text.empty() || (finding.error && finding.code == 0)) __builtin_trap();
     reset_message_catalogue();
     sandbox.check_confinement();
     return 0;
