@@ -94,9 +94,8 @@ void read_end_record(const uint8_t* bytes, EndRecord& end) {
     end.comment_length = get_le16(bytes + 20);
 }
 
-// Seeks to the central directory and reads its first signature: 0 when it is there, 1 when
-// the bytes there are something else, or a result.
-int probe_central_directory(ExtractionState& state) {
+// Seeks to the central directory: 0, or the result of a seek that failed.
+int seek_central_directory(ExtractionState& state) {
     switch (seek_archive(state, state.end.central_offset)) {
         case SeekResult::negative_position:
             return code(ZipResult::severe_error);
@@ -105,6 +104,13 @@ int probe_central_directory(ExtractionState& state) {
         case SeekResult::ok:
             break;
     }
+    return 0;
+}
+
+// Seeks to the central directory and reads its first signature: 0 when it is there, 1 when
+// the bytes there are something else, or a result.
+int probe_central_directory(ExtractionState& state) {
+    if (const int failed = seek_central_directory(state)) return failed;
     uint8_t signature[4] = {};
     if (read_archive_bytes(state, signature, 4) == 0) return 1;
     return std::memcmp(signature, kCentralSignature, 4) == 0 ? 0 : 1;
@@ -251,14 +257,7 @@ int process_archive(ExtractionState& state) {
                         static_cast<int>(-kept)));
         raise_result(result, code(ZipResult::archive_error));
     }
-    switch (seek_archive(state, end.central_offset)) {
-        case SeekResult::negative_position:
-            return code(ZipResult::severe_error);
-        case SeekResult::failed_read:
-            return code(ZipResult::unexpected_end);
-        case SeekResult::ok:
-            break;
-    }
+    if (const int failed = seek_central_directory(state)) return failed;
     raise_result(result, walk_central_directory(state));
     return result;
 }
