@@ -1,42 +1,27 @@
 // wrenfold --check as a publisher runs it: the real program on example and broken disks.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
 #include <string>
+
+#include "tests/support/command_run.h"
 
 namespace wf {
 namespace {
 
-struct CheckRun {
-    int status = -1;
-    std::string out;
-};
-
 // Runs the program with the arguments (disk directories below tests/data), standard error
 // into the output; every occurrence of the data directory is written as "DATA".
-CheckRun run_check(const std::string& arguments) {
+CommandRun run_check(const std::string& arguments) {
     const std::string data = WF_TEST_DATA;
     std::string command = std::string("cd '") + data + "' && '" + WF_BINARY + "' --check " +
                           arguments + " </dev/null 2>&1";
-    CheckRun run;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    std::size_t count;
-    while ((count = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        run.out.append(buffer.data(), count);
-    const int status = pclose(pipe.release());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    CommandRun run = run_host_command(command);
     for (std::size_t at; (at = run.out.find(data)) != std::string::npos;)
         run.out.replace(at, data.size(), "DATA");
     return run;
 }
 
 TEST(ScriptCheck, TheExampleDistributionHasNothingToReport) {
-    const CheckRun run = run_check("../../examples/disk1 ../../examples/disk2");
+    const CommandRun run = run_check("../../examples/disk1 ../../examples/disk2");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 0);
 }
@@ -94,7 +79,7 @@ TEST(ScriptCheck, EachProblemIsReportedWithItsFileLineAndText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.disks);
-        const CheckRun run = run_check(c.disks);
+        const CommandRun run = run_check(c.disks);
         EXPECT_EQ(run.out, c.report);
         EXPECT_EQ(run.status, c.status);
     }

@@ -1,28 +1,16 @@
 // The manual pages and --help list the same options.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
-#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "tests/support/command_run.h"
+
 namespace wf {
 namespace {
-
-std::string output_of(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-    if (!pipe) return out;
-    std::array<char, 4096> buffer;
-    std::size_t count;
-    while ((count = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        out.append(buffer.data(), count);
-    return out;
-}
 
 // The option names ("-d", "--directory") that start a text, each after a blank, a comma or
 // the start, so that "ask-default" in a value is none.
@@ -36,7 +24,7 @@ void add_option_names(const std::string& text, std::set<std::string>& names) {
 // the first double blank.
 std::set<std::string> help_options(const std::string& program) {
     std::set<std::string> names;
-    std::istringstream help(output_of("'" + program + "' --help"));
+    std::istringstream help(run_host_command("'" + program + "' --help").out);
     static const std::regex option_line(R"(^\s+(-.*?)(?:\s\s.*)?$)");
     for (std::string line; std::getline(help, line);) {
         std::smatch match;

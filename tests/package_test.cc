@@ -2,36 +2,18 @@
 // control data and contents read with dpkg-deb, unpacked into a scratch root and run there.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
+
+#include "tests/support/command_run.h"
 
 namespace wf {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CommandRun {
-    int status = -1;
-    std::string out;
-};
-
-CommandRun run(const std::string& command) {
-    CommandRun result;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), &pclose);
-    if (!pipe) return result;
-    std::array<char, 4096> buffer;
-    std::size_t count;
-    while ((count = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        result.out.append(buffer.data(), count);
-    const int status = pclose(pipe.release());
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+CommandRun run(const std::string& command) { return run_host_command(command + " 2>&1"); }
 
 TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
     std::string pattern = (fs::temp_directory_path() / "wf-package-XXXXXX").string();

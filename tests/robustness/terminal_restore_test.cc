@@ -2,13 +2,13 @@
 // and after it has ended are the same, whichever way it ends, and a resize never crashes it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdio.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/command_run.h"
 #include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
 
@@ -19,16 +19,6 @@ namespace fs = std::filesystem;
 
 std::string fixture(const std::string& relative) {
     return std::string(WF_TEST_DATA) + "/" + relative;
-}
-
-std::string command_output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
-        pclose(pipe);
-    }
-    return text;
 }
 
 class TerminalRestore : public ::testing::Test {
@@ -49,7 +39,7 @@ class TerminalRestore : public ::testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static std::string modes_now(const term::Terminal& t) {
-        return command_output("stty -g -F " + t.device_name());
+        return run_host_command("stty -g -F " + t.device_name()).out;
     }
 
     HostTempDir work_;
