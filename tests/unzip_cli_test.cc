@@ -28,8 +28,7 @@ class UnzipTool : public ::testing::Test {
         std::string command = "cd '" + dir_.str() + "' && " + WF_UNZIP_BINARY + " " + arguments +
                               " </dev/null >out.txt 2>&1";
         int status = std::system(command.c_str());
-        std::ifstream in(dir_.path() / "out.txt");
-        std::string out(std::istreambuf_iterator<char>(in), {});
+        const std::string out = read_host_file(dir_.path() / "out.txt");
         fs::remove(dir_.path() / "out.txt");
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
     }
@@ -75,8 +74,7 @@ TEST_F(UnzipTool, ModesQuestionsAndUsage) {
     EXPECT_EQ(verify.out, "  Bypassing: f.txt                  \n");
     ToolRun none = run("--mode NONE --directory out a.zip");
     EXPECT_EQ(none.out, " Extracting: f.txt                  \n");
-    std::ifstream in(dir_.path() / "out/f.txt");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    EXPECT_EQ(read_host_file(dir_.path() / "out/f.txt"), "new");
 
     EXPECT_EQ(run("missing.zip").status, 9);
     EXPECT_EQ(run("missing.zip").out, "error:  can't find zipfile [ A:\\missing.zip.zip ]\n");

@@ -3,7 +3,6 @@
 #include "ui/prompts.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <functional>
 
 #include "platform/dos_path.h"
+#include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
 #include "ui/window.h"
 
@@ -212,12 +212,7 @@ TEST(ShowStatusNote, StaysAboutOneAndAHalfSeconds) {
 // A drive C: in a temporary directory for the location dialog.
 class SystemFileLocation : public ::testing::Test {
   protected:
-    void SetUp() override {
-        drive_c_ =
-            std::filesystem::temp_directory_path() / ("wf_locate_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(drive_c_ / "DOS");
-    }
-    void TearDown() override { std::filesystem::remove_all(drive_c_); }
+    void SetUp() override { std::filesystem::create_directories(drive_c_ / "DOS"); }
 
     void start(Terminal& t, int kind) {
         const std::string drive = drive_c_.string();
@@ -232,12 +227,10 @@ class SystemFileLocation : public ::testing::Test {
             return result;
         });
     }
-    std::string result() {
-        std::ifstream in(drive_c_ / "result");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string result() { return read_host_file(drive_c_ / "result"); }
 
-    std::filesystem::path drive_c_;
+    HostTempDir drive_c_dir_;
+    const std::filesystem::path drive_c_ = drive_c_dir_.path();
 };
 
 TEST_F(SystemFileLocation, MissingDirectoryRetriesAndExistingOneOffersCreate) {

@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,10 +33,7 @@ class TerminalRestore : public ::testing::Test {
             "/bin/sh", {"-c", "stty -g > \"$0\" && exec \"$@\"", (work_.path() / "before").string(),
                         WF_BINARY, "--drive", "C=" + (work_.path() / "c").string(), disk});
     }
-    std::string modes_before() const {
-        std::ifstream in(work_.path() / "before");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string modes_before() const { return read_host_file(work_.path() / "before"); }
     static std::string modes_now(const term::Terminal& t) {
         return run_host_command("stty -g -F " + t.device_name()).out;
     }
