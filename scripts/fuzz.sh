@@ -24,6 +24,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 findings="$build_dir/fuzz/findings"
+# The targets' sandboxes go below the scratch directory: libFuzzer ends without running them down.
+mkdir -p "$work/tmp"
+export TMPDIR="$work/tmp"
 mkdir -p "$findings"
 pids=()
 for target in "${targets[@]}"; do
