@@ -39,14 +39,10 @@ int ask_and_log_overwrite(int kind, const std::string& file_name) {
     return answer;
 }
 
-bool equal_nocase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && find_text_nocase(a, b) == 0;
-}
-
 // Two names for one host file (another spelling, "." and "..", two drives over one
 // directory) would truncate the source when the target is opened.
 bool same_file(const std::string& source, const std::string& target) {
-    if (equal_nocase(source, target)) return true;
+    if (equals_nocase(source, target)) return true;
     std::string source_host;
     std::string target_host;
     return resolve_dos_path(source, source_host) == 0 &&
@@ -63,7 +59,7 @@ struct SplitRecord {
 const SplitRecord* find_split(const std::vector<SplitRecord>& split_list,
                               const std::string& target) {
     for (const SplitRecord& record : split_list)
-        if (equal_nocase(record.target, target)) return &record;
+        if (equals_nocase(record.target, target)) return &record;
     return nullptr;
 }
 

@@ -65,13 +65,9 @@ constexpr uint8_t kClearedScreenAttribute = 0x07;
 
 enum DialogChoice { kChoiceContinue = 1, kChoiceAbort = 2 };
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && find_text_nocase(a, b) == 0;
-}
-
 Requirement requirement_of(std::string_view token) {
     for (const RequirementKeyword& keyword : kKeywords)
-        if (equal_nocase(token, keyword.name)) return keyword.requirement;
+        if (equals_nocase(token, keyword.name)) return keyword.requirement;
     return Requirement::None;
 }
 

@@ -48,13 +48,6 @@ std::string optional_field(std::string_view line, uint16_t& position, int capaci
     return field;
 }
 
-bool equals_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper_case_ascii(a[i]) != upper_case_ascii(b[i])) return false;
-    return true;
-}
-
 DestinationEntry& find_destination(const std::string& label,
                                    EntryList<DestinationEntry>& destinations) {
     DestinationEntry* entry = entry_list_find(label, destinations, label_matches);

@@ -45,10 +45,6 @@ void write_line(std::FILE* stream, const std::string& text) {
 
 void echo_log_text(const std::string& text) { write_text(stdout, text); }
 
-bool equals_nocase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && find_text_nocase(a, b) == 0;
-}
-
 const std::string* given_destination(const UnattendedAnswers& answers,
                                      const DestinationEntry& entry) {
     const std::string* found = nullptr;

@@ -5,6 +5,7 @@
 
 #include "platform/machine_probes.h"
 #include "script/unattended.h"
+#include "ui/text.h"
 #include "ui/window.h"
 
 namespace wf {
@@ -18,10 +19,6 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-bool equals_nocase(const std::string& a, const char* b) {
-    return a.size() == std::char_traits<char>::length(b) && find_text_nocase(a, b) == 0;
 }
 
 // Opens a single-line window in window_color with its shadow, centred horizontally. A window

@@ -36,6 +36,10 @@ size_t find_text_nocase(std::string_view text, std::string_view needle) {
     return static_cast<size_t>(found - text.begin());
 }
 
+bool equals_nocase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && find_text_nocase(a, b) == 0;
+}
+
 void insert_text(std::string& text, size_t position, std::string_view insertion) {
     text.insert(std::min(position, text.size()), insertion);
 }

@@ -10,6 +10,9 @@ namespace wf {
 // Position of the first occurrence of needle in text, or std::string::npos.
 size_t find_text_nocase(std::string_view text, std::string_view needle);
 
+// Whether the two texts are the same without regard to case.
+bool equals_nocase(std::string_view a, std::string_view b);
+
 // Inserts insertion into text before position (clamped to the end).
 void insert_text(std::string& text, size_t position, std::string_view insertion);
 
