@@ -83,6 +83,23 @@ struct BitReader {
     }
 };
 
+// A match at least 8 bytes behind, in 8-byte words that never write past its end: each word
+// is complete before it is read even where source and destination overlap, and the window
+// beyond the match keeps the history that later matches may still copy.
+inline void copy_far_match(uint8_t* to, const uint8_t* from, uint32_t length) {
+    uint32_t done = 0;
+    for (; done + 8 <= length; done += 8) std::memcpy(to + done, from + done, 8);
+    if (done == length) return;
+    if (length >= 8) {
+        std::memcpy(to + length - 8, from + length - 8, 8);
+    } else if (length >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + length - 4, from + length - 4, 4);
+    } else {
+        for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+    }
+}
+
 struct Inflater {
     ExtractionState& state;
     BitReader in;
@@ -203,8 +220,8 @@ int Inflater::decode_symbols(const DecodingTable& literals, const DecodingTable&
         uint32_t source = at - distance;
         if (distance <= at && at + length < kWindowBytes) {
             // Neither end wraps: the common case, without the piecewise copy.
-            if (distance >= length) {
-                std::memcpy(window + at, window + source, length);
+            if (distance >= 8) {
+                copy_far_match(window + at, window + source, length);
             } else if (distance == 1) {
                 std::memset(window + at, window[source], length);
             } else {

@@ -73,6 +73,23 @@ Bytes varied_data(std::size_t size, unsigned seed) {
     return data;
 }
 
+// Repeated patterns of every period from 1 to 40, each run of another length: matches of every
+// short distance with lengths below, at and beyond the 8-byte words of the match copy.
+Bytes short_period_runs() {
+    std::mt19937 random(5);
+    Bytes data;
+    for (unsigned round = 0; round < 6; ++round) {
+        for (std::size_t period = 1; period <= 40; ++period) {
+            std::size_t start = data.size();
+            for (std::size_t i = 0; i < period; ++i) data.push_back(static_cast<uint8_t>(random()));
+            std::size_t run = 3 + (period * 37 + round * 53) % 290;
+            for (std::size_t i = 0; i < run; ++i) data.push_back(data[start + i]);
+            data.push_back(static_cast<uint8_t>(random()));
+        }
+    }
+    return data;
+}
+
 TEST(InflateMember, AgreesWithZlibOnEveryBlockKind) {
     struct Case {
         const char* what;
@@ -86,7 +103,8 @@ TEST(InflateMember, AgreesWithZlibOnEveryBlockKind) {
         {"literals only", 6, Z_HUFFMAN_ONLY},
         {"distance 1 runs", 6, Z_RLE},
     };
-    const Bytes inputs[] = {varied_data(200000, 1), varied_data(70001, 2), Bytes(100000, 0x41),
+    const Bytes inputs[] = {varied_data(200000, 1), varied_data(70001, 2), short_period_runs(),
+                            Bytes(100000, 0x41),
                             Bytes{}, Bytes{0x7F}};
     for (const Case& c : cases) {
         for (const Bytes& data : inputs) {
