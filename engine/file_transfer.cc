@@ -63,12 +63,6 @@ const SplitRecord* find_split(const std::vector<SplitRecord>& split_list,
     return nullptr;
 }
 
-// The file name and extension of a DOS path, without its directory.
-std::string file_name_of(const std::string& path) {
-    std::size_t cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 void log_line(const std::string& text) { print_formatted("%s\n", text.c_str()); }
 
 DosTimestamp file_time(const std::string& path) {
@@ -227,6 +221,11 @@ OverwriteQuestion set_overwrite_question(OverwriteQuestion question) {
     OverwriteQuestion previous = overwrite_question;
     overwrite_question = question ? question : ask_overwrite;
     return previous;
+}
+
+std::string file_name_of(const std::string& path) {
+    std::size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 SplitName split_file_name(const std::string& item_name) {

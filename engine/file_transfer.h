@@ -41,6 +41,9 @@ struct SplitName {
     std::string target_name;
 };
 SplitName split_file_name(const std::string& item_name);
+// The file name and extension of a DOS path, without its directory: the source of a FILE item
+// is looked for in the disk's own directory.
+std::string file_name_of(const std::string& path);
 
 // Results of copy_file.
 inline constexpr int kCopyDone = 0;

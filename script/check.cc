@@ -52,11 +52,6 @@ bool same_name(const std::string& a, const std::string& b) {
            });
 }
 
-std::string file_name_of(const std::string& path) {
-    const std::size_t cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 // While alive, the probes describe a machine that meets every requirement a script can state,
 // and a requirement that still fails is passed as the unattended mode passes it (no dialog).
 // Requirement lines then stop only at their own faults: what a machine lacks is no fault of
