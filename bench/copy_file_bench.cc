@@ -3,7 +3,6 @@
 // loop and its system calls, not the disk).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -11,7 +10,7 @@
 #include <string>
 
 #include "engine/file_transfer.h"
-#include "platform/dos_path.h"
+#include "tests/support/test_drive.h"
 
 extern char** environ;
 
@@ -25,28 +24,16 @@ constexpr std::size_t kFileSize = 64 << 20;
 class CopyBench {
   public:
     CopyBench() {
-        std::string pattern = (fs::temp_directory_path() / "wf-copy-bench-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        fs::create_directories(root_ / "disk");
-        fs::create_directories(root_ / "drive_c");
         std::string block(1 << 20, '\0');
         for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 + 7);
-        std::ofstream out(root_ / "disk" / "BIG.DAT", std::ios::binary);
+        std::ofstream out(source(), std::ios::binary);
         for (std::size_t written = 0; written < kFileSize; written += block.size()) out << block;
-        reset_drive_map_for_tests();
-        map_drive(0, (root_ / "disk").string());
-        map_drive(2, (root_ / "drive_c").string());
     }
-    ~CopyBench() {
-        reset_drive_map_for_tests();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    fs::path source() const { return root_ / "disk" / "BIG.DAT"; }
-    fs::path target() const { return root_ / "drive_c" / "BIG.DAT"; }
+    fs::path source() const { return drives_.disk("BIG.DAT"); }
+    fs::path target() const { return drives_.host("BIG.DAT"); }
 
   private:
-    fs::path root_;
+    TestDrive drives_;
 };
 
 void BM_CopyFile(benchmark::State& state) {

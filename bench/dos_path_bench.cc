@@ -2,14 +2,13 @@
 // looked up without regard to case before it is created, which must not read the whole
 // directory every time.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_path.h"
 #include "platform/files.h"
+#include "tests/support/test_drive.h"
 
 namespace wf {
 namespace {
@@ -18,11 +17,8 @@ namespace fs = std::filesystem;
 
 void BM_CreateFilesInOneDirectory(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    std::string pattern = (fs::temp_directory_path() / "wf-path-bench-XXXXXX").string();
-    const fs::path root = mkdtemp(pattern.data());
-    reset_drive_map_for_tests();
-    map_drive(2, root.string());
-    select_drive(2);
+    const ScopedTestDrive drive;
+    const fs::path root = drive.host();
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(root / "Dir");
@@ -39,9 +35,6 @@ void BM_CreateFilesInOneDirectory(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * count);
-    reset_drive_map_for_tests();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 BENCHMARK(BM_CreateFilesInOneDirectory)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,6 @@
 // its end, so it takes about as long on both; the walk (End, PgUp ten times, Home) is what
 // bench/viewer_bench.sh measures the peak memory of.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "tests/support/test_drive.h"
 #include "ui/keys.h"
 #include "ui/window.h"
 #include "viewer/text_viewer.h"
@@ -24,17 +23,6 @@ namespace fs = std::filesystem;
 // Text files of whole lines (CR LF, 40 to 100 characters) on drive C:, made once per size.
 class ViewFiles {
   public:
-    ViewFiles() {
-        std::string pattern = (fs::temp_directory_path() / "wf-viewer-bench-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        reset_drive_map_for_tests();
-        map_drive(2, root_.string());
-    }
-    ~ViewFiles() {
-        reset_drive_map_for_tests();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
     // The DOS path of a file of `megabytes` MiB.
     std::string file(int64_t megabytes) {
         std::string name = "TEXT" + std::to_string(megabytes) + ".TXT";
@@ -45,7 +33,7 @@ class ViewFiles {
                 text.append(static_cast<std::size_t>(35 + line * 7 % 60), 'a' + line % 26);
                 block += text + "\r\n";
             }
-            std::ofstream out(root_ / name, std::ios::binary);
+            std::ofstream out(drive_.host(name), std::ios::binary);
             for (int64_t i = 0; i < megabytes; ++i) out << block;
             made_[megabytes] = true;
         }
@@ -53,7 +41,7 @@ class ViewFiles {
     }
 
   private:
-    fs::path root_;
+    ScopedTestDrive drive_;
     std::map<int64_t, bool> made_;
 };
 
