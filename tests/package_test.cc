@@ -1,12 +1,12 @@
 // The Debian package as an administrator gets it: built with cpack from this build, its
 // control data and contents read with dpkg-deb, unpacked into a scratch root and run there.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
 #include "tests/support/command_run.h"
+#include "tests/support/host_files.h"
 
 namespace wf {
 namespace {
@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 CommandRun run(const std::string& command) { return run_host_command(command + " 2>&1"); }
 
 TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
-    std::string pattern = (fs::temp_directory_path() / "wf-package-XXXXXX").string();
-    const fs::path work = mkdtemp(pattern.data());
+    const HostTempDir work_directory;
+    const fs::path& work = work_directory.path();
     const std::string build = WF_BUILD_DIR;
     const CommandRun packed =
         run("cpack --config '" + build + "/CPackConfig.cmake' -B '" + work.string() + "'");
@@ -54,7 +54,6 @@ TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
             (examples / "disk1").string() + "' '" + (examples / "disk2").string() + "'");
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, "");
-    fs::remove_all(work);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "ui/destinations.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
 #include "script/program_state.h"
+#include "tests/support/test_drive.h"
 
 namespace wf {
 namespace {
@@ -54,17 +54,11 @@ class DriveCheckTest : public ::testing::Test {
     void SetUp() override {
         saved_settings_ = machine_settings();
         saved_arguments_ = program_arguments;
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("wf_drive_check_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(directory_);
-        reset_drive_map_for_tests();
-        for (int drive : {0, 1, 2}) map_drive(drive, directory_.string());
+        for (int drive : {0, 1, 2}) map_drive(drive, directory_.str());
     }
     void TearDown() override {
-        reset_drive_map_for_tests();
         set_machine_settings(saved_settings_);
         program_arguments = saved_arguments_;
-        std::filesystem::remove_all(directory_);
     }
     void start_from(const char* program, int floppies) {
         program_arguments = {program};
@@ -73,7 +67,8 @@ class DriveCheckTest : public ::testing::Test {
         set_machine_settings(settings);
     }
 
-    std::filesystem::path directory_;
+    HostTempDir directory_;
+    ScopedDriveMap drive_map_;
     MachineSettings saved_settings_;
     std::vector<std::string> saved_arguments_;
 };
