@@ -89,6 +89,10 @@ def main():
                  b"x" * 300):
         for flags in (0, 1, 2):
             put("mapname", bytes([flags]) + name)
+    texts = glob.glob(os.path.join(ROOT, "examples/disk*/*.TXT")) + glob.glob(os.path.join(ROOT, "examples/disk*/MANUAL.DO*"))
+    for index, path in enumerate(texts):
+        put("viewer", bytes([0, 2, 5, 6, 3, 4, 7, 1, 0x80 if index % 2 else 0]) + open(path, "rb").read())
+    put("viewer", bytes([2, 2, 2, 5, 3, 3, 1, 0, 0]) + b"\tTab\x1aafter end\r\n" + b"x" * 300 + b"\n" * 100)
     for text in (b"", b"a", b"hello hello hello hello\n" * 40, bytes(range(256)) * 8):
         for level in (0, 1, 9):
             compressor = zlib.compressobj(level, zlib.DEFLATED, -15)

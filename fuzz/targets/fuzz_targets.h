@@ -22,6 +22,7 @@ int extract_archive(const uint8_t* data, std::size_t size);
 int mapname(const uint8_t* data, std::size_t size);
 int installer(const uint8_t* data, std::size_t size);
 int script_check(const uint8_t* data, std::size_t size);
+int viewer(const uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
     std::string_view name;  // also the directory of its corpus and regressions
@@ -40,6 +41,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"mapname", mapname},
     {"installer", installer},
     {"script_check", script_check},
+    {"viewer", viewer},
 };
 
 }  // namespace wf::fuzz
