@@ -2,7 +2,7 @@
 # Builds the benchmark programs (release), makes the corpus, and times wrenfold-unzip and
 # copy_file against zlib, 7-Zip, bsdtar and cp, then runs the decoder and CRC microbenchmarks.
 # Usage: bench/run.sh [ROUNDS]   (default 5)
-# Environment: WF_BENCH_SCRATCH (default /tmp/wf-bench; about 3.5 GB, kept for the next run),
+# Environment: WF_BENCH_SCRATCH (default /tmp/wf-bench; about 2 GB, kept for the next run),
 #              WF_BENCH_BUILD (default build-bench). The tables go to $WF_BENCH_BUILD/results.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
