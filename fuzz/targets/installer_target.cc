@@ -1,7 +1,6 @@
 // Fuzz target of the whole installer: the real program's start-up, screens, engine and system
 // files on a module 1 of arbitrary bytes, run unattended (every question answered from the
 // command line, no terminal) in a sandbox of two drives that must keep everything inside them.
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/sandbox.h"
 #include "platform/command_line.h"
 #include "platform/dos_path.h"
 #include "platform/process.h"
@@ -71,7 +71,7 @@ class InstallSandbox {
         sandbox.reset();
         return sandbox;
     }
-    ~InstallSandbox() { remove(root_); }
+    ~InstallSandbox() { remove_tree(root_); }
     InstallSandbox(const InstallSandbox&) = delete;
     InstallSandbox& operator=(const InstallSandbox&) = delete;
 
@@ -89,25 +89,14 @@ class InstallSandbox {
 
   private:
     InstallSandbox() {
-        std::string pattern = (fs::temp_directory_path() / "wf-fuzz-install-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) __builtin_trap();
-        root_ = pattern;
+        root_ = make_sandbox_directory("wf-fuzz-install");
         fs::create_directories(root_ / "outside");
         std::ofstream(root_ / "outside" / "KEEP.TXT") << "keep";
     }
 
-    static void remove(const fs::path& tree) {
-        std::error_code ignored;
-        for (auto it = fs::recursive_directory_iterator(tree, ignored);
-             it != fs::recursive_directory_iterator(); it.increment(ignored))
-            if (!it->is_symlink(ignored))
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(tree, ignored);
-    }
-
     void reset() const {
-        remove(root_ / "disk");
-        remove(root_ / "drive_c");
+        remove_tree(root_ / "disk");
+        remove_tree(root_ / "drive_c");
         fs::create_directories(root_ / "disk");
         fs::create_directories(root_ / "drive_c");
         std::ofstream(root_ / "disk" / "README.TXT") << "read me\r\n";

@@ -1,6 +1,5 @@
 // Fuzz targets of the ZIP engine as a whole: extract_archive on arbitrary bytes, and mapname on
 // arbitrary member names, each in a fresh drive that must keep everything inside it.
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/sandbox.h"
 #include "platform/dos_path.h"
 #include "unzip/memory_streams.h"
 #include "unzip/output_names.h"
@@ -31,14 +31,14 @@ class Sandbox {
         static Sandbox sandbox;
         // Most runs leave the drive as it was made; only the others pay for making it anew.
         if (!sandbox.untouched()) {
-            remove(sandbox.root_ / "drive");
+            remove_tree(sandbox.root_ / "drive");
             sandbox.make_drive();
         }
         sandbox.map();
         return sandbox;
     }
     // The drive map may be gone already at exit: only the files are removed.
-    ~Sandbox() { remove(root_); }
+    ~Sandbox() { remove_tree(root_); }
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
@@ -65,9 +65,7 @@ class Sandbox {
 
   private:
     Sandbox() {
-        std::string pattern = (fs::temp_directory_path() / "wf-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) __builtin_trap();
-        root_ = pattern;
+        root_ = make_sandbox_directory("wf-fuzz");
         fs::create_directories(root_ / "outside");
         make_drive();
     }
@@ -75,16 +73,6 @@ class Sandbox {
     static std::size_t entries(const fs::path& directory) {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
-    }
-
-    // Members may arrive read-only; the whole tree must still go.
-    static void remove(const fs::path& tree) {
-        std::error_code ignored;
-        for (auto it = fs::recursive_directory_iterator(tree, ignored);
-             it != fs::recursive_directory_iterator(); it.increment(ignored))
-            if (!it->is_symlink(ignored))
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(tree, ignored);
     }
 
     // The drive holds OUT (with only LINK in it) and at most the archive T.ZIP.
