@@ -14,23 +14,6 @@ namespace {
 constexpr const char* kQuestion = "What do you want to do?";
 constexpr const char* kLastDialog = "This application requires at least a 80999 CPU.";
 
-int row_of(const term::Terminal& t, const std::string& text) {
-    for (int row = 0; row < t.rows(); ++row)
-        if (t.row_text(row).find(text) != std::string::npos) return row;
-    return -1;
-}
-
-// The screen column of text in a row (the row text is UTF-8, the box lines take three bytes).
-int column_of(const term::Terminal& t, int row, const std::string& text) {
-    std::string line = t.row_text(row);
-    size_t at = line.find(text);
-    if (at == std::string::npos) return -1;
-    int column = 0;
-    for (size_t i = 0; i < at; ++i)
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
-    return column;
-}
-
 std::string trimmed_interior(const std::string& row) {
     const std::string border = "│";
     size_t left = row.find(border);
@@ -58,7 +41,7 @@ class RequirementDialog : public ::testing::Test {
 
     // The message of the dialog on the screen; empty when there is none.
     std::string message() const {
-        int question = row_of(terminal, kQuestion);
+        int question = terminal.row_of(kQuestion);
         return question < 2 ? std::string() : trimmed_interior(terminal.row_text(question - 2));
     }
 
@@ -88,7 +71,7 @@ TEST_F(RequirementDialog, ShowsTheMessageWithContinueAndAbort) {
     ASSERT_TRUE(terminal.wait_for_text("This application requires at least a 80586 CPU."))
         << terminal.screen_text();
     terminal.settle();
-    int question = row_of(terminal, kQuestion);
+    int question = terminal.row_of(kQuestion);
     ASSERT_GE(question, 2);
     int message_row = question - 2;
     EXPECT_EQ(trimmed_interior(terminal.row_text(message_row)),
@@ -101,14 +84,13 @@ TEST_F(RequirementDialog, ShowsTheMessageWithContinueAndAbort) {
     ASSERT_NE(continue_at, std::string::npos) << buttons;
     EXPECT_GT(buttons.find(" Abort "), continue_at);
     // A 47-character message: the buttons stand at 47/2 - 10/2 - 4 and 47/2 + 10/2 inside.
-    int interior = column_of(terminal, message_row, "│") + 1;
-    EXPECT_EQ(column_of(terminal, question + 2, " Continue ") - interior, 14);
-    EXPECT_EQ(column_of(terminal, question + 2, " Abort ") - interior, 28);
+    int interior = terminal.column_of(message_row, "│") + 1;
+    EXPECT_EQ(terminal.column_of(question + 2, " Continue ") - interior, 14);
+    EXPECT_EQ(terminal.column_of(question + 2, " Abort ") - interior, 28);
 
-    EXPECT_EQ(terminal.attribute(message_row, column_of(terminal, message_row, "This")), 0x47);
-    EXPECT_EQ(terminal.attribute(question + 2, column_of(terminal, question + 2, "Continue")),
-              0x70);
-    EXPECT_EQ(terminal.attribute(question + 2, column_of(terminal, question + 2, "Abort")), 0x47);
+    EXPECT_EQ(terminal.attribute(message_row, terminal.column_of(message_row, "This")), 0x47);
+    EXPECT_EQ(terminal.attribute(question + 2, terminal.column_of(question + 2, "Continue")), 0x70);
+    EXPECT_EQ(terminal.attribute(question + 2, terminal.column_of(question + 2, "Abort")), 0x47);
 
     // Escape does not leave the dialog: it comes back as it was.
     terminal.send_key("Escape");
@@ -119,7 +101,7 @@ TEST_F(RequirementDialog, ShowsTheMessageWithContinueAndAbort) {
     terminal.send_key("Right");
     terminal.send_key("Enter");
     EXPECT_EQ(terminal.wait_exit(), 6);
-    EXPECT_EQ(row_of(terminal, "80586"), -1) << terminal.screen_text();
+    EXPECT_EQ(terminal.row_of("80586"), -1) << terminal.screen_text();
 }
 
 TEST_F(RequirementDialog, ConditionsSelectRequirementsOnA486) {
@@ -215,10 +197,10 @@ TEST_F(RequirementDialog, AnOverLongReplacedMessageIsCutToTheScreen) {
     start("VER,6.22\nCPU,999\nEND\n");
     ASSERT_TRUE(terminal.wait_for_text(kQuestion)) << terminal.screen_text();
     terminal.settle();
-    int question = row_of(terminal, kQuestion);
+    int question = terminal.row_of(kQuestion);
     std::string shown = message();
     EXPECT_EQ(shown, "Diese Anwendung braucht MS-Dos 6.22 oder neuer; bitte das System aktualisi");
-    EXPECT_LE(column_of(terminal, question, "│") + 76, 78) << terminal.screen_text();
+    EXPECT_LE(terminal.column_of(question, "│") + 76, 78) << terminal.screen_text();
     EXPECT_EQ(messages_until_abort(), std::vector<std::string>{shown});
 }
 
