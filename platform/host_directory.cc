@@ -26,12 +26,6 @@ std::unordered_map<std::string, Listing>& listings() {
     return kept;
 }
 
-std::string lower(const std::string& text) {
-    std::string result = text;
-    for (char& c : result) c = ascii_lower(c);
-    return result;
-}
-
 bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -62,13 +56,19 @@ const Listing* current_listing(const std::string& directory) {
     Listing& listing = kept[directory];
     listing = Listing{};
     take_times(listing, st);
-    for (const std::string& name : names) listing.by_lower_name.emplace(lower(name), name);
+    for (const std::string& name : names) listing.by_lower_name.emplace(ascii_lower(name), name);
     return &listing;
 }
 
 }  // namespace
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lower(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = ascii_lower(c);
+    return result;
+}
 
 int list_host_directory(const std::string& host_directory, std::vector<std::string>& names) {
     names.clear();
@@ -89,7 +89,7 @@ std::string find_host_entry(const std::string& directory, const std::string& nam
     if (lstat((base + name).c_str(), &st) == 0) return name;
     const Listing* listing = current_listing(directory);
     if (listing == nullptr) return {};
-    auto found = listing->by_lower_name.find(lower(name));
+    auto found = listing->by_lower_name.find(ascii_lower(name));
     if (found == listing->by_lower_name.end()) return {};
     // An entry removed since the listing was read is not there.
     if (lstat((base + found->second).c_str(), &st) != 0) return {};
@@ -120,7 +120,7 @@ void note_host_entry_created(const PendingEntry& entry) {
         return;
     }
     Listing& listing = found->second;
-    auto [item, added] = listing.by_lower_name.emplace(lower(entry.name), entry.name);
+    auto [item, added] = listing.by_lower_name.emplace(ascii_lower(entry.name), entry.name);
     if (!added && entry.name < item->second) item->second = entry.name;
     take_times(listing, st);
 }

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wf {
 
 char ascii_lower(char c);
+// The text with 'A'..'Z' made 'a'..'z'.
+std::string ascii_lower(std::string_view text);
 
 // The names in a host directory, without "." and "..", in byte order. Returns 0 or an error
 // number.

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/host_directory.h"
+
 namespace wf {
 namespace {
 
@@ -13,14 +15,6 @@ constexpr int32_t kLargestAmountKb = 32767;
 MachineSettings& current_settings() {
     static MachineSettings settings;
     return settings;
-}
-
-std::string lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
 }
 
 std::optional<int32_t> parse_number(std::string_view text) {
@@ -143,7 +137,8 @@ bool parse_machine_settings(const std::string& text, MachineSettings& settings,
         if (item.empty()) continue;
         std::size_t equals = item.find('=');
         if (equals == std::string_view::npos ||
-            !apply_item(lower(item.substr(0, equals)), lower(item.substr(equals + 1)), settings)) {
+            !apply_item(ascii_lower(item.substr(0, equals)), ascii_lower(item.substr(equals + 1)),
+                        settings)) {
             bad_item = std::string(item);
             return false;
         }
