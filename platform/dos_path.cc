@@ -15,7 +15,8 @@ namespace wf {
 namespace {
 
 struct Drive {
-    std::string root;  // absolute host directory; empty when not mapped
+    std::string root;       // absolute host directory; empty when not mapped
+    std::string real_root;  // root with its links resolved, taken once per mapping
     bool created_on_use = false;
     bool made = false;                 // the created-on-use directory is there
     std::vector<std::string> current;  // current directory, components as the host spells them
@@ -113,14 +114,18 @@ int map_components(int drive_index, std::vector<std::string>& components, std::s
         if (int error = make_directories(drive.root)) return error;
         drive.made = true;
     }
-    std::string root = real_path(drive.root);
-    if (root.empty()) return errno;
+    if (drive.real_root.empty()) {
+        drive.real_root = real_path(drive.root);
+        if (drive.real_root.empty()) return errno;
+    }
+    const std::string& root = drive.real_root;
     std::string path = root;
     bool existing = true;
     for (std::size_t i = 0; i < components.size(); ++i) {
         std::string& component = components[i];
+        bool is_link = false;
         if (existing) {
-            std::string name = find_host_entry(path, component);
+            std::string name = find_host_entry(path, component, &is_link);
             if (name.empty()) {
                 existing = false;
             } else {
@@ -128,9 +133,8 @@ int map_components(int drive_index, std::vector<std::string>& components, std::s
             }
         }
         std::string next = join_host(path, component);
-        struct stat st;
         bool follow = follow_last_link || i + 1 < components.size();
-        if (existing && follow && lstat(next.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (existing && follow && is_link) {
             next = real_path(next);
             if (next.empty() || !is_within(next, root)) return EACCES;
         }
@@ -181,13 +185,13 @@ int map_drive(int index, const std::string& host_directory) {
     struct stat st;
     if (stat(root.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    drive_map().drives[index] = Drive{root, false, false, {}};
+    drive_map().drives[index] = Drive{root, root, false, false, {}};
     return 0;
 }
 
 void map_drive_created_on_use(int index, const std::string& host_directory) {
     if (index < 0 || index >= kDriveCount || host_directory.empty()) return;
-    drive_map().drives[index] = Drive{host_directory, true, false, {}};
+    drive_map().drives[index] = Drive{host_directory, {}, true, false, {}};
 }
 
 void unmap_drive(int index) {

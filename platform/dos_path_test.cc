@@ -48,6 +48,9 @@ TEST_F(DosPathTest, MapsPathsWithinTheDrive) {
         {"C:\\OUT\\ETC\\PASSWD", nullptr, EACCES},
         {"C:\\OUT", nullptr, EACCES},
         {"C:\\DANGLING", nullptr, EACCES},
+        {"C:\\Out\\etc\\passwd", nullptr, EACCES},  // the links in their own spelling
+        {"C:\\Dangling", nullptr, EACCES},
+        {"C:\\In\\Data.txt", "App/Data.txt", 0},
         {"D:\\X", nullptr, ENOENT},
     };
     for (const Case& c : cases) {
@@ -103,6 +106,17 @@ TEST_F(DosPathTest, DriveCreatedOnFirstUse) {
     ASSERT_EQ(resolve_dos_path("E:\\SETUP", host), 0);
     EXPECT_TRUE(std::filesystem::is_directory(root));
     EXPECT_EQ(host, root + "/SETUP");
+}
+
+TEST_F(DosPathTest, LinkPutInPlaceOfAResolvedDirectoryIsChecked) {
+    std::string host;
+    ASSERT_EQ(resolve_dos_path("C:\\EMPTY\\ETC", host), 0);
+    ASSERT_EQ(resolve_dos_path("C:\\Empty\\etc", host), 0);
+    std::filesystem::remove(drive.host("Empty"));
+    std::filesystem::create_symlink("/", drive.host("Empty"));
+    EXPECT_EQ(resolve_dos_path("C:\\EMPTY\\ETC", host), EACCES);
+    EXPECT_EQ(resolve_dos_path("C:\\Empty\\etc", host), EACCES);
+    EXPECT_EQ(host, drive.host("Empty/etc"));
 }
 
 TEST_F(DosPathTest, KeptListingsFollowTheDirectory) {

@@ -18,8 +18,9 @@ struct Listing {
     std::unordered_map<std::string, std::string> by_lower_name;  // first in byte order wins
 };
 
-// A few directories are enough: an installation writes into one directory after another.
-constexpr std::size_t kKeptListings = 64;
+// An installation mostly writes into one directory after another, but an archive may spread
+// its members over a few hundred directories in turn.
+constexpr std::size_t kKeptListings = 1024;
 
 std::unordered_map<std::string, Listing>& listings() {
     static std::unordered_map<std::string, Listing> kept;
@@ -83,16 +84,21 @@ int list_host_directory(const std::string& host_directory, std::vector<std::stri
     return 0;
 }
 
-std::string find_host_entry(const std::string& directory, const std::string& name) {
+std::string find_host_entry(const std::string& directory, const std::string& name, bool* is_link) {
     std::string base = directory.back() == '/' ? directory : directory + "/";
     struct stat st;
-    if (lstat((base + name).c_str(), &st) == 0) return name;
+    if (is_link != nullptr) *is_link = false;
+    if (lstat((base + name).c_str(), &st) == 0) {
+        if (is_link != nullptr) *is_link = S_ISLNK(st.st_mode);
+        return name;
+    }
     const Listing* listing = current_listing(directory);
     if (listing == nullptr) return {};
     auto found = listing->by_lower_name.find(ascii_lower(name));
     if (found == listing->by_lower_name.end()) return {};
     // An entry removed since the listing was read is not there.
     if (lstat((base + found->second).c_str(), &st) != 0) return {};
+    if (is_link != nullptr) *is_link = S_ISLNK(st.st_mode);
     return found->second;
 }
 

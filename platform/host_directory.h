@@ -22,7 +22,9 @@ int list_host_directory(const std::string& host_directory, std::vector<std::stri
 // files in one directory does not read it again for each. Host time stamps move in clock
 // ticks of a few milliseconds, so a change by another process within the tick of this layer's
 // own last change can go unseen: forget_host_listings after running a program.
-std::string find_host_entry(const std::string& directory, const std::string& name);
+// `is_link`, when given, tells whether the entry found is a symbolic link.
+std::string find_host_entry(const std::string& directory, const std::string& name,
+                            bool* is_link = nullptr);
 
 // This layer's own creation of an entry keeps the kept listing of its directory valid: take a
 // PendingEntry just before creating it and pass it to note_host_entry_created after success.
