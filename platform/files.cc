@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/dos_path.h"
@@ -355,7 +357,9 @@ int set_file_time(const std::string& dos_path, uint16_t dos_date, uint16_t dos_t
     return set_host_time(host, -1, dos_time_to_unix(dos_date, dos_time));
 }
 
-int64_t dos_time_to_unix(uint16_t dos_date, uint16_t dos_time) {
+namespace {
+
+std::tm dos_local_time(uint16_t dos_date, uint16_t dos_time) {
     std::tm tm{};
     tm.tm_year = (dos_date >> 9) + 80;
     tm.tm_mon = ((dos_date >> 5) & 0x0F) - 1;
@@ -364,7 +368,53 @@ int64_t dos_time_to_unix(uint16_t dos_date, uint16_t dos_time) {
     tm.tm_min = (dos_time >> 5) & 0x3F;
     tm.tm_sec = (dos_time & 0x1F) * 2;
     tm.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&tm));
+    return tm;
+}
+
+bool same_local_time(const std::tm& a, const std::tm& b) {
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+           a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+// mktime consults the time zone file on every call, which costs a system call for each
+// extracted file. An archive's stamps fall in a few hours, so the start of each hour is
+// converted once (per TZ setting) and the rest added; a result that does not read back as the
+// same local time (an offset change inside the hour, fields out of range) goes to mktime.
+constexpr std::size_t kKeptHours = 4096;
+
+struct HourStarts {
+    bool zone_set = false;
+    std::string zone;
+    std::unordered_map<uint32_t, time_t> by_hour;
+};
+
+}  // namespace
+
+int64_t dos_time_to_unix(uint16_t dos_date, uint16_t dos_time) {
+    std::tm wanted = dos_local_time(dos_date, dos_time);
+    static HourStarts kept;
+    const char* zone = std::getenv("TZ");
+    if ((zone != nullptr) != kept.zone_set || (zone != nullptr && kept.zone != zone)) {
+        kept.zone_set = zone != nullptr;
+        kept.zone = zone != nullptr ? zone : "";
+        kept.by_hour.clear();
+    }
+    uint32_t hour_key = static_cast<uint32_t>(dos_date) << 5 | (dos_time >> 11);
+    auto found = kept.by_hour.find(hour_key);
+    if (found == kept.by_hour.end()) {
+        if (kept.by_hour.size() >= kKeptHours) kept.by_hour.clear();
+        std::tm start = wanted;
+        start.tm_min = 0;
+        start.tm_sec = 0;
+        found = kept.by_hour.emplace(hour_key, std::mktime(&start)).first;
+    }
+    if (found->second != static_cast<time_t>(-1)) {
+        time_t t = found->second + wanted.tm_min * 60 + wanted.tm_sec;
+        std::tm local{};
+        if (localtime_r(&t, &local) != nullptr && same_local_time(local, wanted))
+            return static_cast<int64_t>(t);
+    }
+    return static_cast<int64_t>(std::mktime(&wanted));
 }
 
 void unix_to_dos_time(int64_t unix_time, uint16_t& dos_date, uint16_t& dos_time) {

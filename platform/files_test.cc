@@ -237,6 +237,47 @@ TEST_F(TimeZoneTest, DosStampsAreLocalTime) {
     EXPECT_EQ(dos_time_to_unix(dos_date(1994, 7, 1), dos_time(12, 0, 0)), 773064000);
 }
 
+TEST_F(TimeZoneTest, DosStampsConvertAsTheCLibraryDoes) {
+    const char* const central = "CET-1CEST,M3.5.0,M10.5.0/3";
+    const char* const half_hour = "XST-1XDT,M3.5.0/1:30,M10.5.0/3";  // jumps inside an hour
+    struct Case {
+        const char* zone;
+        int year, month, day, hour, minute, second;
+    };
+    const Case cases[] = {
+        {central, 1993, 3, 28, 1, 0, 0},    {central, 1993, 3, 28, 1, 59, 58},
+        {central, 1993, 3, 28, 2, 30, 0},   {central, 1993, 3, 28, 3, 0, 2},
+        {central, 1994, 7, 1, 12, 0, 0},    {central, 1994, 7, 1, 12, 59, 58},
+        {central, 1994, 10, 30, 3, 30, 0},  {central, 1994, 7, 1, 12, 63, 0},
+        {central, 1994, 7, 1, 31, 0, 0},    {central, 1994, 7, 1, 12, 0, 62},
+        {central, 1994, 7, 0, 12, 0, 0},    {central, 1994, 0, 1, 12, 0, 0},
+        {central, 1994, 15, 31, 12, 0, 0},  {half_hour, 1993, 3, 28, 1, 0, 0},
+        {half_hour, 1993, 3, 28, 1, 20, 0}, {half_hour, 1993, 3, 28, 2, 0, 0},
+        {half_hour, 1993, 3, 28, 2, 40, 0},
+    };
+    // Twice over, so that the second round meets each hour converted already.
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.zone << " " << c.year << "-" << c.month << "-" << c.day << " "
+                         << c.hour << ":" << c.minute << ":" << c.second);
+            use_zone(c.zone);
+            uint16_t date = static_cast<uint16_t>(((c.year - 1980) << 9) | (c.month << 5) | c.day);
+            uint16_t time =
+                static_cast<uint16_t>((c.hour << 11) | (c.minute << 5) | (c.second / 2));
+            std::tm tm{};
+            tm.tm_year = c.year - 1900;
+            tm.tm_mon = c.month - 1;
+            tm.tm_mday = c.day;
+            tm.tm_hour = c.hour;
+            tm.tm_min = c.minute;
+            tm.tm_sec = c.second;
+            tm.tm_isdst = -1;
+            EXPECT_EQ(dos_time_to_unix(date, time), static_cast<int64_t>(std::mktime(&tm)));
+        }
+    }
+}
+
 TEST_F(TimeZoneTest, FileStampsRoundTrip) {
     use_zone("CET-1CEST,M3.5.0,M10.5.0/3");
     ScopedTestDrive drive;
