@@ -43,6 +43,13 @@ void take_times(Listing& listing, const struct stat& st) {
     listing.changed = st.st_ctim;
 }
 
+// The directory whose listing the last look-up found current, until the next look-up or
+// change: creating the entry that look-up did not find need not stat the directory again.
+std::string& just_checked() {
+    static std::string directory;
+    return directory;
+}
+
 // The current listing of a directory, read again when its time stamps changed; null when it
 // cannot be read.
 const Listing* current_listing(const std::string& directory) {
@@ -50,7 +57,10 @@ const Listing* current_listing(const std::string& directory) {
     if (stat(directory.c_str(), &st) != 0) return nullptr;
     auto& kept = listings();
     auto found = kept.find(directory);
-    if (found != kept.end() && describes(found->second, st)) return &found->second;
+    if (found != kept.end() && describes(found->second, st)) {
+        just_checked() = directory;
+        return &found->second;
+    }
     std::vector<std::string> names;
     if (list_host_directory(directory, names) != 0) return nullptr;
     if (kept.size() >= kKeptListings) kept.clear();
@@ -58,6 +68,7 @@ const Listing* current_listing(const std::string& directory) {
     listing = Listing{};
     take_times(listing, st);
     for (const std::string& name : names) listing.by_lower_name.emplace(ascii_lower(name), name);
+    just_checked() = directory;
     return &listing;
 }
 
@@ -85,6 +96,7 @@ int list_host_directory(const std::string& host_directory, std::vector<std::stri
 }
 
 std::string find_host_entry(const std::string& directory, const std::string& name, bool* is_link) {
+    just_checked().clear();
     std::string base = directory.back() == '/' ? directory : directory + "/";
     struct stat st;
     if (is_link != nullptr) *is_link = false;
@@ -111,12 +123,16 @@ PendingEntry prepare_host_entry(const std::string& host_path) {
     auto& kept = listings();
     auto found = kept.find(entry.directory);
     struct stat st;
-    entry.listing_current = found != kept.end() && stat(entry.directory.c_str(), &st) == 0 &&
-                            describes(found->second, st);
+    entry.listing_current =
+        found != kept.end() &&
+        (just_checked() == entry.directory ||
+         (stat(entry.directory.c_str(), &st) == 0 && describes(found->second, st)));
+    just_checked().clear();
     return entry;
 }
 
 void note_host_entry_created(const PendingEntry& entry) {
+    just_checked().clear();
     auto& kept = listings();
     auto found = kept.find(entry.directory);
     if (found == kept.end()) return;
@@ -131,6 +147,9 @@ void note_host_entry_created(const PendingEntry& entry) {
     take_times(listing, st);
 }
 
-void forget_host_listings() { listings().clear(); }
+void forget_host_listings() {
+    listings().clear();
+    just_checked().clear();
+}
 
 }  // namespace wf
