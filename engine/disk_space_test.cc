@@ -3,17 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include "tests/support/destinations.h"
 
 namespace wf {
 namespace {
 
 void add(EntryList<DestinationEntry>& list, const char* path, int32_t space, OptionMode mode) {
-    DestinationEntry entry;
-    entry.label = "E";
-    entry.caption = "E";
-    entry.path = path;
+    DestinationEntry entry = make_destination("E", path, mode);
     entry.space_needed = space;
-    entry.option_mode = mode;
     entry_list_append(entry, list);
 }
 

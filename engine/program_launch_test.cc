@@ -1,6 +1,7 @@
 #include "engine/program_launch.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/destinations.h"
 
 namespace wf {
 namespace {
@@ -8,12 +9,7 @@ namespace {
 EntryList<DestinationEntry> sample_destinations() {
     EntryList<DestinationEntry> list;
     auto add = [&](const char* label, const char* path, OptionMode mode) {
-        DestinationEntry entry;
-        entry.label = label;
-        entry.caption = label;
-        entry.path = path;
-        entry.option_mode = mode;
-        entry_list_append(entry, list);
+        entry_list_append(make_destination(label, path, mode), list);
     };
     add("APP", "C:\\APP\\", OptionMode::Install);
     add("ROOT", "D:\\", OptionMode::Install);

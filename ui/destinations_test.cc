@@ -8,6 +8,7 @@
 #include "platform/machine_probes.h"
 #include "script/program_state.h"
 #include "tests/support/test_drive.h"
+#include "tests/support/destinations.h"
 
 namespace wf {
 namespace {
@@ -99,22 +100,13 @@ TEST_F(DriveCheckTest, RefusesTheDistributionDisketteAndUnmappedDrives) {
     }
 }
 
-DestinationEntry make_entry(const char* label, const char* path, OptionMode mode) {
-    DestinationEntry entry;
-    entry.label = label;
-    entry.caption = label;
-    entry.path = path;
-    entry.option_mode = mode;
-    return entry;
-}
-
 TEST(ApplyDestinationEdits, SetsDrivesClosesPathsAndAttaches) {
     EntryList<DestinationEntry> entries;
-    entry_list_append(make_entry("extra", "MAIN\\", OptionMode::AttachInstall), entries);
-    entry_list_append(make_entry("main", "C:\\APP  ", OptionMode::Install), entries);
-    entry_list_append(make_entry("skip", "C:\\OPT\\", OptionMode::Option), entries);
-    entry_list_append(make_entry("lost", "NOWHERE\\", OptionMode::AttachInstall), entries);
-    entry_list_append(make_entry("help", "E:\\HELP\\", OptionMode::Attach), entries);
+    entry_list_append(make_destination("extra", "MAIN\\", OptionMode::AttachInstall), entries);
+    entry_list_append(make_destination("main", "C:\\APP  ", OptionMode::Install), entries);
+    entry_list_append(make_destination("skip", "C:\\OPT\\", OptionMode::Option), entries);
+    entry_list_append(make_destination("lost", "NOWHERE\\", OptionMode::AttachInstall), entries);
+    entry_list_append(make_destination("help", "E:\\HELP\\", OptionMode::Attach), entries);
 
     apply_destination_edits(entries, " D X  ");
 
@@ -128,8 +120,8 @@ TEST(ApplyDestinationEdits, SetsDrivesClosesPathsAndAttaches) {
 
 TEST(EditDestinations, WithoutShownEntriesAttachmentsStillTakeTheirHostPath) {
     EntryList<DestinationEntry> entries;
-    entry_list_append(make_entry("main", "C:\\MAIN\\", OptionMode::Option), entries);
-    entry_list_append(make_entry("extra", "MAIN\\", OptionMode::AttachInstall), entries);
+    entry_list_append(make_destination("main", "C:\\MAIN\\", OptionMode::Option), entries);
+    entry_list_append(make_destination("extra", "MAIN\\", OptionMode::AttachInstall), entries);
     edit_destinations(entries);  // no entry to show: no window opens
     EXPECT_EQ(entries.begin()->path, "C:\\MAIN\\");
     EXPECT_EQ(std::next(entries.begin())->path, "C:\\MAIN\\");

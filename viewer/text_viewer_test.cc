@@ -9,6 +9,7 @@
 #include "ui/screens.h"
 #include "ui/view_screen.h"
 #include "ui/window.h"
+#include "tests/support/destinations.h"
 
 namespace wf {
 namespace {
@@ -64,11 +65,7 @@ TEST_F(TextViewer, LeavesTheScreenAndCursorAsTheyWere) {
 TEST_F(TextViewer, ShowsEachChosenViewFileOnce) {
     EntryList<DestinationEntry> destinations;
     auto add = [&](const char* label, const char* path, OptionMode mode) {
-        DestinationEntry entry;
-        entry.label = label;
-        entry.path = path;
-        entry.option_mode = mode;
-        entry_list_append(entry, destinations);
+        entry_list_append(make_destination(label, path, mode), destinations);
     };
     add("APP", "C:\\", OptionMode::Install);
     add("DOCS", "C:\\DOCS\\", OptionMode::Option);
