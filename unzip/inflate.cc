@@ -5,8 +5,6 @@
 #include <bit>
 #include <cstring>
 
-#include "unzip/decoding_table.h"
-
 namespace wf {
 
 namespace {
@@ -27,8 +25,160 @@ constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4, 
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
+constexpr uint8_t kInvalidExtra = 99;
 
 enum InflateError : int { kOk = 0, kBadData = 1, kBadCode = 2, kNoMemory = 3 };
+
+// Lookup entries packed into 32 bits, so that one load and a few shifts decode a symbol with
+// its extra bits:
+//   bits 0-7    bits to drop: the code's length plus its extra bits (a link: the first level's
+//               index bits)
+//   bits 8-11   the code's length, where the extra bits start (a link: the sub-table's index bits)
+//   bits 12-15  flags
+//   bits 16-31  the literal byte, the length or distance base, or the sub-table's first index
+// Sub-table entries hold the whole code's length and are dropped from the first level's bits.
+constexpr uint32_t kLiteral = 0x8000;
+constexpr uint32_t kSpecial = 0x4000;  // not a literal, length or distance: see the flags below
+constexpr uint32_t kLink = 0x2000;     // with kSpecial
+constexpr uint32_t kEndOfBlock = 0x1000;  // with kSpecial; kSpecial alone is an invalid code
+
+constexpr unsigned kMaxCodeBits = 15;
+constexpr unsigned kLiteralLookupBits = 10;
+constexpr unsigned kDistanceLookupBits = 8;
+constexpr unsigned kCodeLengthLookupBits = 7;
+// First level plus every sub-table the most unbalanced code can need: at most one sub-table of
+// 2^(15 - lookup bits) entries per symbol.
+constexpr std::size_t kLiteralEntries = (1u << kLiteralLookupBits) + 288u * (1u << 5);
+constexpr std::size_t kDistanceEntries = (1u << kDistanceLookupBits) + 30u * (1u << 7);
+constexpr std::size_t kCodeLengthEntries = 1u << kCodeLengthLookupBits;
+
+enum class TableResult { complete = 0, incomplete = 1, over_subscribed = 2, no_memory = 3 };
+
+struct Table {
+    uint32_t* entries;
+    std::size_t capacity;
+    unsigned lookup_bits = 0;
+};
+
+constexpr uint32_t invalid_entry(unsigned bits) { return kSpecial | bits << 8 | bits; }
+
+uint32_t symbol_entry(unsigned symbol, unsigned length, unsigned simple, const uint16_t* base,
+                      const uint8_t* extra) {
+    if (symbol < simple) {
+        if (symbol < 256) return uint32_t{symbol} << 16 | kLiteral | length << 8 | length;
+        return kSpecial | kEndOfBlock | length << 8 | length;
+    }
+    unsigned extra_bits = extra[symbol - simple];
+    if (extra_bits == kInvalidExtra) return invalid_entry(length);
+    return uint32_t{base[symbol - simple]} << 16 | length << 8 | (length + extra_bits);
+}
+
+// Steps a bit-reversed canonical code of `length` bits to the next code.
+uint32_t next_reversed_code(uint32_t code, unsigned length) {
+    uint32_t increment = 1u << (length - 1);
+    while (code & increment) increment >>= 1;
+    if (increment == 0) return 0;
+    return (code & (increment - 1)) + increment;
+}
+
+// Canonical prefix codes (RFC 1951, 3.2.2) as a first-level table indexed by the next
+// `lookup_bits` input bits, with sub-tables for longer codes. Symbols below `simple` decode as
+// literals (below 256) or end of block; a symbol s from `simple` on takes base[s - simple] and
+// extra[s - simple]. Unused code space decodes as invalid. Results as the exploder's tables give.
+TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
+                        const uint16_t* base, const uint8_t* extra, unsigned lookup_bits,
+                        Table& table) {
+    std::array<unsigned, kMaxCodeBits + 1> counts{};  // the lengths are at most 15
+    for (unsigned symbol = 0; symbol < count; ++symbol) ++counts[lengths[symbol]];
+    counts[0] = 0;
+    unsigned longest = kMaxCodeBits;
+    while (longest > 0 && counts[longest] == 0) --longest;
+    if (longest == 0) {
+        table.entries[0] = invalid_entry(0);
+        table.lookup_bits = 0;
+        return TableResult::complete;
+    }
+    int space_left = 1;
+    for (unsigned length = 1; length <= longest; ++length) {
+        space_left = (space_left << 1) - static_cast<int>(counts[length]);
+        if (space_left < 0) return TableResult::over_subscribed;
+    }
+    const unsigned root = std::min(lookup_bits, longest);
+
+    // Symbols in canonical order: by code length, then by symbol.
+    std::array<unsigned, kMaxCodeBits + 2> offsets{};
+    for (unsigned length = 1; length <= kMaxCodeBits; ++length)
+        offsets[length + 1] = offsets[length] + counts[length];
+    std::array<uint16_t, 288> sorted;
+    const unsigned coded = offsets[kMaxCodeBits + 1];
+    for (unsigned symbol = 0; symbol < count; ++symbol)
+        if (lengths[symbol] != 0) sorted[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+
+    const uint32_t root_size = 1u << root;
+    uint32_t* entries = table.entries;
+    std::fill(entries, entries + root_size, invalid_entry(root));
+    std::array<unsigned, kMaxCodeBits + 1> remaining = counts;
+    uint32_t code = 0;  // bit-reversed, so that it indexes the tables directly
+    uint32_t current_prefix = ~0u;
+    std::size_t used = root_size;
+    std::size_t sub_start = 0;
+    unsigned sub_bits = 0;
+    for (unsigned i = 0; i < coded; ++i) {
+        const unsigned symbol = sorted[i];
+        const unsigned length = lengths[symbol];
+        const uint32_t entry = symbol_entry(symbol, length, simple, base, extra);
+        if (length <= root) {
+            for (uint32_t index = code; index < root_size; index += 1u << length)
+                entries[index] = entry;
+        } else {
+            const uint32_t prefix = code & (root_size - 1);
+            if (prefix != current_prefix) {
+                // The sub-table must hold this prefix's codes: grow it until the codes still
+                // to come fill it, or up to the longest code.
+                sub_bits = length - root;
+                int left = 1 << sub_bits;
+                while (sub_bits + root < longest) {
+                    left -= static_cast<int>(remaining[sub_bits + root]);
+                    if (left <= 0) break;
+                    ++sub_bits;
+                    left <<= 1;
+                }
+                sub_start = used;
+                used += std::size_t{1} << sub_bits;
+                if (used > table.capacity) return TableResult::no_memory;
+                std::fill(entries + sub_start, entries + used, invalid_entry(root + sub_bits));
+                entries[prefix] = static_cast<uint32_t>(sub_start) << 16 | kSpecial | kLink |
+                                  sub_bits << 8 | root;
+                current_prefix = prefix;
+            }
+            for (uint32_t index = code >> root; index < (1u << sub_bits);
+                 index += 1u << (length - root))
+                entries[sub_start + index] = entry;
+        }
+        --remaining[length];
+        code = next_reversed_code(code, length);
+    }
+    table.lookup_bits = root;
+    return space_left > 0 && longest > 1 ? TableResult::incomplete : TableResult::complete;
+}
+
+// The entry for the code in the low bits of `bits`, through a link where the code is longer
+// than the first level.
+inline uint32_t lookup(const uint32_t* entries, uint32_t mask, uint64_t bits) {
+    uint32_t entry = entries[bits & mask];
+    if (entry & kLink)
+        entry = entries[(entry >> 16) +
+                        ((bits >> (entry & 0xFF)) & ((1u << ((entry >> 8) & 0xF)) - 1))];
+    return entry;
+}
+
+inline unsigned code_length(uint32_t entry) { return (entry >> 8) & 0xF; }
+inline unsigned drop_bits(uint32_t entry) { return entry & 0xFF; }
+// Base plus extra bits of a length or distance entry, from the bits that start with its code.
+inline uint32_t entry_value(uint32_t entry, uint64_t bits) {
+    uint32_t coded = static_cast<uint32_t>(bits & ((uint64_t{1} << drop_bits(entry)) - 1));
+    return (entry >> 16) + (coded >> code_length(entry));
+}
 
 // Bit input. `bits` holds `count` valid bits, the next one lowest. Refills add whole bytes
 // until at least 56 bits are valid, so one refill covers the longest symbol with its distance
@@ -83,6 +233,13 @@ struct BitReader {
     }
 };
 
+inline uint64_t load_le64(const uint8_t* p) {
+    uint64_t value;
+    std::memcpy(&value, p, 8);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    return value;
+}
+
 // A match at least 8 bytes behind, in 8-byte words that never write past its end: each word
 // is complete before it is read even where source and destination overlap, and the window
 // beyond the match keeps the history that later matches may still copy.
@@ -99,6 +256,23 @@ inline void copy_far_match(uint8_t* to, const uint8_t* from, uint32_t length) {
         for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
     }
 }
+
+// A match whose source and destination lie within the window without wrapping.
+inline void copy_inner_match(uint8_t* to, uint32_t length, uint32_t distance) {
+    const uint8_t* from = to - distance;
+    if (distance >= 8) {
+        copy_far_match(to, from, length);
+    } else if (distance == 1) {
+        std::memset(to, *from, length);
+    } else {
+        for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+    }
+}
+
+// The fast loop runs while the input holds a whole 8-byte load and the window has room for the
+// longest match, so that it needs no end-of-data or window-end checks per symbol.
+constexpr uint32_t kFastWindowEnd = kWindowBytes - 258 - 2;
+constexpr int kLeaveFastLoop = -1;
 
 struct Inflater {
     ExtractionState& state;
@@ -117,7 +291,8 @@ struct Inflater {
 
     void copy_match(uint32_t length, uint32_t distance);
     int stored_block();
-    int decode_symbols(const DecodingTable& literals, const DecodingTable& distances);
+    int fast_symbols(const Table& literals, const Table& distances);
+    int decode_symbols(const Table& literals, const Table& distances);
     int fixed_block();
     int dynamic_block();
 };
@@ -172,88 +347,135 @@ int Inflater::stored_block() {
     return kOk;
 }
 
-int Inflater::decode_symbols(const DecodingTable& literals, const DecodingTable& distances) {
-    // Local copies of the bit input and the position: the stores into the window cannot change
-    // them, so they stay in registers.
-    BitReader bits = in;
+// Symbols straight from the input buffer, one refill per symbol (three literals fit in the 56
+// bits it leaves, as do a length and a distance with their extra bits). The bits beyond
+// `count` are the input's next bits or zeros, so a later refill ORs in the same bits again.
+// Answers kOk at the end of the block, kBadData at an invalid code, or kLeaveFastLoop when the
+// input or the window comes near its end.
+int Inflater::fast_symbols(const Table& literals, const Table& distances) {
+    const std::size_t available = std::min(
+        state.input_unread, static_cast<std::size_t>(std::max(state.remaining_compressed, 0)));
+    if (available < 8 || in.phantom != 0 || position >= kFastWindowEnd) return kLeaveFastLoop;
+    const uint8_t* const start = state.input.data() + state.input_position;
+    const uint8_t* const last_load = start + available - 8;
+    const uint8_t* next = start;
+    const uint32_t* const literal_entries = literals.entries;
+    const uint32_t literal_mask = (1u << literals.lookup_bits) - 1;
+    const uint32_t* const distance_entries = distances.entries;
+    const uint32_t distance_mask = (1u << distances.lookup_bits) - 1;
+    uint8_t* const out = window;
+    uint64_t bits = in.bits;
+    unsigned count = in.count;
     uint32_t at = position;
-    auto finish = [&](int result) {
-        in = bits;
-        position = at;
-        return result;
-    };
-    auto put_literal = [&](uint16_t value) {
-        window[at++] = static_cast<uint8_t>(value);
-        if (at == kWindowBytes) {
-            position = at;
-            wrap();
-            at = 0;
-        }
-    };
-    for (;;) {
-        bits.refill();
-        unsigned consumed;
-        const DecodingEntry* entry = &find_entry(literals, bits.bits, consumed);
-        bits.drop(consumed);
-        if (entry->operation == kLiteral) {
-            if (bits.overrun()) return finish(kBadData);
-            put_literal(entry->value);
-            // A second literal often follows within the bits already there.
-            if (bits.count >= 15 + bits.phantom) {
-                entry = &find_entry(literals, bits.bits, consumed);
-                if (entry->operation == kLiteral) {
-                    bits.drop(consumed);
-                    put_literal(entry->value);
-                }
-            }
+    int result = kLeaveFastLoop;
+    while (next <= last_load && at < kFastWindowEnd) {
+        bits |= load_le64(next) << count;
+        next += (63 - count) >> 3;
+        count |= 56;
+        uint32_t entry = lookup(literal_entries, literal_mask, bits);
+        if (entry & kLiteral) {
+            bits >>= drop_bits(entry);
+            count -= drop_bits(entry);
+            out[at++] = static_cast<uint8_t>(entry >> 16);
+            entry = lookup(literal_entries, literal_mask, bits);
+            if (!(entry & kLiteral)) continue;
+            bits >>= drop_bits(entry);
+            count -= drop_bits(entry);
+            out[at++] = static_cast<uint8_t>(entry >> 16);
+            entry = lookup(literal_entries, literal_mask, bits);
+            if (!(entry & kLiteral)) continue;
+            bits >>= drop_bits(entry);
+            count -= drop_bits(entry);
+            out[at++] = static_cast<uint8_t>(entry >> 16);
             continue;
         }
-        if (bits.overrun()) return finish(kBadData);
-        if (entry->operation == kEndOfBlock) return finish(kOk);
-        if (entry->operation == kInvalidCode) return finish(kBadData);
-        uint32_t length = entry->value + bits.take(entry->operation);
-        entry = &find_entry(distances, bits.bits, consumed);
-        bits.drop(consumed);
-        if (entry->operation == kInvalidCode) return finish(kBadData);
-        uint32_t distance = entry->value + bits.take(entry->operation);
-        if (bits.overrun()) return finish(kBadData);
-        uint32_t source = at - distance;
-        if (distance <= at && at + length < kWindowBytes) {
-            // Neither end wraps: the common case, without the piecewise copy.
-            if (distance >= 8) {
-                copy_far_match(window + at, window + source, length);
-            } else if (distance == 1) {
-                std::memset(window + at, window[source], length);
-            } else {
-                for (uint32_t i = 0; i < length; ++i) window[at + i] = window[source + i];
-            }
+        if (entry & kSpecial) {
+            bits >>= code_length(entry);
+            count -= code_length(entry);
+            result = entry & kEndOfBlock ? kOk : kBadData;
+            break;
+        }
+        const uint32_t length = entry_value(entry, bits);
+        bits >>= drop_bits(entry);
+        count -= drop_bits(entry);
+        entry = lookup(distance_entries, distance_mask, bits);
+        if (entry & kSpecial) {
+            result = kBadData;
+            break;
+        }
+        const uint32_t distance = entry_value(entry, bits);
+        bits >>= drop_bits(entry);
+        count -= drop_bits(entry);
+        if (distance <= at) {
+            copy_inner_match(out + at, length, distance);
             at += length;
+        } else {
+            // The source wraps round the window's end; the destination does not.
+            position = at;
+            copy_match(length, distance);
+            at = position;
+        }
+    }
+    const std::size_t used = static_cast<std::size_t>(next - start);
+    state.input_position += used;
+    state.input_unread -= used;
+    state.remaining_compressed -= static_cast<int32_t>(used);
+    if (used > 0) state.last_byte = next[-1];
+    in.bits = bits & ((uint64_t{1} << count) - 1);
+    in.count = count;
+    position = at;
+    return result;
+}
+
+int Inflater::decode_symbols(const Table& literals, const Table& distances) {
+    const uint32_t literal_mask = (1u << literals.lookup_bits) - 1;
+    const uint32_t distance_mask = (1u << distances.lookup_bits) - 1;
+    for (;;) {
+        int fast = fast_symbols(literals, distances);
+        if (fast != kLeaveFastLoop) return fast;
+        // One symbol with every check, near the end of the input or of the window.
+        in.refill();
+        uint32_t entry = lookup(literals.entries, literal_mask, in.bits);
+        in.drop(code_length(entry));
+        if (in.overrun()) return kBadData;
+        if (entry & kLiteral) {
+            put(static_cast<uint8_t>(entry >> 16));
             continue;
         }
-        position = at;
+        if (entry & kSpecial) return entry & kEndOfBlock ? kOk : kBadData;
+        uint32_t length = (entry >> 16) + in.take(drop_bits(entry) - code_length(entry));
+        entry = lookup(distances.entries, distance_mask, in.bits);
+        in.drop(code_length(entry));
+        if (entry & kSpecial) return kBadData;
+        uint32_t distance = (entry >> 16) + in.take(drop_bits(entry) - code_length(entry));
+        if (in.overrun()) return kBadData;
         copy_match(length, distance);
-        at = position;
     }
 }
 
+// The fixed codes' tables, built once.
+struct FixedTables {
+    std::array<uint32_t, 1u << 9> literal_entries;
+    std::array<uint32_t, 1u << 5> distance_entries;
+    Table literals{literal_entries.data(), literal_entries.size()};
+    Table distances{distance_entries.data(), distance_entries.size()};
+
+    FixedTables() {
+        std::array<uint8_t, 288> lengths;
+        std::fill(lengths.begin(), lengths.begin() + 144, 8);
+        std::fill(lengths.begin() + 144, lengths.begin() + 256, 9);
+        std::fill(lengths.begin() + 256, lengths.begin() + 280, 7);
+        std::fill(lengths.begin() + 280, lengths.end(), 8);
+        build_table(lengths.data(), 288, 257, kLengthBase, kLengthExtra, 9, literals);
+        std::fill(lengths.begin(), lengths.begin() + 30, 5);
+        // Incomplete: distance codes 30 and 31 decode as invalid.
+        build_table(lengths.data(), 30, 0, kDistanceBase, kDistanceExtra, 5, distances);
+    }
+};
+
 int Inflater::fixed_block() {
-    std::array<uint8_t, 288> lengths;
-    std::fill(lengths.begin(), lengths.begin() + 144, 8);
-    std::fill(lengths.begin() + 144, lengths.begin() + 256, 9);
-    std::fill(lengths.begin() + 256, lengths.begin() + 280, 7);
-    std::fill(lengths.begin() + 280, lengths.end(), 8);
-    DecodingTable literals;
-    DecodingTable distances;
-    unsigned literal_bits = 7;
-    TableResult built = build_decoding_table(lengths.data(), 288, 257, kLengthBase, kLengthExtra,
-                                             literal_bits, literals);
-    if (built != TableResult::complete) return static_cast<int>(built);
-    std::fill(lengths.begin(), lengths.begin() + 30, 5);
-    unsigned distance_bits = 5;
-    built = build_decoding_table(lengths.data(), 30, 0, kDistanceBase, kDistanceExtra,
-                                 distance_bits, distances);
-    if (built > TableResult::incomplete) return static_cast<int>(built);
-    return decode_symbols(literals, distances);
+    static const FixedTables tables;
+    return decode_symbols(tables.literals, tables.distances);
 }
 
 int Inflater::dynamic_block() {
@@ -269,11 +491,12 @@ int Inflater::dynamic_block() {
         code_length_lengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(in.take(3));
     }
     if (in.overrun()) return kBadData;
-    DecodingTable code_lengths;
-    unsigned code_length_bits = 7;
-    TableResult built = build_decoding_table(code_length_lengths.data(), 19, 19, nullptr, nullptr,
-                                             code_length_bits, code_lengths);
+    std::array<uint32_t, kCodeLengthEntries> code_length_entries;
+    Table code_lengths{code_length_entries.data(), code_length_entries.size()};
+    TableResult built = build_table(code_length_lengths.data(), 19, 19, nullptr, nullptr,
+                                    kCodeLengthLookupBits, code_lengths);
     if (built != TableResult::complete) return static_cast<int>(built);
+    const uint32_t code_length_mask = (1u << code_lengths.lookup_bits) - 1;
 
     // Literal/length and distance code lengths form one list.
     std::array<uint8_t, 286 + 30> lengths{};
@@ -281,11 +504,10 @@ int Inflater::dynamic_block() {
     unsigned previous = 0;
     for (unsigned i = 0; i < total;) {
         in.refill();
-        unsigned consumed;
-        const DecodingEntry& entry = find_entry(code_lengths, in.bits, consumed);
-        in.drop(consumed);
-        if (entry.operation == kInvalidCode) return kBadData;
-        unsigned symbol = entry.value;
+        uint32_t entry = code_length_entries[in.bits & code_length_mask];
+        in.drop(code_length(entry));
+        if (!(entry & kLiteral)) return kBadData;
+        unsigned symbol = entry >> 16;
         unsigned repeat;
         if (symbol < 16) {
             lengths[i++] = static_cast<uint8_t>(symbol);
@@ -300,18 +522,17 @@ int Inflater::dynamic_block() {
         if (in.overrun() || i + repeat > total) return kBadData;
         for (; repeat > 0; --repeat) lengths[i++] = static_cast<uint8_t>(previous);
     }
-    free_decoding_table(code_lengths);
 
-    DecodingTable literals;
-    unsigned literal_bits = 9;
-    built = build_decoding_table(lengths.data(), literal_count, 257, kLengthBase, kLengthExtra,
-                                 literal_bits, literals);
+    std::array<uint32_t, kLiteralEntries> literal_entries;
+    Table literals{literal_entries.data(), literal_entries.size()};
+    built = build_table(lengths.data(), literal_count, 257, kLengthBase, kLengthExtra,
+                        kLiteralLookupBits, literals);
     if (built == TableResult::incomplete) state.output->print_error(" incomplete literal tree\n");
     if (built != TableResult::complete) return static_cast<int>(built);
-    DecodingTable distances;
-    unsigned distance_bits = 6;
-    built = build_decoding_table(lengths.data() + literal_count, distance_count, 0, kDistanceBase,
-                                 kDistanceExtra, distance_bits, distances);
+    std::array<uint32_t, kDistanceEntries> distance_entries;
+    Table distances{distance_entries.data(), distance_entries.size()};
+    built = build_table(lengths.data() + literal_count, distance_count, 0, kDistanceBase,
+                        kDistanceExtra, kDistanceLookupBits, distances);
     if (built == TableResult::incomplete) state.output->print_error(" incomplete distance tree\n");
     if (built != TableResult::complete) return static_cast<int>(built);
     return decode_symbols(literals, distances);
