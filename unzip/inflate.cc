@@ -43,12 +43,12 @@ constexpr uint32_t kLink = 0x2000;     // with kSpecial
 constexpr uint32_t kEndOfBlock = 0x1000;  // with kSpecial; kSpecial alone is an invalid code
 
 constexpr unsigned kMaxCodeBits = 15;
-constexpr unsigned kLiteralLookupBits = 10;
+constexpr unsigned kLiteralLookupBits = 11;
 constexpr unsigned kDistanceLookupBits = 8;
 constexpr unsigned kCodeLengthLookupBits = 7;
 // First level plus every sub-table the most unbalanced code can need: at most one sub-table of
 // 2^(15 - lookup bits) entries per symbol.
-constexpr std::size_t kLiteralEntries = (1u << kLiteralLookupBits) + 288u * (1u << 5);
+constexpr std::size_t kLiteralEntries = (1u << kLiteralLookupBits) + 288u * (1u << 4);
 constexpr std::size_t kDistanceEntries = (1u << kDistanceLookupBits) + 30u * (1u << 7);
 constexpr std::size_t kCodeLengthEntries = 1u << kCodeLengthLookupBits;
 
@@ -114,9 +114,15 @@ TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
     for (unsigned symbol = 0; symbol < count; ++symbol)
         if (lengths[symbol] != 0) sorted[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
 
+    // The first level grows with the code length: the codes of each length are entered once,
+    // and doubling the table repeats every shorter code in all the entries its low bits reach.
+    // Code space left unused decodes as invalid.
     const uint32_t root_size = 1u << root;
     uint32_t* entries = table.entries;
-    std::fill(entries, entries + root_size, invalid_entry(root));
+    unsigned first_length = 1;
+    while (counts[first_length] == 0) ++first_length;
+    uint32_t filled = 1u << std::min(first_length, root);
+    std::fill(entries, entries + filled, invalid_entry(root));
     std::array<unsigned, kMaxCodeBits + 1> remaining = counts;
     uint32_t code = 0;  // bit-reversed, so that it indexes the tables directly
     uint32_t current_prefix = ~0u;
@@ -128,9 +134,16 @@ TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
         const unsigned length = lengths[symbol];
         const uint32_t entry = symbol_entry(symbol, length, simple, base, extra);
         if (length <= root) {
-            for (uint32_t index = code; index < root_size; index += 1u << length)
-                entries[index] = entry;
+            while (filled < (1u << length)) {
+                std::memcpy(entries + filled, entries, filled * sizeof *entries);
+                filled *= 2;
+            }
+            entries[code] = entry;
         } else {
+            while (filled < root_size) {
+                std::memcpy(entries + filled, entries, filled * sizeof *entries);
+                filled *= 2;
+            }
             const uint32_t prefix = code & (root_size - 1);
             if (prefix != current_prefix) {
                 // The sub-table must hold this prefix's codes: grow it until the codes still
@@ -157,6 +170,10 @@ TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
         }
         --remaining[length];
         code = next_reversed_code(code, length);
+    }
+    while (filled < root_size) {
+        std::memcpy(entries + filled, entries, filled * sizeof *entries);
+        filled *= 2;
     }
     table.lookup_bits = root;
     return space_left > 0 && longest > 1 ? TableResult::incomplete : TableResult::complete;
@@ -240,9 +257,10 @@ inline uint64_t load_le64(const uint8_t* p) {
     return value;
 }
 
-// A match at least 8 bytes behind, in 8-byte words that never write past its end: each word
-// is complete before it is read even where source and destination overlap, and the window
-// beyond the match keeps the history that later matches may still copy.
+// A copy between places at least 8 bytes apart, in 8-byte words that never write past its end:
+// where source and destination overlap, each word is read before it is overwritten or after
+// it is complete, as a byte-by-byte copy in order has it, and the window beyond the match
+// keeps the history that later matches may still copy.
 inline void copy_far_match(uint8_t* to, const uint8_t* from, uint32_t length) {
     uint32_t done = 0;
     for (; done + 8 <= length; done += 8) std::memcpy(to + done, from + done, 8);
@@ -368,11 +386,16 @@ int Inflater::fast_symbols(const Table& literals, const Table& distances) {
     unsigned count = in.count;
     uint32_t at = position;
     int result = kLeaveFastLoop;
+    // Each symbol's entry is looked up before the refill that precedes its use: the refill
+    // leaves the low bits as they are, and the input's bits behind `count` are already there.
+    bits |= load_le64(next) << count;
+    next += (63 - count) >> 3;
+    count |= 56;
+    uint32_t entry = lookup(literal_entries, literal_mask, bits);
     while (next <= last_load && at < kFastWindowEnd) {
         bits |= load_le64(next) << count;
         next += (63 - count) >> 3;
         count |= 56;
-        uint32_t entry = lookup(literal_entries, literal_mask, bits);
         if (entry & kLiteral) {
             bits >>= drop_bits(entry);
             count -= drop_bits(entry);
@@ -387,6 +410,7 @@ int Inflater::fast_symbols(const Table& literals, const Table& distances) {
             bits >>= drop_bits(entry);
             count -= drop_bits(entry);
             out[at++] = static_cast<uint8_t>(entry >> 16);
+            entry = lookup(literal_entries, literal_mask, bits);
             continue;
         }
         if (entry & kSpecial) {
@@ -406,8 +430,17 @@ int Inflater::fast_symbols(const Table& literals, const Table& distances) {
         const uint32_t distance = entry_value(entry, bits);
         bits >>= drop_bits(entry);
         count -= drop_bits(entry);
+        entry = lookup(literal_entries, literal_mask, bits);
         if (distance <= at) {
             copy_inner_match(out + at, length, distance);
+            at += length;
+        } else if (distance <= kWindowBytes - 8) {
+            // The source starts near the window's end, at least 8 bytes ahead of the
+            // destination, and may go on at the window's start.
+            const uint32_t source = at + kWindowBytes - distance;
+            const uint32_t piece = std::min(length, kWindowBytes - source);
+            copy_far_match(out + at, out + source, piece);
+            if (piece < length) copy_inner_match(out + distance, length - piece, distance);
             at += length;
         } else {
             // The source wraps round the window's end; the destination does not.
