@@ -55,10 +55,6 @@ bool is_within(const std::string& path, const std::string& root) {
                             path[root.size()] == '/');
 }
 
-std::string join_host(const std::string& base, const std::string& name) {
-    return base.back() == '/' ? base + name : base + "/" + name;
-}
-
 int make_directories(const std::string& host_path) {
     std::string partial;
     std::size_t start = 0;
@@ -132,7 +128,7 @@ int map_components(int drive_index, std::vector<std::string>& components, std::s
                 component = name;
             }
         }
-        std::string next = join_host(path, component);
+        std::string next = join_host_path(path, component);
         bool follow = follow_last_link || i + 1 < components.size();
         if (existing && follow && is_link) {
             next = real_path(next);

@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,11 +135,41 @@ int File::open_flags(const std::string& dos_path, int flags, Translation transla
         ::close(fd);
         return fail_with(EISDIR);
     }
+    adopt(fd, translation);
+    return 0;
+}
+
+void File::adopt(int fd, Translation translation) {
     fd_ = fd;
     translation_ = translation;
     text_end_ = false;
     read_buffer_.clear();
     read_pos_ = 0;
+}
+
+int File::create_new(const ResolvedDirectory& directory, const std::string& name,
+                     Translation translation) {
+    close();
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return fail_with(EINVAL);
+    static bool way_checked_by_host = true;
+    if (!way_checked_by_host) return fail_with(ENOSYS);
+    // The kernel refuses a link anywhere on the way, so a directory checked once stays safe to
+    // create in, even if something replaced it since. O_EXCL makes the file new and regular,
+    // so neither its status nor the listing's need reading.
+    open_how how{};
+    how.flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    how.mode = 0666;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    std::string host = join_host_path(directory.host_path, name);
+    long fd = syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how);
+    if (fd < 0) {
+        if (errno == ENOSYS) way_checked_by_host = false;
+        return fail_with(errno);
+    }
+    // The directory's kept listing does not know the new name: the next look-up reads it again.
+    forget_host_listing(directory.host_path);
+    adopt(static_cast<int>(fd), translation);
     return 0;
 }
 
@@ -476,11 +508,17 @@ int copy_permission_bits(const std::string& from, const std::string& to) {
 }
 
 int make_directory(const std::string& dos_path) {
+    ResolvedDirectory made;
+    return make_directory(dos_path, made);
+}
+
+int make_directory(const std::string& dos_path, ResolvedDirectory& made) {
     std::string host;
     if (int error = resolve_dos_path(dos_path, host)) return error;
     PendingEntry pending = prepare_host_entry(host);
     if (mkdir(host.c_str(), 0777) != 0) return fail_with(errno);
     note_host_entry_created(pending);
+    made.host_path = std::move(host);
     return 0;
 }
 

@@ -10,6 +10,12 @@
 
 namespace wf {
 
+// A directory's host path, taken when the directory is made, so that new files can be created in
+// it without looking its DOS path up again.
+struct ResolvedDirectory {
+    std::string host_path;
+};
+
 enum class FileMode {
     Read,             // "r": existing file
     Write,            // "w": create or truncate
@@ -39,6 +45,13 @@ class File {
 
     // Returns 0 or an error number. An open handle is closed first.
     int open(const std::string& dos_path, FileMode mode, Translation translation);
+    // Creates `name` in `directory` as a new file open for writing, for a name the caller knows
+    // to be free in any case: EEXIST when something is at the path after all (a link too, which
+    // is not followed), ELOOP when a directory on the way is a symbolic link, EINVAL for a name
+    // that is not one plain entry ("", ".", ".." or with a '/'), ENOSYS where the host cannot
+    // check the way. Returns 0 or an error number.
+    int create_new(const ResolvedDirectory& directory, const std::string& name,
+                   Translation translation);
     bool is_open() const { return fd_ >= 0; }
     void set_translation(Translation translation);
 
@@ -67,6 +80,7 @@ class File {
 
   private:
     int open_flags(const std::string& dos_path, int flags, Translation translation);
+    void adopt(int fd, Translation translation);
     bool fill_read_buffer();
     int next_byte();  // -1 at the end
     int peek_byte();  // -1 at the end
@@ -126,6 +140,8 @@ int delete_symbolic_link(const std::string& dos_path);
 
 // Returns 0 or an error number (EEXIST when something of that name is there already).
 int make_directory(const std::string& dos_path);
+// The same, and `made` receives the new directory's host path.
+int make_directory(const std::string& dos_path, ResolvedDirectory& made);
 int delete_file(const std::string& dos_path);
 // Renames (replacing `to` atomically); `to` keeps its permission bits when it existed.
 int rename_file(const std::string& from, const std::string& to);

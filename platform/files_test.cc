@@ -336,6 +336,53 @@ TEST(MakeDirectoryTest, ReportsExistingDistinctly) {
     EXPECT_EQ(make_directory("C:\\..\\UP"), EACCES);
 }
 
+// A directory made once takes new files without a look-up; what is at the name by then, a link
+// on the way or a name that is not one entry is refused, and no link is followed.
+TEST(CreateNewTest, MakesOnlyNewFilesInTheDirectoryMade) {
+    ScopedTestDrive drive;
+    ResolvedDirectory made;
+    ASSERT_EQ(make_directory("C:\\NEW", made), 0);
+    EXPECT_EQ(made.host_path, drive.host("NEW"));
+    FileStatus status;
+    EXPECT_EQ(file_status("C:\\NEW\\none", status), ENOENT);  // the listing is now kept
+    File file;
+    ASSERT_EQ(file.create_new(made, "A.TXT", Translation::Text), 0);
+    EXPECT_EQ(file.write("a\n"), 2);
+    file.close();
+    EXPECT_EQ(drive.read("NEW/A.TXT"), "a\r\n");
+    EXPECT_EQ(file_status("C:\\new\\a.txt", status), 0);  // found in another case
+
+    drive.write("target", "kept");
+    std::filesystem::create_symlink(drive.host("target"), drive.host("NEW/LINK"));
+    std::filesystem::create_directory(drive.host("OTHER"));
+    ResolvedDirectory swapped;
+    ASSERT_EQ(make_directory("C:\\SWAPPED", swapped), 0);
+    std::filesystem::remove(drive.host("SWAPPED"));
+    std::filesystem::create_directory_symlink(drive.host("OTHER"), drive.host("SWAPPED"));
+    struct Case {
+        const char* what;
+        const ResolvedDirectory& directory;
+        std::string name;
+        int error;
+    } cases[] = {
+        {"a file there", made, "A.TXT", EEXIST},
+        {"a link there", made, "LINK", EEXIST},
+        {"the directory now a link", swapped, "B.TXT", ELOOP},
+        {"empty name", made, "", EINVAL},
+        {"the directory itself", made, ".", EINVAL},
+        {"its parent", made, "..", EINVAL},
+        {"a path", made, "X/Y", EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(file.create_new(c.directory, c.name, Translation::Binary), c.error);
+        EXPECT_FALSE(file.is_open());
+    }
+    EXPECT_EQ(drive.read("NEW/A.TXT"), "a\r\n");
+    EXPECT_EQ(drive.read("target"), "kept");
+    EXPECT_TRUE(std::filesystem::is_empty(drive.host("OTHER")));
+}
+
 TEST(WildcardTest, MatchesNameAndExtensionApart) {
     struct Case {
         const char* pattern;

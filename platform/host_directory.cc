@@ -147,9 +147,18 @@ void note_host_entry_created(const PendingEntry& entry) {
     take_times(listing, st);
 }
 
+void forget_host_listing(const std::string& directory) {
+    listings().erase(directory);
+    if (just_checked() == directory) just_checked().clear();
+}
+
 void forget_host_listings() {
     listings().clear();
     just_checked().clear();
+}
+
+std::string join_host_path(const std::string& directory, const std::string& name) {
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
 }  // namespace wf

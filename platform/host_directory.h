@@ -37,7 +37,12 @@ struct PendingEntry {
 PendingEntry prepare_host_entry(const std::string& host_path);
 void note_host_entry_created(const PendingEntry& entry);
 
+// Drops the kept listing of one directory, after a change this layer did not note.
+void forget_host_listing(const std::string& directory);
 // Drops every kept listing.
 void forget_host_listings();
+
+// `name` in the host directory `directory`.
+std::string join_host_path(const std::string& directory, const std::string& name);
 
 }  // namespace wf

@@ -27,10 +27,14 @@ std::string lower_case_name(const std::string& path) {
     return lower;
 }
 
-bool is_untouched_path(const ExtractionState& state, const std::string& path) {
+const ResolvedDirectory* untouched_path_directory(const ExtractionState& state,
+                                                  const std::string& path) {
     std::size_t slash = path.rfind('/');
-    return slash != std::string::npos && state.made_directories.contains(path.substr(0, slash)) &&
-           !state.names_made.contains(lower_case_name(path));
+    if (slash == std::string::npos) return nullptr;
+    auto made = state.made_directories.find(path.substr(0, slash));
+    if (made == state.made_directories.end() || state.names_made.contains(lower_case_name(path)))
+        return nullptr;
+    return &made->second;
 }
 
 void note_path_made(ExtractionState& state, const std::string& path) {
@@ -42,6 +46,7 @@ void start_member_output(ExtractionState& state) {
     state.bit_count = 0;
     state.end_of_data = false;
     state.output_count = 0;
+    state.output_written_ahead = 0;
     state.bytes_passed_on = 0;
     state.running_crc = 0xFFFFFFFF;
     state.disk_full = DiskFullState::none;
@@ -108,17 +113,26 @@ void ask_after_write_error(ExtractionState& state) {
 }
 
 // Writes whole output blocks straight from `data` in one call, with the same CRC, counts and
-// question as writing them one block at a time. The output buffer is empty.
-void write_blocks(ExtractionState& state, const uint8_t* data, std::size_t length) {
+// question as writing them one block at a time. The output buffer is empty. The `tail` bytes
+// behind the blocks, the member's last, go out in the same call; they are still passed on as
+// the last block, buffered and CRC-checked at the final flush, which writes what of them did
+// not go out here (and meets any write error there, as writing them only then would).
+void write_blocks(ExtractionState& state, const uint8_t* data, std::size_t length,
+                  std::size_t tail) {
     if (state.disk_full != DiskFullState::none) {
         state.bytes_passed_on += static_cast<uint32_t>(length);
         return;
     }
     uint32_t crc_before = state.running_crc;
     state.running_crc = update_crc(state.running_crc, data, length);
-    std::size_t written = state.output_file ? state.output_file->write(data, length) : length;
+    if (!state.output_file) {
+        state.bytes_passed_on += static_cast<uint32_t>(length);
+        return;
+    }
+    std::size_t written = state.output_file->write(data, length + tail);
     if (written >= length) {
         state.bytes_passed_on += static_cast<uint32_t>(length);
+        state.output_written_ahead = written - length;
         return;
     }
     // The block that came up short was CRC-checked; the blocks behind it are only counted.
@@ -134,7 +148,8 @@ void pass_to_output(ExtractionState& state, const uint8_t* data, std::size_t cou
     while (count > 0) {
         if (state.output_count == 0 && count >= kOutputBlockSize) {
             std::size_t whole = count / kOutputBlockSize * kOutputBlockSize;
-            write_blocks(state, data, whole);
+            bool member_end = state.bytes_passed_on + count == state.local.uncompressed_size;
+            write_blocks(state, data, whole, member_end ? count - whole : 0);
             data += whole;
             count -= whole;
             continue;
@@ -154,15 +169,19 @@ void flush_window(ExtractionState& state, std::size_t count) {
 
 int flush_output(ExtractionState& state) {
     std::size_t count = state.output_count;
+    std::size_t ahead = state.output_written_ahead;
     state.output_count = 0;
+    state.output_written_ahead = 0;
     if (state.disk_full != DiskFullState::none) {
         state.bytes_passed_on += static_cast<uint32_t>(count);
         return static_cast<int>(ZipResult::output_error);
     }
     if (count == 0) return 0;
     state.running_crc = update_crc(state.running_crc, state.output_buffer.data(), count);
-    std::size_t written =
-        state.output_file ? state.output_file->write(state.output_buffer.data(), count) : count;
+    std::size_t written = count;
+    if (state.output_file && ahead < count)
+        written =
+            ahead + state.output_file->write(state.output_buffer.data() + ahead, count - ahead);
     if (written < count) {
         ask_after_write_error(state);
         return static_cast<int>(ZipResult::output_error);

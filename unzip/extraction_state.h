@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/files.h"
 #include "script/entries.h"
 #include "unzip/crc32.h"
 #include "unzip/zip_output.h"
@@ -120,10 +122,10 @@ struct ExtractionState {
 
     // Directories of output paths already found or made in this archive.
     std::unordered_set<std::string> known_directories;
-    // Directories this archive's extraction made, and every output path it has made or written
-    // in them, a-z lower-cased as the file system looks names up: in a directory of the first
-    // set, a path not in the second has nothing there yet.
-    std::unordered_set<std::string> made_directories;
+    // Directories this archive's extraction made (with their host paths), and every output path
+    // it has made or written in them, a-z lower-cased as the file system looks names up: in a
+    // directory of the first, a path not in the second has nothing there yet.
+    std::unordered_map<std::string, ResolvedDirectory> made_directories;
     std::unordered_set<std::string> names_made;
 
     std::string name;            // current member name, then its output path
@@ -142,6 +144,7 @@ struct ExtractionState {
 
     std::vector<uint8_t> output_buffer;  // kOutputBlockSize + 1 bytes
     std::size_t output_count = 0;
+    std::size_t output_written_ahead = 0;  // leading bytes of the buffer already in the file
     uint32_t bytes_passed_on = 0;
     OutputSink* output_file = nullptr;
     DiskFullState disk_full = DiskFullState::none;
@@ -163,9 +166,10 @@ inline uint32_t get_le32(const uint8_t* p) {
 // The path a-z lower-cased, as names are compared on the output drive.
 std::string lower_case_name(const std::string& path);
 
-// Whether nothing can be at `path` yet: it lies in a directory this extraction made, and this
-// extraction has not made or written that path.
-bool is_untouched_path(const ExtractionState& state, const std::string& path);
+// The directory this extraction made that `path` lies in, when nothing can be at `path` yet
+// (this extraction has not made or written it); null otherwise.
+const ResolvedDirectory* untouched_path_directory(const ExtractionState& state,
+                                                  const std::string& path);
 
 // Records that this extraction made or wrote `path`.
 void note_path_made(ExtractionState& state, const std::string& path);

@@ -1,6 +1,7 @@
 #include "unzip/member_extraction.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/files.h"
@@ -68,13 +69,16 @@ void print_bypassing(ExtractionState& state) {
 }
 
 // Whether the member may be written over what is at the output path (a link that leads
-// nowhere counts as an older file).
-bool may_write(ExtractionState& state, ExistingOutput& existing) {
-    if (is_untouched_path(state, state.name)) {
-        // Saves looking up, twice, what cannot be there.
-        existing = ExistingOutput::nothing;
+// nowhere counts as an older file). A path where nothing can be yet is created at once as a new
+// file, without looking it up; something found there after all (put there since the extraction
+// made the directory, or a link on the way) goes through the checks of what is there.
+bool may_write(ExtractionState& state, ExistingOutput& existing, File& file) {
+    if (const ResolvedDirectory* directory = untouched_path_directory(state, state.name)) {
         note_path_made(state, state.name);
-        return true;
+        existing = ExistingOutput::nothing;
+        int error = file.create_new(*directory, state.name.substr(state.name.rfind('/') + 1),
+                                    Translation::Binary);
+        if (error != EEXIST && error != ELOOP) return true;
     }
     int age = compare_with_existing(state.name, state.local.date, state.local.time);
     existing = is_symbolic_link(state.name) ? ExistingOutput::link
@@ -186,20 +190,21 @@ bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_re
         return false;
     }
     ExistingOutput existing = ExistingOutput::nothing;
-    if (!state.test_only && !may_write(state, existing)) return false;
+    File file;
+    if (!state.test_only && !may_write(state, existing, file)) return false;
 
     state.disk_full = DiskFullState::none;
-    raise_result(walk_result, extract_member(state, info, existing));
+    raise_result(walk_result, extract_member(state, info, existing, file));
     return state.disk_full == DiskFullState::stop;
 }
 
-int extract_member(ExtractionState& state, const MemberInfo& info, ExistingOutput existing) {
+int extract_member(ExtractionState& state, const MemberInfo& info, ExistingOutput existing,
+                   File& file) {
     start_member_output(state);
-    File file;
     FileSink sink(file);
     state.output_file = nullptr;
     if (!state.test_only) {
-        if (!create_output(state, existing, file)) {
+        if (!file.is_open() && !create_output(state, existing, file)) {
             state.output->print(format_text("\n%s:  cannot create\n", state.name.c_str()));
             return code(ZipResult::output_error);
         }

@@ -2,6 +2,7 @@
 // overwrite policy, the output file, the method and the CRC check.
 #pragma once
 
+#include "platform/files.h"
 #include "unzip/extraction_state.h"
 
 namespace wf {
@@ -33,8 +34,10 @@ bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_re
 // What lies at the output path before the member is written.
 enum class ExistingOutput { nothing, file, link };
 
-// Extracts the member whose local header was just read to `state.name`; 0, 1 or 50.
-int extract_member(ExtractionState& state, const MemberInfo& info, ExistingOutput existing);
+// Extracts the member whose local header was just read to `state.name` into `file`, which is
+// created unless it is open already; 0, 1 or 50.
+int extract_member(ExtractionState& state, const MemberInfo& info, ExistingOutput existing,
+                   File& file);
 
 // Prints the method's label with the output path and runs the method on the member whose local
 // header is in `state.local`. Answers 1 after the unknown-method message, else 0; a method's

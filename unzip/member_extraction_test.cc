@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "platform/files.h"
 #include "script/program_state.h"
@@ -215,6 +216,61 @@ TEST_F(MemberTest, PathsMadeInANewDirectoryAreSeenByLaterMembers) {
     EXPECT_EQ(drive.read("NEW/B.TXT"), "b");
 }
 
+// Output that changes the destination behind the extraction's back when a line is printed.
+class PlantingOutput : public RecordingOutput {
+  public:
+    void print(const std::string& text) override {
+        RecordingOutput::print(text);
+        if (text.find(trigger) != std::string::npos) plant();
+    }
+    std::string trigger;
+    std::function<void()> plant;
+};
+
+// What appears in a directory the extraction made, after it made it, is met as what was there
+// before: a link at a member's name is replaced, not followed; a directory swapped for a link
+// out of the destination takes nothing.
+TEST_F(MemberTest, WhatAppearsInAMadeDirectoryIsCheckedAfterAll) {
+    std::string outside = drive.host("../outside-" + std::to_string(getpid()));
+    std::filesystem::create_directory(outside);
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        ZipResult result;
+        std::string printed;
+        std::string written;  // at NEW/B.TXT
+    } cases[] = {
+        {"a link at the next name",
+         [&] { std::filesystem::create_symlink(drive.host("victim"), drive.host("NEW/B.TXT")); },
+         ZipResult::ok, " Extracting: NEW/B.TXT              \n", "b"},
+        {"the directory now a link out of the destination",
+         [&] {
+             std::filesystem::rename(drive.host("NEW"), drive.host("MOVED"));
+             std::filesystem::create_directory_symlink(outside, drive.host("NEW"));
+         },
+         ZipResult::output_error, "\nNEW/B.TXT:  cannot create\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(drive.host("NEW"));
+        std::filesystem::remove_all(drive.host("MOVED"));
+        drive.write("victim", "precious");
+        PlantingOutput planting;
+        planting.trigger = "NEW/A.TXT";
+        planting.plant = c.plant;
+        drive.write("T.ZIP", TestArchive{.members = {{.name = "NEW/A.TXT", .data = "a", .host = 3},
+                                                     {.name = "NEW/B.TXT", .data = "b", .host = 3}}}
+                                 .build());
+        EXPECT_EQ(extract_archive("T.ZIP", TransferMode::None, planting), c.result);
+        EXPECT_EQ(planting.printed, " Extracting: NEW/A.TXT              \n" + c.printed);
+        EXPECT_EQ(drive.read("NEW/B.TXT"), c.written);
+        EXPECT_FALSE(std::filesystem::is_symlink(drive.host("NEW/B.TXT")));
+        EXPECT_EQ(drive.read("victim"), "precious");
+        EXPECT_TRUE(std::filesystem::is_empty(outside));
+    }
+    std::filesystem::remove_all(outside);
+}
+
 TEST_F(MemberTest, ReadOnlyFilesAreReplacedAndAttributesKeptOnRequest) {
     drive.write("ro.txt", "old");
     std::filesystem::permissions(drive.host("ro.txt"), std::filesystem::perms::owner_read);
@@ -340,6 +396,49 @@ TEST(FlushOutput, AfterAWriteErrorTheRestIsCountedNotWritten) {
     // The CRC covers what went out in whole blocks and the block that failed.
     std::vector<uint8_t> sent(3 * kOutputBlockSize, 'a');
     EXPECT_EQ(fixture.crc(), ~update_crc(0xFFFFFFFF, sent.data(), sent.size()));
+}
+
+// The member's last bytes go out in one write with its last whole blocks, yet they stay the
+// last block as the final flush sees it: its CRC, its count and its write error, also when more
+// data comes than the header said.
+TEST(FlushOutput, TheMembersLastBytesGoOutWithItsLastBlocks) {
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> pieces;  // each flushed from the window's start
+        std::size_t sink_limit;
+        std::size_t written_before_final_flush;
+        int final_flush;
+        uint32_t passed_on;
+    } cases[] = {
+        {"the whole member", {5000}, SIZE_MAX, 5000, 0, 5000},
+        {"more data than the header said", {5000, 1000}, SIZE_MAX, 5000, 0, 6000},
+        {"more than fills the last block", {5000, 2000}, SIZE_MAX, 6144, 0, 7000},
+        {"a full disk inside the last bytes", {5000}, 4500, 4500, 50, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingOutput output;
+        output.write_error_answers = {"y"};
+        MemberFixture fixture(std::vector<uint8_t>{}, output, c.sink_limit);
+        ExtractionState& state = fixture.state;
+        state.local.uncompressed_size = 5000;
+        for (std::size_t i = 0; i < kWindowSize; ++i)
+            state.work->window[i] = static_cast<uint8_t>(i * 7 + i / 251);
+        std::vector<uint8_t> data;
+        for (std::size_t piece : c.pieces) {
+            flush_window(state, piece);
+            data.insert(data.end(), state.work->window, state.work->window + piece);
+        }
+        EXPECT_EQ(fixture.sink.bytes.size(), c.written_before_final_flush);
+        EXPECT_EQ(output.printed, "");
+        EXPECT_EQ(flush_output(state), c.final_flush);
+        EXPECT_EQ(state.bytes_passed_on, c.passed_on);
+        // The block that came up short was CRC-checked too.
+        EXPECT_EQ(fixture.crc(), ~update_crc(0xFFFFFFFF, data.data(), data.size()));
+        data.resize(std::min(data.size(), c.sink_limit));
+        EXPECT_EQ(fixture.sink.bytes, data);
+        EXPECT_EQ(output.printed.empty(), c.final_flush == 0);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/system.h"
@@ -56,13 +57,14 @@ struct NameMapper {
                 return unable();
             }
             if (!status.exists) {
-                if (int error = make_directory(path)) {
+                ResolvedDirectory made;
+                if (int error = make_directory(path, made)) {
                     state.output->print_error(
                         format_text("%s: %s\n", path.c_str(), error_text(error).c_str()));
                     return unable();
                 }
                 made_directory = true;
-                state.made_directories.insert(path);
+                state.made_directories.emplace(path, std::move(made));
                 note_path_made(state, path);
             }
             state.known_directories.insert(path);
