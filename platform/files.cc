@@ -64,6 +64,12 @@ unsigned attributes_of(const std::string& name, const struct stat& st) {
     return attributes;
 }
 
+// The permission bits for DOS attributes: read-only takes every write bit away, its absence
+// gives the owner write permission.
+mode_t mode_with_attributes(mode_t mode, unsigned attributes) {
+    return (attributes & kAttrReadOnly) ? mode & ~static_cast<mode_t>(0222) : mode | S_IWUSR;
+}
+
 int set_host_time(const std::string& host, int fd, int64_t unix_time) {
     timespec times[2];
     times[0].tv_sec = static_cast<time_t>(unix_time);
@@ -354,6 +360,16 @@ int File::set_dos_time(uint16_t dos_date, uint16_t dos_time) {
     return set_host_time({}, fd_, dos_time_to_unix(dos_date, dos_time));
 }
 
+int File::set_attributes(unsigned attributes) {
+    if (fd_ < 0) return fail_with(EBADF);
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return fail_with(errno);
+    mode_t mode = st.st_mode & 07777;
+    mode_t wanted = mode_with_attributes(mode, attributes);
+    if (wanted != mode && fchmod(fd_, wanted) != 0) return fail_with(errno);
+    return 0;
+}
+
 int File::close() {
     if (fd_ < 0) return 0;
     int result = ::close(std::exchange(fd_, -1));
@@ -492,8 +508,7 @@ int set_file_attributes(const std::string& dos_path, unsigned attributes) {
     struct stat st;
     if (int error = stat_dos_path(dos_path, host, st)) return error;
     mode_t mode = st.st_mode & 07777;
-    mode_t wanted =
-        (attributes & kAttrReadOnly) ? mode & ~static_cast<mode_t>(0222) : mode | S_IWUSR;
+    mode_t wanted = mode_with_attributes(mode, attributes);
     if (wanted != mode && chmod(host.c_str(), wanted) != 0) return fail_with(errno);
     return 0;
 }

@@ -75,6 +75,8 @@ class File {
     // The MS-DOS date and time stamp of the open file. Return 0 or an error number.
     int get_dos_time(uint16_t& dos_date, uint16_t& dos_time);
     int set_dos_time(uint16_t dos_date, uint16_t dos_time);
+    // Sets the open file's attributes as set_file_attributes does. Returns 0 or an error number.
+    int set_attributes(unsigned attributes);
     // Closes the handle. Returns 0 or an error number.
     int close();
 

@@ -325,6 +325,17 @@ TEST(FileAttributesTest, MapToPermissionsAndNames) {
     EXPECT_EQ(std::filesystem::status(drive.host("Sub/file.txt")).permissions(),
               std::filesystem::perms(0644));
     EXPECT_EQ(set_file_attributes("NONE", 0), ENOENT);
+
+    File file;  // the same through an open handle
+    ASSERT_EQ(file.open("SUB\\FILE.TXT", FileMode::Write, Translation::Binary), 0);
+    EXPECT_EQ(file.set_attributes(kAttrReadOnly), 0);
+    EXPECT_EQ(std::filesystem::status(drive.host("Sub/file.txt")).permissions(),
+              std::filesystem::perms(0444));
+    EXPECT_EQ(file.set_attributes(0), 0);
+    EXPECT_EQ(std::filesystem::status(drive.host("Sub/file.txt")).permissions(),
+              std::filesystem::perms(0644));
+    file.close();
+    EXPECT_EQ(file.set_attributes(0), EBADF);
 }
 
 TEST(MakeDirectoryTest, ReportsExistingDistinctly) {

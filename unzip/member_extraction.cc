@@ -235,8 +235,9 @@ int extract_member(ExtractionState& state, const MemberInfo& info, ExistingOutpu
 
     if (!state.test_only) {
         file.set_dos_time(state.local.date, state.local.time);
+        bool attributes_set = !keep_attributes || file.set_attributes(info.dos_attributes) == 0;
         file.close();
-        if (keep_attributes && set_file_attributes(state.name, info.dos_attributes) != 0)
+        if (!attributes_set)
             state.output->print("\nwarning:  file attributes may not be correct\n");
     }
 
