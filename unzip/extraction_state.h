@@ -76,8 +76,13 @@ struct ExpandLayout {
     uint8_t followers[256][64];
     uint8_t set_lengths[256];
 };
+// Inflate's output ring: two windows and room for the fast copies' overrun. Its first half is
+// the window that the next member finds.
+constexpr std::size_t kInflateRingSize = 2 * kWindowSize;
+constexpr std::size_t kInflateOverrun = 64;
 union WorkArea {
     uint8_t window[kWindowSize];
+    uint8_t inflate_ring[kInflateRingSize + kInflateOverrun];
     UnshrinkLayout shrink;
     ExpandLayout reduce;
 };

@@ -10,7 +10,6 @@ namespace wf {
 namespace {
 
 constexpr uint32_t kWindowBytes = static_cast<uint32_t>(kWindowSize);
-constexpr uint32_t kWindowMask = kWindowBytes - 1;
 
 // Length codes 257 to 285; 286 and 287 are invalid.
 constexpr uint16_t kLengthBase[31] = {3,  4,   5,   6,   7,   8,   9,   10, 11, 13, 15,
@@ -38,8 +37,8 @@ enum InflateError : int { kOk = 0, kBadData = 1, kBadCode = 2, kNoMemory = 3 };
 //   bits 16-31  the literal byte, the length or distance base, or the sub-table's first index
 // Sub-table entries hold the whole code's length and are dropped from the first level's bits.
 constexpr uint32_t kLiteral = 0x8000;
-constexpr uint32_t kSpecial = 0x4000;  // not a literal, length or distance: see the flags below
-constexpr uint32_t kLink = 0x2000;     // with kSpecial
+constexpr uint32_t kSpecial = 0x4000;     // not a literal, length or distance: see the flags below
+constexpr uint32_t kLink = 0x2000;        // with kSpecial
 constexpr uint32_t kEndOfBlock = 0x1000;  // with kSpecial; kSpecial alone is an invalid code
 
 constexpr unsigned kMaxCodeBits = 15;
@@ -112,7 +111,8 @@ TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
     std::array<uint16_t, 288> sorted;
     const unsigned coded = offsets[kMaxCodeBits + 1];
     for (unsigned symbol = 0; symbol < count; ++symbol)
-        if (lengths[symbol] != 0) sorted[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+        if (lengths[symbol] != 0)
+            sorted[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
 
     // The first level grows with the code length: the codes of each length are entered once,
     // and doubling the table repeats every shorter code in all the entries its low bits reach.
@@ -257,29 +257,41 @@ inline uint64_t load_le64(const uint8_t* p) {
     return value;
 }
 
-// A copy between places at least 8 bytes apart, in 8-byte words that never write past its end:
-// where source and destination overlap, each word is read before it is overwritten or after
-// it is complete, as a byte-by-byte copy in order has it, and the window beyond the match
-// keeps the history that later matches may still copy.
-inline void copy_far_match(uint8_t* to, const uint8_t* from, uint32_t length) {
-    uint32_t done = 0;
-    for (; done + 8 <= length; done += 8) std::memcpy(to + done, from + done, 8);
-    if (done == length) return;
-    if (length >= 8) {
-        std::memcpy(to + length - 8, from + length - 8, 8);
-    } else if (length >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + length - 4, from + length - 4, 4);
-    } else {
-        for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
-    }
+// The output ring holds two windows. The member's output starts in its second half, so that
+// the first half keeps the window the previous member left, which a distance reaching before
+// the member's first byte copies from, as in a window of its own. Output passes on a window's
+// worth at a time, when that half of the ring is full; the fast loop's copies may overrun a
+// match's end within the half being filled, where nothing lies that a later match may copy.
+constexpr uint32_t kRingBytes = static_cast<uint32_t>(kInflateRingSize);
+constexpr uint32_t kRingMask = kRingBytes - 1;
+constexpr uint32_t kHalfMask = kWindowBytes - 1;
+// The fast loop leaves a half's last bytes to the careful one: room for the longest match and
+// its overrun.
+constexpr uint32_t kFastRoom = 258 + 16;
+constexpr int kLeaveFastLoop = -1;
+static_assert(kInflateOverrun >= 16);
+
+// A copy at least 8 bytes behind in 16-byte steps that may write up to 15 bytes past the end:
+// each 8-byte word read is complete before it is read, as a byte-by-byte copy in order has it.
+inline void copy_words(uint8_t* to, const uint8_t* from, uint32_t length) {
+    uint8_t* const end = to + length;
+    do {
+        uint64_t first;
+        uint64_t second;
+        std::memcpy(&first, from, 8);
+        std::memcpy(to, &first, 8);
+        std::memcpy(&second, from + 8, 8);
+        std::memcpy(to + 8, &second, 8);
+        to += 16;
+        from += 16;
+    } while (to < end);
 }
 
-// A match whose source and destination lie within the window without wrapping.
-inline void copy_inner_match(uint8_t* to, uint32_t length, uint32_t distance) {
-    const uint8_t* from = to - distance;
+// A match in the half being filled by the fast loop: 16-byte steps from 8 bytes behind, a
+// repeated byte for distance 1, byte by byte otherwise.
+inline void copy_fast_match(uint8_t* to, const uint8_t* from, uint32_t length, uint32_t distance) {
     if (distance >= 8) {
-        copy_far_match(to, from, length);
+        copy_words(to, from, length);
     } else if (distance == 1) {
         std::memset(to, *from, length);
     } else {
@@ -287,24 +299,34 @@ inline void copy_inner_match(uint8_t* to, uint32_t length, uint32_t distance) {
     }
 }
 
-// The fast loop runs while the input holds a whole 8-byte load and the window has room for the
-// longest match, so that it needs no end-of-data or window-end checks per symbol.
-constexpr uint32_t kFastWindowEnd = kWindowBytes - 258 - 2;
-constexpr int kLeaveFastLoop = -1;
-
 struct Inflater {
     ExtractionState& state;
     BitReader in;
-    uint8_t* window;
-    uint32_t position = 0;
+    uint8_t* ring;
+    uint32_t position = kWindowBytes;  // next output byte in the ring
+    bool half_passed = false;          // a whole window of output has passed on
 
-    void put(uint8_t byte) {
-        window[position++] = byte;
-        if (position == kWindowBytes) wrap();
+    // Ends a full half: passes it on, and goes round to the ring's start after its end.
+    void next_half() {
+        pass_to_output(state, ring + position - kWindowBytes, kWindowBytes);
+        half_passed = true;
+        if (position == kRingBytes) position = 0;
     }
-    void wrap() {
-        flush_window(state, kWindowBytes);
-        position = 0;
+    void put(uint8_t byte) {
+        ring[position++] = byte;
+        if ((position & kHalfMask) == 0) next_half();
+    }
+    // Leaves the ring's first half as a window of its own would be: each place holding the
+    // last byte written at an output offset of that remainder (modulo the window's size).
+    void settle_window() {
+        const uint32_t in_half = position & kHalfMask;
+        if (!half_passed) {
+            std::memcpy(ring, ring + kWindowBytes, in_half);
+        } else if (position < kWindowBytes) {
+            std::memcpy(ring + in_half, ring + kWindowBytes + in_half, kWindowBytes - in_half);
+        } else {
+            std::memcpy(ring, ring + kWindowBytes, in_half);
+        }
     }
 
     void copy_match(uint32_t length, uint32_t distance);
@@ -315,22 +337,15 @@ struct Inflater {
     int dynamic_block();
 };
 
-// Copies in pieces that end at the window's end for the source or the destination; a piece
-// whose source is closer behind than its length repeats the pattern byte by byte.
+// Byte by byte in order, so that a source closer behind than the length repeats its pattern;
+// the half is passed on whenever it fills.
 void Inflater::copy_match(uint32_t length, uint32_t distance) {
+    uint32_t source = (position - distance) & kRingMask;
     while (length > 0) {
-        uint32_t source = (position - distance) & kWindowMask;
-        uint32_t piece = std::min(length, kWindowBytes - std::max(source, position));
-        if (source == position) {
-            // A distance of the whole window: the bytes are already in place.
-        } else if (source > position || position - source >= piece) {
-            std::memmove(window + position, window + source, piece);
-        } else {
-            for (uint32_t i = 0; i < piece; ++i) window[position + i] = window[source + i];
-        }
-        position += piece;
-        length -= piece;
-        if (position == kWindowBytes) wrap();
+        ring[position++] = ring[source];
+        source = (source + 1) & kRingMask;
+        --length;
+        if ((position & kHalfMask) == 0) next_half();
     }
 }
 
@@ -350,17 +365,17 @@ int Inflater::stored_block() {
     while (length > 0) {
         if (state.remaining_compressed <= 0) return kBadData;
         if (state.input_unread == 0 && !refill_input(state)) return kBadData;
-        uint32_t piece =
-            std::min({length, static_cast<uint32_t>(state.input_unread),
-                      static_cast<uint32_t>(state.remaining_compressed), kWindowBytes - position});
-        std::memcpy(window + position, state.input.data() + state.input_position, piece);
+        uint32_t piece = std::min({length, static_cast<uint32_t>(state.input_unread),
+                                   static_cast<uint32_t>(state.remaining_compressed),
+                                   kWindowBytes - (position & kHalfMask)});
+        std::memcpy(ring + position, state.input.data() + state.input_position, piece);
         state.input_position += piece;
         state.input_unread -= piece;
         state.remaining_compressed -= static_cast<int32_t>(piece);
-        state.last_byte = window[position + piece - 1];
+        state.last_byte = ring[position + piece - 1];
         position += piece;
         length -= piece;
-        if (position == kWindowBytes) wrap();
+        if ((position & kHalfMask) == 0) next_half();
     }
     return kOk;
 }
@@ -369,11 +384,13 @@ int Inflater::stored_block() {
 // bits it leaves, as do a length and a distance with their extra bits). The bits beyond
 // `count` are the input's next bits or zeros, so a later refill ORs in the same bits again.
 // Answers kOk at the end of the block, kBadData at an invalid code, or kLeaveFastLoop when the
-// input or the window comes near its end.
+// input or the half being filled comes near its end.
 int Inflater::fast_symbols(const Table& literals, const Table& distances) {
     const std::size_t available = std::min(
         state.input_unread, static_cast<std::size_t>(std::max(state.remaining_compressed, 0)));
-    if (available < 8 || in.phantom != 0 || position >= kFastWindowEnd) return kLeaveFastLoop;
+    const uint32_t half_end = (position | kHalfMask) + 1;
+    if (available < 8 || in.phantom != 0 || half_end - position <= kFastRoom) return kLeaveFastLoop;
+    const uint32_t fast_end = half_end - kFastRoom;
     const uint8_t* const start = state.input.data() + state.input_position;
     const uint8_t* const last_load = start + available - 8;
     const uint8_t* next = start;
@@ -381,7 +398,7 @@ int Inflater::fast_symbols(const Table& literals, const Table& distances) {
     const uint32_t literal_mask = (1u << literals.lookup_bits) - 1;
     const uint32_t* const distance_entries = distances.entries;
     const uint32_t distance_mask = (1u << distances.lookup_bits) - 1;
-    uint8_t* const out = window;
+    uint8_t* const out = ring;
     uint64_t bits = in.bits;
     unsigned count = in.count;
     uint32_t at = position;
@@ -392,7 +409,7 @@ int Inflater::fast_symbols(const Table& literals, const Table& distances) {
     next += (63 - count) >> 3;
     count |= 56;
     uint32_t entry = lookup(literal_entries, literal_mask, bits);
-    while (next <= last_load && at < kFastWindowEnd) {
+    while (next <= last_load && at < fast_end) {
         bits |= load_le64(next) << count;
         next += (63 - count) >> 3;
         count |= 56;
@@ -432,22 +449,17 @@ int Inflater::fast_symbols(const Table& literals, const Table& distances) {
         count -= drop_bits(entry);
         entry = lookup(literal_entries, literal_mask, bits);
         if (distance <= at) {
-            copy_inner_match(out + at, length, distance);
-            at += length;
-        } else if (distance <= kWindowBytes - 8) {
-            // The source starts near the window's end, at least 8 bytes ahead of the
-            // destination, and may go on at the window's start.
-            const uint32_t source = at + kWindowBytes - distance;
-            const uint32_t piece = std::min(length, kWindowBytes - source);
-            copy_far_match(out + at, out + source, piece);
-            if (piece < length) copy_inner_match(out + distance, length - piece, distance);
-            at += length;
+            copy_fast_match(out + at, out + at - distance, length, distance);
         } else {
-            // The source wraps round the window's end; the destination does not.
-            position = at;
-            copy_match(length, distance);
-            at = position;
+            // Only in the ring's first half: the source starts in the second half and may go
+            // on at the ring's start. The two halves do not overlap, and the overrun of the
+            // first piece lies where the second piece writes before it reads.
+            const uint32_t source = at + kRingBytes - distance;
+            const uint32_t piece = std::min(length, kRingBytes - source);
+            copy_words(out + at, out + source, piece);
+            if (piece < length) copy_fast_match(out + distance, out, length - piece, distance);
         }
+        at += length;
     }
     const std::size_t used = static_cast<std::size_t>(next - start);
     state.input_position += used;
@@ -466,7 +478,7 @@ int Inflater::decode_symbols(const Table& literals, const Table& distances) {
     for (;;) {
         int fast = fast_symbols(literals, distances);
         if (fast != kLeaveFastLoop) return fast;
-        // One symbol with every check, near the end of the input or of the window.
+        // One symbol with every check, near the end of the input or of the half.
         in.refill();
         uint32_t entry = lookup(literals.entries, literal_mask, in.bits);
         in.drop(code_length(entry));
@@ -574,14 +586,17 @@ int Inflater::dynamic_block() {
 }  // namespace
 
 int inflate_member(ExtractionState& state) {
-    Inflater inflater{state, BitReader{&state}, state.work->window};
-    for (;;) {
+    Inflater inflater{state, BitReader{&state}, state.work->inflate_ring};
+    int result = kOk;
+    for (bool last = false; !last && result == kOk;) {
         BitReader& in = inflater.in;
         in.refill();
-        bool last = in.take(1) != 0;
+        last = in.take(1) != 0;
         uint32_t type = in.take(2);
-        if (in.overrun()) return kBadData;
-        int result;
+        if (in.overrun()) {
+            result = kBadData;
+            break;
+        }
         switch (type) {
             case 0:
                 result = inflater.stored_block();
@@ -596,11 +611,12 @@ int inflate_member(ExtractionState& state) {
                 result = kBadCode;
                 break;
         }
-        if (result != kOk) return result;
-        if (last) break;
     }
-    flush_window(state, inflater.position);
-    return kOk;
+    if (result == kOk)
+        pass_to_output(state, inflater.ring + (inflater.position & ~kHalfMask),
+                       inflater.position & kHalfMask);
+    inflater.settle_window();
+    return result;
 }
 
 }  // namespace wf

@@ -103,9 +103,12 @@ TEST(InflateMember, AgreesWithZlibOnEveryBlockKind) {
         {"literals only", 6, Z_HUFFMAN_ONLY},
         {"distance 1 runs", 6, Z_RLE},
     };
-    const Bytes inputs[] = {varied_data(200000, 1), varied_data(70001, 2), short_period_runs(),
+    const Bytes inputs[] = {varied_data(200000, 1),
+                            varied_data(70001, 2),
+                            short_period_runs(),
                             Bytes(100000, 0x41),
-                            Bytes{}, Bytes{0x7F}};
+                            Bytes{},
+                            Bytes{0x7F}};
     for (const Case& c : cases) {
         for (const Bytes& data : inputs) {
             Decoded decoded = run_inflate(raw_deflate(data, c.level, c.strategy));
@@ -220,6 +223,56 @@ TEST(InflateMember, HandBuiltStreams) {
         EXPECT_EQ(decoded.result, c.result) << c.what;
         EXPECT_TRUE(decoded.output == c.output) << c.what;
         EXPECT_EQ(decoded.errors, c.errors) << c.what;
+    }
+}
+
+// Distances reaching before a member's first byte copy the window that the previous member left,
+// as a 32 KB window of its own would hold it, whatever that member's length.
+TEST(InflateMember, DistancesBeforeTheFirstByteReadThePreviousWindow) {
+    BitWriter reaching;  // 'x', then 10 bytes from 20000 back, then 3 from 32768 back
+    reaching.bits(1, 1), reaching.bits(1, 2);
+    fixed_literal(reaching, 'x');
+    fixed_literal(reaching, 264);
+    reaching.code(28, 5), reaching.bits(20000 - 16385, 13);
+    fixed_literal(reaching, 257);
+    reaching.code(29, 5), reaching.bits(32768 - 24577, 13);
+    fixed_literal(reaching, 256);
+
+    for (std::size_t first_size : {std::size_t{1000}, std::size_t{40000}, std::size_t{70001}}) {
+        Bytes first = varied_data(first_size, 9);
+        Bytes first_stream = raw_deflate(first, 6, Z_DEFAULT_STRATEGY);
+        Bytes archive = first_stream;
+        archive.insert(archive.end(), reaching.bytes.begin(), reaching.bytes.end());
+        RecordingOutput output;
+        MemberFixture fixture(archive, output);
+        ExtractionState& state = fixture.state;
+        state.remaining_compressed = static_cast<int32_t>(first_stream.size());
+        ASSERT_EQ(inflate_member(state), 0);
+        flush_output(state);
+
+        // The window model: each place holds the last byte written at its offset.
+        Bytes window(kWindowSize, 0);
+        for (std::size_t i = 0; i < first.size(); ++i) window[i % kWindowSize] = first[i];
+        Bytes expected;
+        auto copy = [&](std::size_t length, std::size_t distance) {
+            for (std::size_t i = 0; i < length; ++i) {
+                std::size_t p = expected.size();
+                expected.push_back(p >= distance ? expected[p - distance]
+                                                 : window[(p + kWindowSize - distance)]);
+            }
+        };
+        expected.push_back('x');
+        copy(10, 20000);
+        copy(3, 32768);
+
+        fixture.sink.bytes.clear();
+        state.input_file_position = static_cast<uint32_t>(first_stream.size());
+        state.input_held = state.input_unread = state.input_position = 0;
+        state.remaining_compressed = static_cast<int32_t>(reaching.bytes.size());
+        start_member_output(state);
+        EXPECT_EQ(inflate_member(state), 0) << first_size;
+        flush_output(state);
+        EXPECT_TRUE(fixture.sink.bytes == expected) << first_size;
     }
 }
 
