@@ -7,6 +7,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/system.h"
+#include "ui/cp437.h"
 #include "unzip/zip_archive.h"
 
 namespace {
@@ -35,11 +36,19 @@ const char kHelp[] =
     "messages the archive's directory is drive A: and DIR is drive C:.\n";
 
 // Control characters from member names never reach the terminal as they are.
+// Member names are code page 437 bytes: shown as their UTF-8 glyphs, so that none of them
+// reaches the terminal as a control code (0x9B is CSI to an 8-bit terminal).
 std::string printable(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\n') || byte == 0x7F) c = '?';
+        if ((byte < 0x20 && c != '\n') || byte == 0x7F)
+            out += '?';
+        else if (byte >= 0x80)
+            out += wf::cp437_to_utf8(std::string(1, c));
+        else
+            out += c;
     }
     return out;
 }

@@ -87,5 +87,18 @@ TEST_F(UnzipTool, ModesQuestionsAndUsage) {
     EXPECT_EQ(run("--version").out.rfind("wrenfold-unzip ", 0), 0u);
 }
 
+TEST_F(UnzipTool, NamesShowAsTheirGlyphs) {
+    // 0x82 is e acute; 0x9B, the cent sign, is CSI to an 8-bit terminal; 0x1B is Escape.
+    write("n.zip", testing::TestArchive{.members = {{.name = "CAF\x82.TXT", .data = "a"},
+                                                    {.name = "\x9B\x1B[2J.TXT", .data = "b"}}}
+                       .build());
+    ToolRun tested = run("-t n.zip");
+    EXPECT_EQ(tested.status, 0);
+    EXPECT_NE(tested.out.find("caf\xC3\xA9.txt"), std::string::npos) << tested.out;
+    EXPECT_NE(tested.out.find("\xC2\xA2"), std::string::npos) << tested.out;
+    EXPECT_EQ(tested.out.find('\x9B'), std::string::npos);
+    EXPECT_EQ(tested.out.find('\x1B'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace wf
