@@ -158,11 +158,11 @@ int File::create_new(const ResolvedDirectory& directory, const std::string& name
     close();
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return fail_with(EINVAL);
-    static bool way_checked_by_host = true;
-    if (!way_checked_by_host) return fail_with(ENOSYS);
+    static bool have_openat2 = true;
+    if (!have_openat2) return fail_with(ENOSYS);
     // The kernel refuses a link anywhere on the way, so a directory checked once stays safe to
     // create in, even if something replaced it since. O_EXCL makes the file new and regular,
-    // so neither its status nor the listing's need reading.
+    // so neither its status nor the directory's need reading.
     open_how how{};
     how.flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
     how.mode = 0666;
@@ -170,7 +170,7 @@ int File::create_new(const ResolvedDirectory& directory, const std::string& name
     std::string host = join_host_path(directory.host_path, name);
     long fd = syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how);
     if (fd < 0) {
-        if (errno == ENOSYS) way_checked_by_host = false;
+        if (errno == ENOSYS) have_openat2 = false;
         return fail_with(errno);
     }
     // The directory's kept listing does not know the new name: the next look-up reads it again.
