@@ -55,6 +55,8 @@ void decode_first_member(benchmark::State& bench, const char* archive) {
 BENCHMARK_CAPTURE(decode_first_member, shrink_text, "shrink.zip");
 BENCHMARK_CAPTURE(decode_first_member, shrink_repeat, "rep_shrink.zip");
 BENCHMARK_CAPTURE(decode_first_member, reduce1_text, "reduce1.zip");
+BENCHMARK_CAPTURE(decode_first_member, reduce2_text, "reduce2.zip");
+BENCHMARK_CAPTURE(decode_first_member, reduce3_text, "reduce3.zip");
 BENCHMARK_CAPTURE(decode_first_member, reduce4_text, "reduce4.zip");
 BENCHMARK_CAPTURE(decode_first_member, reduce4_repeat, "rep_reduce4.zip");
 BENCHMARK_CAPTURE(decode_first_member, implode4_text, "implode4.zip");

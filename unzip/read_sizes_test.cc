@@ -16,26 +16,37 @@ namespace {
 using testing::MethodHarness;
 using testing::MethodRun;
 
-class OneByteArchive : public ArchiveStream {
+// Delivers at most the next of `sizes` bytes per read, going round them.
+class ShortReadArchive : public ArchiveStream {
   public:
-    explicit OneByteArchive(std::vector<uint8_t> bytes) : inner_(std::move(bytes)) {}
+    ShortReadArchive(std::vector<uint8_t> bytes, std::vector<std::size_t> sizes)
+        : inner_(std::move(bytes)), sizes_(std::move(sizes)) {}
     bool seek(uint32_t position) override { return inner_.seek(position); }
     std::size_t read(uint8_t* destination, std::size_t count) override {
-        return inner_.read(destination, count == 0 ? 0 : 1);
+        const std::size_t size = sizes_[reads_++ % sizes_.size()];
+        return inner_.read(destination, std::min(count, size));
     }
 
   private:
     MemoryArchive inner_;
+    std::vector<std::size_t> sizes_;
+    std::size_t reads_ = 0;
 };
 
-MethodRun decode(const testing::StoredMember& member, std::size_t cut, bool one_byte_reads) {
+// Reads of `read_sizes` bytes, or as many as the input buffer takes when empty.
+MethodRun decode(const testing::StoredMember& member, std::size_t cut,
+                 const std::vector<std::size_t>& read_sizes) {
     std::vector<uint8_t> data(member.data.begin(),
                               member.data.begin() + static_cast<std::ptrdiff_t>(cut));
     MethodHarness harness(member.method, member.flags, data, member.uncompressed_size);
-    OneByteArchive slow(data);
-    if (one_byte_reads) harness.state.archive = &slow;
+    ShortReadArchive short_reads(data, read_sizes);
+    if (!read_sizes.empty()) harness.state.archive = &short_reads;
     decompress_member(harness.state);
     return harness.finish();
+}
+
+MethodRun decode(const testing::StoredMember& member, std::size_t cut, bool one_byte_reads) {
+    return decode(member, cut, one_byte_reads ? std::vector<std::size_t>{1} : std::vector<std::size_t>{});
 }
 
 testing::StoredMember deflated_member() {
@@ -79,6 +90,35 @@ TEST(ReadSizes, WholeAndCutMembersDecodeAlikeByteByByte) {
             EXPECT_EQ(fast.crc, slow.crc) << what << " cut at " << cut;
             if (cut == size) {
                 EXPECT_EQ(fast.crc, member.crc) << what;
+            }
+        }
+    }
+}
+
+// Reads a few bytes longer than a wide load take the decoders from one path to the other and
+// back many times inside a member, across refills of the input buffer.
+TEST(ReadSizes, ShortReadsSwitchingPathsDecodeAsByteByByte) {
+    const std::vector<std::vector<std::size_t>> patterns = {{9}, {8, 13, 1, 30}, {17, 3, 64}};
+    for (const char* archive : {"shrink.zip", "reduce1.zip", "reduce2.zip", "reduce3.zip",
+                                "reduce4.zip", "rep_shrink.zip", "rep_reduce1.zip",
+                                "rep_reduce4.zip"}) {
+        const std::vector<uint8_t> zip =
+            testing::read_test_file(std::string("zip/legacy/") + archive);
+        const bool repeat = std::string(archive).starts_with("rep_");
+        const testing::StoredMember member =
+            testing::find_member(zip, repeat ? "Repeat.Dat" : "TEXT.TXT");
+        ASSERT_FALSE(member.data.empty()) << archive;
+        const std::size_t size = member.data.size();
+        for (std::size_t cut : {size, size - 2, size / 3}) {
+            const MethodRun byte_wise = decode(member, cut, true);
+            for (const std::vector<std::size_t>& pattern : patterns) {
+                const MethodRun mixed = decode(member, cut, pattern);
+                EXPECT_EQ(mixed.output, byte_wise.output)
+                    << archive << " cut at " << cut << ", reads of " << pattern[0] << "...";
+                EXPECT_EQ(mixed.crc, byte_wise.crc) << archive << " cut at " << cut;
+            }
+            if (cut == size) {
+                EXPECT_EQ(byte_wise.crc, member.crc) << archive;
             }
         }
     }

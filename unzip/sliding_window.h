@@ -32,7 +32,7 @@ struct SlidingWindow {
     // Hands over the bytes written since the last wrap.
     void finish() { flush_window(state, position); }
 
-  private:
+    // Hands over the full window and starts its next pass; `position` is `size`.
     void wrap();
 };
 

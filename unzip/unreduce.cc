@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "unzip/bit_reader.h"
@@ -12,6 +13,9 @@ namespace wf {
 namespace {
 
 constexpr uint8_t kEscape = 144;
+constexpr uint32_t kSetPlaces = 64;
+constexpr uint32_t kWindowPlaces = sizeof ExpandLayout::window;
+static_assert(sizeof ExpandLayout::followers[0] == kSetPlaces * sizeof(uint32_t));
 
 // Index bits for a follower set of n entries (n = 0 is never indexed).
 constexpr std::array<uint8_t, 64> kIndexBits = [] {
@@ -24,126 +28,184 @@ constexpr std::array<uint8_t, 64> kIndexBits = [] {
     return bits;
 }();
 
-// Reads the follower sets, from set 255 down to set 0. False when the data runs out. An index
-// beyond a set's length (damaged data) reads as 0.
-bool read_follower_sets(ExtractionState& state, ExpandLayout& area) {
-    std::memset(area.followers, 0, sizeof area.followers);
+// A character with what decoding the next one needs: bits 6 to 13 hold the character, which is
+// also where its set's places start; bits 0 to 5 the set's index mask; from bit 16 on the bits
+// that a follower from the set takes (the flag bit and the index), 0 when the set is empty and
+// every character after it is a plain byte.
+using Step = uint32_t;
+constexpr uint32_t kSetBits = 0xFFu << 6;
+constexpr uint32_t character_of(Step step) { return (step >> 6) & 0xFF; }
+using PlainSteps = std::array<Step, 256>;
+
+// Reads the follower sets, from set 255 down to set 0, and makes the steps: `plain` for each
+// character as a plain byte, and in each set's indexable places its followers' steps. An index
+// beyond a set's length (damaged data) reads as 0. False when the data runs out.
+bool read_follower_sets(BitCursor& input, ExpandLayout& area, PlainSteps& plain) {
     for (int set = 255; set >= 0; --set) {
         uint32_t length;
-        if (!take_bits(state, 6, length)) return false;
+        if (!input.take(6, length)) return false;
         area.set_lengths[set] = static_cast<uint8_t>(length);
         for (uint32_t i = 0; i < length; ++i) {
             uint32_t byte;
-            if (!take_bits(state, 8, byte)) return false;
-            area.followers[set][i] = static_cast<uint8_t>(byte);
+            if (!input.take(8, byte)) return false;
+            area.followers[set][i] = byte;
         }
+        const uint32_t width = kIndexBits[length];
+        plain[set] = length == 0 ? set << 6 : set << 6 | ((1u << width) - 1) | (1 + width) << 16;
+    }
+    // The places of an empty set are never read.
+    for (uint32_t set = 0; set < 256; ++set) {
+        const uint32_t length = area.set_lengths[set];
+        if (length == 0) continue;
+        uint32_t* places = area.followers[set];
+        const uint32_t indexable = 1u << kIndexBits[length];
+        for (uint32_t i = 0; i < indexable; ++i)
+            places[i] = i < length ? plain[places[i]] : plain[0];
     }
     return true;
 }
 
-// The next character after `last`: from its follower set or as a plain byte.
-bool next_character(ExtractionState& state, const ExpandLayout& area, uint8_t last,
-                    uint32_t& character) {
+// The next character after `last`, bit by bit: near the end of the member's data or of the input
+// buffer, so that the data runs out exactly where its bits do.
+bool careful_character(ExtractionState& state, const ExpandLayout& area, uint8_t last,
+                       uint32_t& character) {
     const uint32_t length = area.set_lengths[last];
-    // With the 9 bits that the longest character takes at hand, one look at the bits; near
-    // the member's end bit by bit, so that the data runs out where it did.
-    if (state.bit_count < 9 && state.input_unread >= 8 && state.remaining_compressed >= 8)
-        fill_bit_buffer(state);
-    if (state.bit_count >= 9) {
-        const uint32_t bits = static_cast<uint32_t>(state.bit_buffer);
-        unsigned used;
-        if (length == 0) {
-            character = bits & 0xFF;
-            used = 8;
-        } else if (bits & 1) {
-            character = (bits >> 1) & 0xFF;
-            used = 9;
-        } else {
-            const unsigned width = kIndexBits[length];
-            character = area.followers[last][(bits >> 1) & ((1u << width) - 1)];
-            used = 1 + width;
-        }
-        state.bit_buffer >>= used;
-        state.bit_count -= used;
-        return true;
-    }
     if (length == 0) return take_bits(state, 8, character);
     uint32_t plain;
     if (!take_bits(state, 1, plain)) return false;
     if (plain != 0) return take_bits(state, 8, character);
     uint32_t index;
     if (!take_bits(state, kIndexBits[length], index)) return false;
-    character = area.followers[last][index];
+    character = character_of(area.followers[last][index]);
     return true;
 }
 
-// States of the run-length and copy coding.
-enum class ReduceState {
-    plain,        // a byte is output; 144 escapes
-    escaped,      // 0 outputs 144; any other byte starts a copy and holds its length bits
-    more_length,  // the byte is added to the copy's length
-    distance,     // the byte is the low part of the copy's distance; the copy is made
-};
+// Copies `length` bytes from `distance` behind `position`; returns the position after them.
+// A copy inside the window's written part with 8 bytes to spare before its end goes 8 bytes at
+// a time: the bytes written beyond it are overwritten before anything reads them, as no copy
+// reaches back almost a whole window. The others take the window's own way.
+inline uint32_t copy_bytes(SlidingWindow& window, uint32_t position, uint32_t distance,
+                           uint32_t length) {
+    if (distance <= position && position + length + 8 <= kWindowPlaces) {
+        uint8_t* out = window.data + position;
+        const uint8_t* in = out - distance;
+        if (distance >= 8) {
+            for (uint32_t i = 0; i < length; i += 8) std::memcpy(out + i, in + i, 8);
+        } else {
+            for (uint32_t i = 0; i < length; ++i) out[i] = in[i];
+        }
+        return position + length;
+    }
+    window.position = position;
+    window.copy_match(distance, length);
+    return window.position;
+}
+
+// Decodes the characters after the follower sets. The window position and the counts are held
+// in locals too, for the same reason as the bits.
+void expand_characters(ExtractionState& state, BitCursor& input, ExpandLayout& area,
+                       const PlainSteps& plain) {
+    const uint32_t factor = state.local.method - 1;
+    const uint32_t length_mask = 0xFFu >> factor;
+    const uint32_t distance_shift = 8 - factor;
+    const uint32_t distance_mask = (1u << factor) - 1;
+    SlidingWindow window(state, kWindowPlaces);
+    uint8_t* const out = window.data;
+    const uint32_t* const followers = &area.followers[0][0];
+    uint32_t remaining = state.remaining_uncompressed;
+    uint32_t position = 0;
+    uint32_t step = plain[0];
+
+    // The next character after the last one. With the 9 bits that the longest character takes
+    // at hand, one look at the bits; the bits are topped up while the input buffer and the
+    // member hold 8 more bytes, else the character is taken bit by bit. The step carries the
+    // next set's code along, so that one load leads from a character to the next.
+    auto next = [&](uint32_t& character) {
+        if (input.count < 9) {
+            if (!input.can_load_bytes()) {
+                input.save();
+                uint32_t taken;
+                const bool ok = careful_character(state, area, character_of(step), taken);
+                input.load();
+                if (!ok) return false;
+                character = taken;
+                step = plain[taken];
+                return true;
+            }
+            input.load_bytes();
+        }
+        const uint32_t look = static_cast<uint32_t>(input.bits);
+        const uint32_t follower_used = step >> 16;
+        unsigned used;
+        if (follower_used == 0) {
+            step = plain[look & 0xFF];
+            used = 8;
+        } else if (look & 1) {
+            step = plain[(look >> 1) & 0xFF];
+            used = 9;
+        } else {
+            // The set's start and the index under its mask in one step.
+            step = followers[step & (kSetBits | ((look >> 1) & (kSetPlaces - 1)))];
+            used = follower_used;
+        }
+        input.bits >>= used;
+        input.count -= used;
+        character = character_of(step);
+        return true;
+    };
+    auto put = [&](uint8_t byte) {
+        out[position++] = byte;
+        if (position == kWindowPlaces) {
+            window.position = position;
+            window.wrap();
+            position = 0;
+        }
+    };
+
+    // A member whose data runs out stops there, instead of going on with zero bits up to its
+    // declared size.
+    uint32_t character;
+    while (remaining > 0 && next(character)) {
+        if (character != kEscape) {
+            put(static_cast<uint8_t>(character));
+            --remaining;
+            continue;
+        }
+        // 0 after the escape stands for 144 itself; any other byte starts a copy and holds its
+        // length bits, all of them set meaning that the next byte adds to the length.
+        if (!next(character)) break;
+        if (character == 0) {
+            put(kEscape);
+            --remaining;
+            continue;
+        }
+        const uint32_t copy_byte = character;
+        uint32_t length = character & length_mask;
+        if (length == length_mask) {
+            if (!next(character)) break;
+            length += character;
+        }
+        if (!next(character)) break;
+        const uint32_t distance =
+            ((copy_byte >> distance_shift) & distance_mask) * 256 + character + 1;
+        // Never beyond the declared size, whatever a damaged member says.
+        const uint32_t copy_length = std::min(length + 3, remaining);
+        remaining -= copy_length;
+        position = copy_bytes(window, position, distance, copy_length);
+    }
+    window.position = position;
+    window.finish();
+    state.remaining_uncompressed = remaining;
+}
 
 }  // namespace
 
 void expand_member(ExtractionState& state) {
     ExpandLayout& area = state.work->reduce;
-    if (!read_follower_sets(state, area)) return;
-
-    const uint32_t factor = state.local.method - 1;
-    const uint32_t length_mask = 0xFFu >> factor;
-    const uint32_t distance_shift = 8 - factor;
-    const uint32_t distance_mask = (1u << factor) - 1;
-
-    SlidingWindow window(state, sizeof area.window);
-    uint32_t& remaining = state.remaining_uncompressed;
-    ReduceState mode = ReduceState::plain;
-    uint8_t last = 0;
-    uint32_t copy_byte = 0;
-    uint32_t length = 0;
-    uint32_t character;
-    // A member whose data runs out stops there, instead of going on with zero bits up to its
-    // declared size.
-    while (remaining > 0 && next_character(state, area, last, character)) {
-        switch (mode) {
-            case ReduceState::plain:
-                if (character == kEscape) {
-                    mode = ReduceState::escaped;
-                } else {
-                    window.put(static_cast<uint8_t>(character));
-                    --remaining;
-                }
-                break;
-            case ReduceState::escaped:
-                if (character == 0) {
-                    window.put(kEscape);
-                    --remaining;
-                    mode = ReduceState::plain;
-                } else {
-                    copy_byte = character;
-                    length = character & length_mask;
-                    mode = length == length_mask ? ReduceState::more_length : ReduceState::distance;
-                }
-                break;
-            case ReduceState::more_length:
-                length += character;
-                mode = ReduceState::distance;
-                break;
-            case ReduceState::distance: {
-                const uint32_t distance =
-                    ((copy_byte >> distance_shift) & distance_mask) * 256 + character + 1;
-                // Never beyond the declared size, whatever a damaged member says.
-                const uint32_t copy_length = std::min(length + 3, remaining);
-                remaining -= copy_length;
-                window.copy_match(distance, copy_length);
-                mode = ReduceState::plain;
-                break;
-            }
-        }
-        last = static_cast<uint8_t>(character);
-    }
-    window.finish();
+    PlainSteps plain;
+    BitCursor input(state);
+    if (read_follower_sets(input, area, plain)) expand_characters(state, input, area, plain);
+    input.save();
 }
 
 }  // namespace wf
