@@ -123,19 +123,26 @@ int explode_member(ExtractionState& state) {
     // A damaged member stops once its real input is used up instead of producing up to the
     // declared size from repeated bytes.
     while (remaining > 0 && !input.exhausted()) {
-        if (input.take(1) != 0) {
+        // The flag and a plain literal in one go: every path reads at least that far, so the
+        // input is read up to the same byte as field by field.
+        input.need(9);
+        const uint32_t head = input.bits;
+        if (head & 1) {
             uint32_t byte;
             if (literal_tree) {
+                input.drop(1);
                 const DecodingEntry* entry = decode(input, literals);
                 if (entry == nullptr) return 1;
                 byte = entry->value;
             } else {
-                byte = input.take(8);
+                byte = (head >> 1) & 0xFF;
+                input.drop(9);
             }
             window.put(static_cast<uint8_t>(byte));
             --remaining;
             continue;
         }
+        input.drop(1);
         uint32_t distance = input.take(low_distance_bits);
         const DecodingEntry* entry = decode(input, distances);
         if (entry == nullptr) return 1;

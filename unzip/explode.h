@@ -20,7 +20,19 @@ struct ExplodeInput {
 
     // n is at most 24.
     void need(uint32_t n) {
-        while (count < n) append_byte();
+        while (count < n) {
+            // The common case of next_compressed_byte inline: the byte is in the buffer.
+            if (state.remaining_compressed > 0 && state.input_unread > 0) {
+                --state.remaining_compressed;
+                --state.input_unread;
+                const uint8_t byte = state.input[state.input_position++];
+                state.last_byte = byte;
+                bits |= uint32_t{byte} << count;
+                count += 8;
+            } else {
+                append_byte();
+            }
+        }
     }
     void drop(uint32_t n) {
         bits >>= n;
