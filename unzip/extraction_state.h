@@ -73,8 +73,8 @@ struct UnshrinkLayout {
 };
 struct ExpandLayout {
     uint8_t window[16384];
-    // Each follower with what decoding the character after it needs (see unreduce.cc).
-    uint32_t followers[256][64];
+    // By index, then set: each follower with what decoding the character after it needs.
+    uint32_t followers[64][256];
     uint8_t set_lengths[256];
 };
 // Inflate's output ring: two windows and room for the fast copies' overrun. Its first half is

@@ -13,9 +13,8 @@ namespace wf {
 namespace {
 
 constexpr uint8_t kEscape = 144;
-constexpr uint32_t kSetPlaces = 64;
 constexpr uint32_t kWindowPlaces = sizeof ExpandLayout::window;
-static_assert(sizeof ExpandLayout::followers[0] == kSetPlaces * sizeof(uint32_t));
+static_assert(sizeof ExpandLayout::followers == 64 * 256 * sizeof(uint32_t));
 
 // Index bits for a follower set of n entries (n = 0 is never indexed).
 constexpr std::array<uint8_t, 64> kIndexBits = [] {
@@ -28,13 +27,12 @@ constexpr std::array<uint8_t, 64> kIndexBits = [] {
     return bits;
 }();
 
-// A character with what decoding the next one needs: bits 6 to 13 hold the character, which is
-// also where its set's places start; bits 0 to 5 the set's index mask; from bit 16 on the bits
-// that a follower from the set takes (the flag bit and the index), 0 when the set is empty and
-// every character after it is a plain byte.
+// A character (the low byte) with what decoding the next one needs: in bits 8 to 13 its set's
+// index mask, from bit 16 on the bits that a follower from the set takes (the flag bit and the
+// index), 0 when the set is empty and every character after it is a plain byte. With the index
+// bits in place of the mask, a step is a follower's place in `ExpandLayout::followers`.
 using Step = uint32_t;
-constexpr uint32_t kSetBits = 0xFFu << 6;
-constexpr uint32_t character_of(Step step) { return (step >> 6) & 0xFF; }
+constexpr uint32_t character_of(Step step) { return step & 0xFF; }
 using PlainSteps = std::array<Step, 256>;
 
 // Reads the follower sets, from set 255 down to set 0, and makes the steps: `plain` for each
@@ -48,19 +46,20 @@ bool read_follower_sets(BitCursor& input, ExpandLayout& area, PlainSteps& plain)
         for (uint32_t i = 0; i < length; ++i) {
             uint32_t byte;
             if (!input.take(8, byte)) return false;
-            area.followers[set][i] = byte;
+            area.followers[i][set] = byte;
         }
         const uint32_t width = kIndexBits[length];
-        plain[set] = length == 0 ? set << 6 : set << 6 | ((1u << width) - 1) | (1 + width) << 16;
+        plain[set] = length == 0 ? set : set | ((1u << width) - 1) << 8 | (1 + width) << 16;
     }
     // The places of an empty set are never read.
     for (uint32_t set = 0; set < 256; ++set) {
         const uint32_t length = area.set_lengths[set];
         if (length == 0) continue;
-        uint32_t* places = area.followers[set];
         const uint32_t indexable = 1u << kIndexBits[length];
-        for (uint32_t i = 0; i < indexable; ++i)
-            places[i] = i < length ? plain[places[i]] : plain[0];
+        for (uint32_t i = 0; i < indexable; ++i) {
+            uint32_t& place = area.followers[i][set];
+            place = i < length ? plain[place] : plain[0];
+        }
     }
     return true;
 }
@@ -76,7 +75,7 @@ bool careful_character(ExtractionState& state, const ExpandLayout& area, uint8_t
     if (plain != 0) return take_bits(state, 8, character);
     uint32_t index;
     if (!take_bits(state, kIndexBits[length], index)) return false;
-    character = character_of(area.followers[last][index]);
+    character = character_of(area.followers[index][last]);
     return true;
 }
 
@@ -144,8 +143,8 @@ void expand_characters(ExtractionState& state, BitCursor& input, ExpandLayout& a
             step = plain[(look >> 1) & 0xFF];
             used = 9;
         } else {
-            // The set's start and the index under its mask in one step.
-            step = followers[step & (kSetBits | ((look >> 1) & (kSetPlaces - 1)))];
+            // The six bits after the flag bit, under the set's mask, beside the set.
+            step = followers[step & (0xFF | ((look << 7) & 0x3F00))];
             used = follower_used;
         }
         input.bits >>= used;
