@@ -56,6 +56,7 @@ class WindowZipOutput : public ZipOutput {
         print_formatted("\n");
         return answer;
     }
+    void data_progress() override { update_screen_if_due(); }
 };
 
 // The directory part of a DOS path without its final backslash, unless it is the root.

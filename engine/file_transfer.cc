@@ -270,6 +270,8 @@ int copy_file(const std::string& source, const std::string& target, int append) 
 
     long remaining = in.length();
     while (remaining > 0) {
+        // The log line naming the file shows while a large one is copied.
+        update_screen_if_due();
         std::size_t piece =
             static_cast<std::size_t>(remaining) < kCopyBufferSize ? remaining : kCopyBufferSize;
         long got = in.read(buffer.get(), piece);

@@ -24,7 +24,8 @@ class ArchiveInstallation : public InstallerTerminalTest {
                         "UNZip,APP,DATA\r\n"
                         "END\r\n");
         write_host_file(disk(1) / "DATA.ZIP", archive);
-        ASSERT_TRUE(terminal_->start({"--drive", "C=" + drive_c().string(), disk(1).string()}));
+        ASSERT_TRUE(terminal_->start({"--drive", "C=" + drive_c().string(), "--log",
+                                      install_log().string(), disk(1).string()}));
         accept_destinations();
     }
 };
@@ -37,11 +38,8 @@ TEST_F(ArchiveInstallation, UnpacksIntoTheDestinationWithItsLinesInTheLog) {
                                     {.name = "BIN/PROG.EXE", .data = big, .method = 8}}}
                 .build());
     EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
-    const std::string& shown = terminal_->output();
-    for (const char* line :
-         {"Transferring A:\\DATA.ZIP to C:\\APP\\DATA.ZIP", "Searching DATA", "Creating: docs/",
-          "Extracting: docs/readme.txt", "Inflating: bin/prog.exe"})
-        EXPECT_NE(shown.find(line), std::string::npos) << line;
+    expect_logged({"Transferring A:\\DATA.ZIP to C:\\APP\\DATA.ZIP", "Searching DATA",
+                   "Creating: docs/", "Extracting: docs/readme.txt", "Inflating: bin/prog.exe"});
     const fs::path app = drive_c() / "APP";
     EXPECT_EQ(read_host_file(app / "docs" / "readme.txt"), "Read me.\r\n");
     EXPECT_EQ(read_host_file(app / "bin" / "prog.exe"), big);

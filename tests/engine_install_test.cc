@@ -31,8 +31,9 @@ std::string binary_bytes(std::size_t size, unsigned seed) {
 class Installation : public InstallerTerminalTest {
   protected:
     // Starts the installer on the disks that exist, in order.
-    void start() {
+    void start(const std::vector<std::string>& options = {}) {
         std::vector<std::string> arguments{"--drive", "C=" + drive_c().string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
         for (int number = 1; fs::exists(disk(number)); ++number)
             arguments.push_back(disk(number).string());
         ASSERT_TRUE(terminal_->start(arguments));
@@ -71,24 +72,19 @@ TEST_F(Installation, TwoDisksFromWelcomeToGoodbye) {
     write_dated_file(disk(2) / "BOOK.TX2", "and the second half.\r\n", kDiskTime + 6);
     write_dated_file(disk(2) / "README.TXT", "Read me.\r\n\x1a", kDiskTime + 8);
 
-    start();
+    start({"--log", install_log().string()});
     wait_for("Welcome to the test product.");
     terminal_->send_key("Space");
     accept_destinations();
     wait_for("Please insert Disk 2 and press Enter...");
-    // The log window has gone by now; the log lines went to the screen on their way.
-    const std::string& shown = terminal_->output();
-    for (const char* line :
-         {"Installing files from Disk 1", "Transferring A:\\PROG.EXE to C:\\APP\\PROG.EXE",
-          "Transferring A:\\TABLE.DAT to C:\\APP\\DATA\\TABLE.DAT",
-          "Transferring A:\\BOOK.TX1 to C:\\APP\\BOOK.TXT"})
-        EXPECT_NE(shown.find(line), std::string::npos) << line;
+    // The log window has gone by now; its lines are in the installation log.
+    expect_logged({"Transferring A:\\PROG.EXE to C:\\APP\\PROG.EXE",
+                   "Transferring A:\\TABLE.DAT to C:\\APP\\DATA\\TABLE.DAT",
+                   "Transferring A:\\BOOK.TX1 to C:\\APP\\BOOK.TXT"});
     terminal_->send_key("Enter");
     wait_for("The test product is installed.");
-    for (const char* line :
-         {"Installing files from Disk 2", "Appending    A:\\BOOK.TX2 to C:\\APP\\BOOK.TXT",
-          "Transferring A:\\README.TXT to C:\\APP\\README.TXT"})
-        EXPECT_NE(shown.find(line), std::string::npos) << line;
+    expect_logged({"Appending    A:\\BOOK.TX2 to C:\\APP\\BOOK.TXT",
+                   "Transferring A:\\README.TXT to C:\\APP\\README.TXT"});
     terminal_->send_key("Space");
     EXPECT_EQ(terminal_->wait_exit(), 0);
 
@@ -127,11 +123,12 @@ TEST_F(Installation, ProtectBypassesAndVerifyAsksForEveryExistingFile) {
             write_dated_file(drive_c() / "APP" / name, std::string("installed ") + name, kOldTime);
     }
 
-    start();
+    start({"--log", install_log().string()});
     accept_destinations();
     wait_for("<< File already exists >>");
     EXPECT_GE(terminal_->row_of("C:\\APP\\ASK1.TXT"), 0) << terminal_->screen_text();
     EXPECT_GE(terminal_->row_of("Do you want to overwrite this file?"), 0);
+    EXPECT_EQ(terminal_->row_of("Installing files from Disk 1"), 2);
     // The log behind the question, in the log window from row 9 on: both protected files
     // bypassed, the new one copied. The question box hides the rest of each line.
     const char* log_before[] = {"Bypassing ", "Bypassing ", "Transferri"};
@@ -144,12 +141,9 @@ TEST_F(Installation, ProtectBypassesAndVerifyAsksForEveryExistingFile) {
     EXPECT_EQ(terminal_->column_of(12, "Bypassing "), 5) << terminal_->screen_text();
     terminal_->send_text("y");
     EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
-    const std::string& shown = terminal_->output();
-    for (const char* line :
-         {"Bypassing    C:\\APP\\KEEP1.TXT", "Bypassing    C:\\APP\\KEEP2.TXT",
-          "Transferring A:\\NEW.TXT to C:\\APP\\NEW.TXT", "Bypassing    C:\\APP\\ASK1.TXT",
-          "Transferring A:\\ASK2.TXT to C:\\APP\\ASK2.TXT"})
-        EXPECT_NE(shown.find(line), std::string::npos) << line;
+    expect_logged({"Bypassing    C:\\APP\\KEEP1.TXT", "Bypassing    C:\\APP\\KEEP2.TXT",
+                   "Transferring A:\\NEW.TXT to C:\\APP\\NEW.TXT", "Bypassing    C:\\APP\\ASK1.TXT",
+                   "Transferring A:\\ASK2.TXT to C:\\APP\\ASK2.TXT"});
 
     for (const char* name : {"KEEP1.TXT", "KEEP2.TXT", "ASK1.TXT"})
         EXPECT_EQ(read_host_file(drive_c() / "APP" / name), std::string("installed ") + name);
@@ -218,13 +212,14 @@ TEST_F(Installation, AFullDiskEndsWithErrorWriting) {
     write_dated_file(disk(1) / "BIG.DAT", binary_bytes(300000, 4));
     // Limits of 128 blocks of 512 bytes; SIGXFSZ ignored, so write returns short.
     const std::string command = "trap '' XFSZ; ulimit -f 128; exec \"$0\" \"$@\"";
-    ASSERT_TRUE(terminal_->start_program("/bin/sh", {"-c", command, WF_BINARY, "--drive",
-                                                     "C=" + drive_c().string(), disk(1).string()}));
+    ASSERT_TRUE(terminal_->start_program(
+        "/bin/sh", {"-c", command, WF_BINARY, "--drive", "C=" + drive_c().string(), "--log",
+                    install_log().string(), disk(1).string()}));
     accept_destinations();
     wait_for("Press a key to terminate...");
     EXPECT_GE(terminal_->row_of("Error writing: C:\\APP\\BIG.DAT"), 0) << terminal_->screen_text();
     EXPECT_GE(terminal_->row_of("Target disk is probably full"), 0);
-    EXPECT_NE(terminal_->output().find("Err 4"), std::string::npos);
+    expect_logged({"Err 4"});
     terminal_->send_key("Space");
     EXPECT_EQ(terminal_->wait_exit(), 12);
 }

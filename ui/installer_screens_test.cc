@@ -48,7 +48,10 @@ TEST_F(InstallerScreens, ColorsLineAndHelloPagesOf14_14_2) {
     t_.send_key("Enter");
     ASSERT_TRUE(t_.wait_for_text_at(14, "Hello line 30")) << t_.screen_text();
     EXPECT_TRUE(t_.wait_for_text_at(13, "Hello line 29"));
-    EXPECT_FALSE(t_.wait_for_text("Hello line 28", 100));
+    // The last page replaces the second in one frame that may arrive in pieces: what counts is
+    // the screen once it is all written.
+    t_.settle();
+    EXPECT_EQ(t_.row_of("Hello line 28"), -1) << t_.screen_text();
     t_.send_key("Enter");
     EXPECT_EQ(t_.wait_exit(), 0) << t_.screen_text();
 }

@@ -378,6 +378,7 @@ void show_status_note(const std::string& text) {
     const uint8_t color = color_scheme.window_color;
     open_box(5, 46, color);
     print_centered(1, color, text);
+    flush_screen();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     close_window();
 }

@@ -144,6 +144,8 @@ void draw_cell(int row, int col, ScreenCell cell) {
 void restore_terminal() {
     Terminal& t = terminal();
     if (!t.active) return;
+    // Whoever looks at the screen when the program leaves or runs another sees its last state.
+    show_pending_frame();
     curs_set(1);
     endwin();
     t.active = false;
@@ -159,6 +161,7 @@ void take_terminal_back() {
     t.shown = CellGrid{};
     clearok(stdscr, TRUE);
     refresh_screen();
+    show_pending_frame();
 }
 
 }  // namespace
@@ -249,7 +252,10 @@ void terminal_beep() {
     if (terminal().active) beep();
 }
 
-void pause_ms(int milliseconds) { napms(milliseconds); }
+void pause_ms(int milliseconds) {
+    show_pending_frame();
+    napms(milliseconds);
+}
 
 namespace {
 
@@ -316,6 +322,7 @@ void handle_resize() {
     t.shown = CellGrid{};
     clear();
     refresh_screen();
+    show_pending_frame();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -62,16 +63,30 @@ void draw_window(CellGrid& screen, const Window& window) {
 
 }  // namespace
 
-CellGrid compose(const Window* extra) {
-    CellGrid screen = kit().base;
+void compose_into(CellGrid& screen, const Window* extra) {
+    screen = kit().base;
     for (const auto& window : kit().windows) draw_window(screen, *window);
     if (extra != nullptr) draw_window(screen, *extra);
+}
+
+CellGrid compose(const Window* extra) {
+    CellGrid screen;
+    compose_into(screen, extra);
     return screen;
 }
 
-void refresh_screen(const Window* extra) {
+namespace {
+
+// A log that scrolls a line per file would otherwise cost a screen rewrite per file, and the
+// program would go at the terminal's pace.
+constexpr std::chrono::milliseconds kFrameInterval{20};
+
+bool frame_interval_passed() {
+    return std::chrono::steady_clock::now() - kit().last_frame >= kFrameInterval;
+}
+
+void write_frame(const Window* extra) {
     Kit& k = kit();
-    if (!k.started || k.headless) return;
     int cursor_row = 0;
     int cursor_col = 0;
     if (Window* window = active_window()) {
@@ -79,7 +94,27 @@ void refresh_screen(const Window* extra) {
         cursor_col = window->left + window->inset() +
                      std::min(window->cursor_col, std::max(window->interior_columns() - 1, 0));
     }
-    terminal_show(compose(extra), cursor_row, cursor_col, !k.cursor_hidden);
+    k.writing_frame = true;
+    k.frame_pending = false;
+    compose_into(k.composed, extra);
+    terminal_show(k.composed, cursor_row, cursor_col, !k.cursor_hidden);
+    // Counted from the end of the write: a slow terminal still leaves the program its interval.
+    k.last_frame = std::chrono::steady_clock::now();
+    k.writing_frame = false;
+}
+
+}  // namespace
+
+void refresh_screen(const Window* extra) {
+    Kit& k = kit();
+    if (!k.started || k.headless) return;
+    k.frame_pending = true;
+    if (extra != nullptr || frame_interval_passed()) write_frame(extra);
+}
+
+void show_pending_frame() {
+    Kit& k = kit();
+    if (k.started && !k.headless && k.frame_pending && !k.writing_frame) write_frame(nullptr);
 }
 
 }  // namespace window_internal
@@ -538,7 +573,15 @@ int get_key() {
         return key;
     }
     refresh_screen();
+    show_pending_frame();
     return terminal_read_key();
+}
+
+void flush_screen() { show_pending_frame(); }
+
+void update_screen_if_due() {
+    Kit& k = kit();
+    if (k.frame_pending && frame_interval_passed()) show_pending_frame();
 }
 
 }  // namespace wf

@@ -191,6 +191,14 @@ int current_field_tag();
 std::string current_field_text();
 void mark_current_field();
 
+// The terminal is written at most once a frame interval (20 ms) while the screen changes faster
+// than that; what it does not show yet goes out before every key read, pause and hand-over of
+// the terminal, and at exit. flush_screen writes it now: before a wait of the caller's own.
+void flush_screen();
+// For long work without screen calls (per buffer of a copy, per block of extracted data): writes
+// what the terminal does not show yet once its frame interval has passed. Cheap otherwise.
+void update_screen_if_due();
+
 // Waits for a key and returns its PC code (see ui/keys.h). A change of the terminal's size is
 // no key: the screen is redrawn and the wait goes on.
 int get_key();

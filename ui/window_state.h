@@ -3,6 +3,7 @@
 // ui/view_screen.cc.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -75,6 +76,12 @@ struct Kit {
     std::vector<ScreenSave> saved_screens;
     bool cursor_hidden = false;
     std::deque<int> fed_keys;  // headless key input
+    // Terminal pacing: the model changed since the terminal was last written, when that was,
+    // and whether a frame is being written (a signal's cleanup must not write into it).
+    bool frame_pending = false;
+    std::chrono::steady_clock::time_point last_frame{};
+    bool writing_frame = false;
+    CellGrid composed;  // the frame being shown, kept so that composing allocates nothing
 };
 
 Kit& kit();
@@ -91,10 +98,18 @@ ScreenCell* visible_cell(int row, int col);
 // The screen as shown: the base, each window in stacking order, shadows over what lies beneath.
 // An extra window (the growing frame) is drawn on top when given.
 CellGrid compose(const Window* extra = nullptr);
+void compose_into(CellGrid& screen, const Window* extra = nullptr);
 
-// Shows the screen model on the terminal (nothing when headless). The cursor goes to the
+// Tells the terminal that the screen model changed (nothing when headless). The terminal is
+// written at once after a quiet spell; while changes come faster than one frame interval,
+// they wait for the interval to pass, for the next change after it, or for
+// show_pending_frame. A frame with an extra window is written at once. The cursor goes to the
 // active window's cursor unless hidden.
 void refresh_screen(const Window* extra = nullptr);
+// Writes what the terminal does not show yet: before the program waits, sleeps, hands the
+// terminal over or leaves. Safe in the cleanup after a signal: it allocates nothing once the
+// first frame is out, and does nothing while a frame is being written.
+void show_pending_frame();
 void pause_ms(int milliseconds);
 
 // The terminal device.

@@ -21,6 +21,9 @@ class ZipOutput {
     virtual int ask_overwrite(TransferMode mode, const std::string& path) = 0;
     // One answer line of at most `capacity` characters, after the write-error question.
     virtual std::string read_answer(std::size_t capacity) = 0;
+    // Called as a member's data goes out, piece by piece: during a long member the installer
+    // shows the line that names it. Nothing by default.
+    virtual void data_progress() {}
 };
 
 // printf-style formatting into a string, for the engine's fixed texts.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
@@ -28,6 +30,15 @@ class InstallerTerminalTest : public ::testing::Test, protected InstallRoot {
         for (int field = 0; field < fields; ++field) terminal_->send_key("Enter");
         wait_for("Are these entries okay?");
         terminal_->send_key("Enter");
+    }
+
+    // The installation log of a run started with "--log" and this path: it keeps every line of
+    // the transfer window, also those the screen passed over between two of its frames.
+    std::filesystem::path install_log() const { return root() / "install.log"; }
+    void expect_logged(const std::vector<std::string>& lines) const {
+        const std::string log = read_host_file(install_log());
+        for (const std::string& line : lines)
+            EXPECT_NE(log.find(line), std::string::npos) << "not logged: " << line << "\n" << log;
     }
 
     std::unique_ptr<term::Terminal> terminal_ = std::make_unique<term::Terminal>();
