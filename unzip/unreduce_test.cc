@@ -111,6 +111,26 @@ TEST_P(ExpandFactor, CopiesReachTheWholeDistanceAcrossWindowWraps) {
     EXPECT_EQ(run.output, writer.expected());
 }
 
+// Copies that overlap their source by less than 8 bytes, by 8 or more, and not at all, each ending
+// 9, 8, 7, 1 and 0 bytes before the end of the window (16384 bytes): word copies where there is
+// room to spare, the window's own copy elsewhere.
+TEST_P(ExpandFactor, CopiesOfEveryShapeUpToTheWindowsEnd) {
+    ReduceWriter writer(GetParam());
+    const std::pair<uint32_t, uint32_t> shapes[] = {{3, 50}, {8, 40}, {13, 100}, {200, 60}};
+    std::size_t window_end = 16384;
+    for (const auto& [distance, length] : shapes) {
+        for (std::size_t gap : {9, 8, 7, 1, 0}) {
+            while (writer.expected().size() + length + gap < window_end)
+                writer.byte(static_cast<uint8_t>(writer.expected().size() * 37 + 11));
+            writer.copy(distance, length);
+            window_end += 16384;
+        }
+    }
+    testing::MethodRun run = writer.run();
+    ASSERT_EQ(run.output.size(), writer.expected().size());
+    EXPECT_EQ(run.output, writer.expected());
+}
+
 INSTANTIATE_TEST_SUITE_P(Factors, ExpandFactor, ::testing::Values(1, 2, 3, 4));
 
 TEST(Expand, FollowerSetsChooseTheNextCharacter) {
