@@ -1,4 +1,6 @@
 // Fuzz targets of the ZIP engine's decoders, each alone on one member's data in memory.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -56,10 +58,40 @@ int decode_member(const uint8_t* data, std::size_t size, uint16_t first_method,
     return 0;
 }
 
+// zlib's raw inflate of the whole input, output cut off beyond `limit`; true when the stream
+// ended within the input and the limit.
+bool zlib_inflate(const uint8_t* data, std::size_t size, std::size_t limit,
+                  std::vector<uint8_t>& out) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) return false;
+    out.assign(limit + 1, 0);
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int status = ::inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return status == Z_STREAM_END && out.size() <= limit;
+}
+
 }  // namespace
 
+// Besides running on anything, a stream that zlib decodes to its end must decode to the same
+// bytes here, with result 0. (The converse need not hold: zlib also refuses distances before the
+// stream's first byte.)
 int inflate(const uint8_t* data, std::size_t size) {
-    return decode_member(data, size, 8, 1, false, [](ExtractionState& s) { inflate_member(s); });
+    decode_member(data, size, 8, 1, false, [](ExtractionState& s) { inflate_member(s); });
+    constexpr std::size_t kHeader = 6;
+    std::vector<uint8_t> expected;
+    if (size < kHeader || !zlib_inflate(data + kHeader, size - kHeader, kOutputLimit, expected))
+        return 0;
+    RecordingOutput output;
+    MemberFixture fixture(std::vector<uint8_t>(data + kHeader, data + size), output);
+    const int result = inflate_member(fixture.state);
+    flush_output(fixture.state);
+    if (result != 0 || fixture.sink.bytes != expected) __builtin_trap();
+    return 0;
 }
 
 int explode(const uint8_t* data, std::size_t size) {
