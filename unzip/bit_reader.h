@@ -54,9 +54,9 @@ class BitCursor {
         bits = state_.bit_buffer;
         count = state_.bit_count;
         start_ = in_ = state_.input.data() + state_.input_position;
-        const std::size_t member =
-            state_.remaining_compressed > 0 ? static_cast<std::size_t>(state_.remaining_compressed)
-                                            : 0;
+        const std::size_t member = state_.remaining_compressed > 0
+                                       ? static_cast<std::size_t>(state_.remaining_compressed)
+                                       : 0;
         end_ = in_ + std::min(state_.input_unread, member);
     }
 

@@ -46,7 +46,8 @@ MethodRun decode(const testing::StoredMember& member, std::size_t cut,
 }
 
 MethodRun decode(const testing::StoredMember& member, std::size_t cut, bool one_byte_reads) {
-    return decode(member, cut, one_byte_reads ? std::vector<std::size_t>{1} : std::vector<std::size_t>{});
+    return decode(member, cut,
+                  one_byte_reads ? std::vector<std::size_t>{1} : std::vector<std::size_t>{});
 }
 
 testing::StoredMember deflated_member() {
@@ -99,9 +100,9 @@ TEST(ReadSizes, WholeAndCutMembersDecodeAlikeByteByByte) {
 // back many times inside a member, across refills of the input buffer.
 TEST(ReadSizes, ShortReadsSwitchingPathsDecodeAsByteByByte) {
     const std::vector<std::vector<std::size_t>> patterns = {{9}, {8, 13, 1, 30}, {17, 3, 64}};
-    for (const char* archive : {"shrink.zip", "reduce1.zip", "reduce2.zip", "reduce3.zip",
-                                "reduce4.zip", "rep_shrink.zip", "rep_reduce1.zip",
-                                "rep_reduce4.zip"}) {
+    for (const char* archive :
+         {"shrink.zip", "reduce1.zip", "reduce2.zip", "reduce3.zip", "reduce4.zip",
+          "rep_shrink.zip", "rep_reduce1.zip", "rep_reduce4.zip"}) {
         const std::vector<uint8_t> zip =
             testing::read_test_file(std::string("zip/legacy/") + archive);
         const bool repeat = std::string(archive).starts_with("rep_");
