@@ -177,11 +177,13 @@ TEST(WelcomeScreen, BannerWindowAndHelloPagesOf14) {
     // The last page has 2 lines: rows 12 to 15.
     ASSERT_TRUE(t.wait_for_text_at(14, "Line 30")) << t.screen_text();
     EXPECT_TRUE(t.wait_for_text_at(13, "Line 29"));
+    t.settle();  // the page's frame may arrive in pieces
     EXPECT_EQ(static_cast<uint8_t>(t.row_cp437(12)[34]), 0xDA);
     EXPECT_EQ(static_cast<uint8_t>(t.row_cp437(15)[34]), 0xC0);
     EXPECT_EQ(t.row_cp437(11).substr(30, 20), std::string(20, '\xB1'));
     t.send_key("Escape");
     ASSERT_TRUE(t.wait_for_text_at(0, "done")) << t.screen_text();
+    t.settle();
     EXPECT_EQ(t.row_cp437(2).substr(30, 20), std::string(20, '\xB1'));  // banner closed
     EXPECT_TRUE(t.cursor_visible());
     t.send_key("Enter");
