@@ -239,7 +239,12 @@ template <typename Pred>
 bool Terminal::wait_until(Pred pred, int timeout_ms) {
     auto start = Clock::now();
     for (;;) {
-        if (pred()) return true;
+        if (pred()) {
+            // The program writes a frame in several pieces: what it waits with is the whole
+            // frame, not the piece that brought the text.
+            settle(30, 1000);
+            return true;
+        }
         int left = timeout_ms - elapsed_ms(start);
         if (left <= 0 || eof_ || master_ < 0) return pred();
         pump(std::min(left, 50));

@@ -68,7 +68,8 @@ class Terminal {
     void send_key(std::string_view name);
 
     // Reads output until the text appears anywhere on the screen (or at the row), the
-    // child ends, or the time is up. The text is UTF-8 as the screen shows it.
+    // child ends, or the time is up. The text is UTF-8 as the screen shows it. Once it is
+    // there, the rest of the frame that brought it is read too (output pauses for 30 ms).
     bool wait_for_text(std::string_view text, int timeout_ms = kDefaultTimeoutMs);
     bool wait_for_text_at(int row, std::string_view text, int timeout_ms = kDefaultTimeoutMs);
     // Waits until the text is gone from the screen.
