@@ -1,5 +1,6 @@
 #include "unzip/decoding_table.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -23,7 +24,40 @@ DecodingEntry symbol_entry(unsigned symbol, unsigned simple, const uint16_t* bas
     return entry;
 }
 
-// Steps a bit-reversed canonical code of `length` bits to the next code.
+}  // namespace
+
+bool order_canonical_code(const uint8_t* lengths, unsigned count, CanonicalCode& code) {
+    code.counts.fill(0);
+    for (unsigned symbol = 0; symbol < count; ++symbol) {
+        if (lengths[symbol] > kMaxCodeLength) return false;
+        ++code.counts[lengths[symbol]];
+    }
+    code.counts[0] = 0;
+    code.longest = kMaxCodeLength;
+    while (code.longest > 0 && code.counts[code.longest] == 0) --code.longest;
+    code.coded = 0;
+    code.incomplete = false;
+    if (code.longest == 0) return true;
+    code.shortest = 1;
+    while (code.counts[code.shortest] == 0) ++code.shortest;
+
+    int space_left = 1;
+    for (unsigned length = 1; length <= code.longest; ++length) {
+        space_left = (space_left << 1) - static_cast<int>(code.counts[length]);
+        if (space_left < 0) return false;
+    }
+    code.incomplete = space_left > 0 && code.longest > 1;
+
+    std::array<unsigned, kMaxCodeLength + 2> offsets{};
+    for (unsigned length = 1; length <= kMaxCodeLength; ++length)
+        offsets[length + 1] = offsets[length] + code.counts[length];
+    code.coded = offsets[kMaxCodeLength + 1];
+    for (unsigned symbol = 0; symbol < count; ++symbol)
+        if (lengths[symbol] != 0)
+            code.symbols[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+    return true;
+}
+
 uint32_t next_reversed_code(uint32_t code, unsigned length) {
     uint32_t increment = 1u << (length - 1);
     while (code & increment) increment >>= 1;
@@ -31,7 +65,18 @@ uint32_t next_reversed_code(uint32_t code, unsigned length) {
     return (code & (increment - 1)) + increment;
 }
 
-}  // namespace
+unsigned sub_table_bits(const std::array<unsigned, kMaxCodeLength + 1>& remaining, unsigned length,
+                        unsigned root, unsigned longest) {
+    unsigned bits = length - root;
+    int left = 1 << bits;
+    while (bits + root < longest) {
+        left -= static_cast<int>(remaining[bits + root]);
+        if (left <= 0) break;
+        ++bits;
+        left <<= 1;
+    }
+    return bits;
+}
 
 TableResult build_decoding_table(const uint8_t* lengths, unsigned count, unsigned simple,
                                  const uint16_t* base, const uint8_t* extra, unsigned& lookup_bits,
@@ -39,13 +84,9 @@ TableResult build_decoding_table(const uint8_t* lengths, unsigned count, unsigne
     free_decoding_table(table);
     if (count > kMaxSymbols) return TableResult::over_subscribed;
 
-    std::array<unsigned, kMaxCodeLength + 1> counts{};
-    for (unsigned symbol = 0; symbol < count; ++symbol) {
-        if (lengths[symbol] > kMaxCodeLength) return TableResult::over_subscribed;
-        ++counts[lengths[symbol]];
-    }
-    unsigned longest = kMaxCodeLength;
-    while (longest > 0 && counts[longest] == 0) --longest;
+    CanonicalCode canonical;
+    if (!order_canonical_code(lengths, count, canonical)) return TableResult::over_subscribed;
+    const unsigned longest = canonical.longest;
     try {
         if (longest == 0) {
             // No codes at all: one entry that decodes as invalid.
@@ -53,38 +94,18 @@ TableResult build_decoding_table(const uint8_t* lengths, unsigned count, unsigne
             table.lookup_bits = lookup_bits = 0;
             return TableResult::complete;
         }
-        unsigned shortest = 1;
-        while (counts[shortest] == 0) ++shortest;
-        unsigned root = lookup_bits;
-        if (root < shortest) root = shortest;
-        if (root > longest) root = longest;
-
-        int space_left = 1;
-        for (unsigned length = 1; length <= longest; ++length) {
-            space_left = (space_left << 1) - static_cast<int>(counts[length]);
-            if (space_left < 0) return TableResult::over_subscribed;
-        }
-
-        // Symbols in canonical order: by code length, then by symbol.
-        std::array<unsigned, kMaxCodeLength + 2> offsets{};
-        for (unsigned length = 1; length <= kMaxCodeLength; ++length)
-            offsets[length + 1] = offsets[length] + counts[length];
-        std::array<uint16_t, kMaxSymbols> sorted{};
-        unsigned coded = offsets[kMaxCodeLength + 1];
-        for (unsigned symbol = 0; symbol < count; ++symbol)
-            if (lengths[symbol] != 0)
-                sorted[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+        const unsigned root = std::min(std::max(lookup_bits, canonical.shortest), longest);
 
         const uint32_t root_mask = (1u << root) - 1;
         table.entries.assign(std::size_t{1} << root,
                              DecodingEntry{kInvalidCode, static_cast<uint8_t>(root), 0});
-        std::array<unsigned, kMaxCodeLength + 1> remaining = counts;
+        std::array<unsigned, kMaxCodeLength + 1> remaining = canonical.counts;
         uint32_t code = 0;  // bit-reversed, so that it indexes the tables directly
         uint32_t current_prefix = ~0u;
         std::size_t sub_start = 0;
         unsigned sub_bits = 0;
-        for (unsigned i = 0; i < coded; ++i) {
-            unsigned symbol = sorted[i];
+        for (unsigned i = 0; i < canonical.coded; ++i) {
+            unsigned symbol = canonical.symbols[i];
             unsigned length = lengths[symbol];
             if (length <= root) {
                 DecodingEntry entry = symbol_entry(symbol, simple, base, extra, length);
@@ -93,16 +114,7 @@ TableResult build_decoding_table(const uint8_t* lengths, unsigned count, unsigne
             } else {
                 uint32_t prefix = code & root_mask;
                 if (prefix != current_prefix) {
-                    // The sub-table must hold this prefix's codes: grow it until the codes
-                    // still to come fill it, or up to the longest code.
-                    sub_bits = length - root;
-                    int left = 1 << sub_bits;
-                    while (sub_bits + root < longest) {
-                        left -= static_cast<int>(remaining[sub_bits + root]);
-                        if (left <= 0) break;
-                        ++sub_bits;
-                        left <<= 1;
-                    }
+                    sub_bits = sub_table_bits(remaining, length, root, longest);
                     sub_start = table.entries.size();
                     if (sub_start + (std::size_t{1} << sub_bits) > kMaxEntries) {
                         free_decoding_table(table);
@@ -125,7 +137,7 @@ TableResult build_decoding_table(const uint8_t* lengths, unsigned count, unsigne
             code = next_reversed_code(code, length);
         }
         table.lookup_bits = lookup_bits = root;
-        return space_left > 0 && longest > 1 ? TableResult::incomplete : TableResult::complete;
+        return canonical.incomplete ? TableResult::incomplete : TableResult::complete;
     } catch (const std::bad_alloc&) {
         free_decoding_table(table);
         return TableResult::no_memory;

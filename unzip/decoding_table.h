@@ -1,6 +1,7 @@
 // Multi-level lookup tables for canonical prefix codes, shared by inflate and explode.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,30 @@ struct DecodingTable {
 };
 
 enum class TableResult { complete = 0, incomplete = 1, over_subscribed = 2, no_memory = 3 };
+
+// A code-length list in canonical order (RFC 1951, 3.2.2): the codes of each length, the
+// symbols sorted by code length and then by symbol, and whether code space is left over.
+struct CanonicalCode {
+    std::array<unsigned, kMaxCodeLength + 1> counts{};  // counts[0] is not used
+    std::array<uint16_t, kMaxSymbols> symbols{};
+    unsigned coded = 0;  // symbols with a code
+    unsigned shortest = 0;
+    unsigned longest = 0;     // 0: no codes at all
+    bool incomplete = false;  // code space left over and the longest code longer than 1 bit
+};
+
+// Orders `count` code lengths (at most kMaxSymbols). False when a length is over 16 or more
+// codes of some length are used than the code space left allows (over-subscribed).
+bool order_canonical_code(const uint8_t* lengths, unsigned count, CanonicalCode& code);
+
+// Steps a bit-reversed canonical code of `length` bits to the next code.
+uint32_t next_reversed_code(uint32_t code, unsigned length);
+
+// Index bits of the sub-table that a code of `length` bits (beyond the `root` bits of the first
+// level) opens: grown until the codes still to come (`remaining` per length) fill it, or up to
+// the longest code.
+unsigned sub_table_bits(const std::array<unsigned, kMaxCodeLength + 1>& remaining, unsigned length,
+                        unsigned root, unsigned longest);
 
 // Builds the table for `count` code lengths (0 = unused symbol, at most 16 bits). Symbols below
 // `simple` decode directly (below 256 as literals, the others as end of block); a symbol s from

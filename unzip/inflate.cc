@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "unzip/decoding_table.h"
+
 namespace wf {
 
 namespace {
@@ -36,12 +38,12 @@ enum InflateError : int { kOk = 0, kBadData = 1, kBadCode = 2, kNoMemory = 3 };
 //   bits 12-15  flags
 //   bits 16-31  the literal byte, the length or distance base, or the sub-table's first index
 // Sub-table entries hold the whole code's length and are dropped from the first level's bits.
-constexpr uint32_t kLiteral = 0x8000;
-constexpr uint32_t kSpecial = 0x4000;     // not a literal, length or distance: see the flags below
-constexpr uint32_t kLink = 0x2000;        // with kSpecial
-constexpr uint32_t kEndOfBlock = 0x1000;  // with kSpecial; kSpecial alone is an invalid code
+constexpr uint32_t kLiteralFlag = 0x8000;
+constexpr uint32_t kSpecialFlag = 0x4000;  // not a literal, length or distance: see the flags below
+constexpr uint32_t kLinkFlag = 0x2000;     // with kSpecialFlag
+constexpr uint32_t kEndOfBlockFlag =
+    0x1000;  // with kSpecialFlag; kSpecialFlag alone is an invalid code
 
-constexpr unsigned kMaxCodeBits = 15;
 constexpr unsigned kLiteralLookupBits = 11;
 constexpr unsigned kDistanceLookupBits = 8;
 constexpr unsigned kCodeLengthLookupBits = 7;
@@ -51,33 +53,23 @@ constexpr std::size_t kLiteralEntries = (1u << kLiteralLookupBits) + 288u * (1u 
 constexpr std::size_t kDistanceEntries = (1u << kDistanceLookupBits) + 30u * (1u << 7);
 constexpr std::size_t kCodeLengthEntries = 1u << kCodeLengthLookupBits;
 
-enum class TableResult { complete = 0, incomplete = 1, over_subscribed = 2, no_memory = 3 };
-
 struct Table {
     uint32_t* entries;
     std::size_t capacity;
     unsigned lookup_bits = 0;
 };
 
-constexpr uint32_t invalid_entry(unsigned bits) { return kSpecial | bits << 8 | bits; }
+constexpr uint32_t invalid_entry(unsigned bits) { return kSpecialFlag | bits << 8 | bits; }
 
 uint32_t symbol_entry(unsigned symbol, unsigned length, unsigned simple, const uint16_t* base,
                       const uint8_t* extra) {
     if (symbol < simple) {
-        if (symbol < 256) return uint32_t{symbol} << 16 | kLiteral | length << 8 | length;
-        return kSpecial | kEndOfBlock | length << 8 | length;
+        if (symbol < 256) return uint32_t{symbol} << 16 | kLiteralFlag | length << 8 | length;
+        return kSpecialFlag | kEndOfBlockFlag | length << 8 | length;
     }
     unsigned extra_bits = extra[symbol - simple];
     if (extra_bits == kInvalidExtra) return invalid_entry(length);
     return uint32_t{base[symbol - simple]} << 16 | length << 8 | (length + extra_bits);
-}
-
-// Steps a bit-reversed canonical code of `length` bits to the next code.
-uint32_t next_reversed_code(uint32_t code, unsigned length) {
-    uint32_t increment = 1u << (length - 1);
-    while (code & increment) increment >>= 1;
-    if (increment == 0) return 0;
-    return (code & (increment - 1)) + increment;
 }
 
 // Canonical prefix codes (RFC 1951, 3.2.2) as a first-level table indexed by the next
@@ -87,50 +79,31 @@ uint32_t next_reversed_code(uint32_t code, unsigned length) {
 TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
                         const uint16_t* base, const uint8_t* extra, unsigned lookup_bits,
                         Table& table) {
-    std::array<unsigned, kMaxCodeBits + 1> counts{};  // the lengths are at most 15
-    for (unsigned symbol = 0; symbol < count; ++symbol) ++counts[lengths[symbol]];
-    counts[0] = 0;
-    unsigned longest = kMaxCodeBits;
-    while (longest > 0 && counts[longest] == 0) --longest;
+    CanonicalCode canonical;
+    if (!order_canonical_code(lengths, count, canonical)) return TableResult::over_subscribed;
+    const unsigned longest = canonical.longest;
     if (longest == 0) {
         table.entries[0] = invalid_entry(0);
         table.lookup_bits = 0;
         return TableResult::complete;
     }
-    int space_left = 1;
-    for (unsigned length = 1; length <= longest; ++length) {
-        space_left = (space_left << 1) - static_cast<int>(counts[length]);
-        if (space_left < 0) return TableResult::over_subscribed;
-    }
     const unsigned root = std::min(lookup_bits, longest);
-
-    // Symbols in canonical order: by code length, then by symbol.
-    std::array<unsigned, kMaxCodeBits + 2> offsets{};
-    for (unsigned length = 1; length <= kMaxCodeBits; ++length)
-        offsets[length + 1] = offsets[length] + counts[length];
-    std::array<uint16_t, 288> sorted;
-    const unsigned coded = offsets[kMaxCodeBits + 1];
-    for (unsigned symbol = 0; symbol < count; ++symbol)
-        if (lengths[symbol] != 0)
-            sorted[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
 
     // The first level grows with the code length: the codes of each length are entered once,
     // and doubling the table repeats every shorter code in all the entries its low bits reach.
     // Code space left unused decodes as invalid.
     const uint32_t root_size = 1u << root;
     uint32_t* entries = table.entries;
-    unsigned first_length = 1;
-    while (counts[first_length] == 0) ++first_length;
-    uint32_t filled = 1u << std::min(first_length, root);
+    uint32_t filled = 1u << std::min(canonical.shortest, root);
     std::fill(entries, entries + filled, invalid_entry(root));
-    std::array<unsigned, kMaxCodeBits + 1> remaining = counts;
+    std::array<unsigned, kMaxCodeLength + 1> remaining = canonical.counts;
     uint32_t code = 0;  // bit-reversed, so that it indexes the tables directly
     uint32_t current_prefix = ~0u;
     std::size_t used = root_size;
     std::size_t sub_start = 0;
     unsigned sub_bits = 0;
-    for (unsigned i = 0; i < coded; ++i) {
-        const unsigned symbol = sorted[i];
+    for (unsigned i = 0; i < canonical.coded; ++i) {
+        const unsigned symbol = canonical.symbols[i];
         const unsigned length = lengths[symbol];
         const uint32_t entry = symbol_entry(symbol, length, simple, base, extra);
         if (length <= root) {
@@ -146,22 +119,13 @@ TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
             }
             const uint32_t prefix = code & (root_size - 1);
             if (prefix != current_prefix) {
-                // The sub-table must hold this prefix's codes: grow it until the codes still
-                // to come fill it, or up to the longest code.
-                sub_bits = length - root;
-                int left = 1 << sub_bits;
-                while (sub_bits + root < longest) {
-                    left -= static_cast<int>(remaining[sub_bits + root]);
-                    if (left <= 0) break;
-                    ++sub_bits;
-                    left <<= 1;
-                }
+                sub_bits = sub_table_bits(remaining, length, root, longest);
                 sub_start = used;
                 used += std::size_t{1} << sub_bits;
                 if (used > table.capacity) return TableResult::no_memory;
                 std::fill(entries + sub_start, entries + used, invalid_entry(root + sub_bits));
-                entries[prefix] = static_cast<uint32_t>(sub_start) << 16 | kSpecial | kLink |
-                                  sub_bits << 8 | root;
+                entries[prefix] = static_cast<uint32_t>(sub_start) << 16 | kSpecialFlag |
+                                  kLinkFlag | sub_bits << 8 | root;
                 current_prefix = prefix;
             }
             for (uint32_t index = code >> root; index < (1u << sub_bits);
@@ -176,14 +140,14 @@ TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
         filled *= 2;
     }
     table.lookup_bits = root;
-    return space_left > 0 && longest > 1 ? TableResult::incomplete : TableResult::complete;
+    return canonical.incomplete ? TableResult::incomplete : TableResult::complete;
 }
 
 // The entry for the code in the low bits of `bits`, through a link where the code is longer
 // than the first level.
 inline uint32_t lookup(const uint32_t* entries, uint32_t mask, uint64_t bits) {
     uint32_t entry = entries[bits & mask];
-    if (entry & kLink)
+    if (entry & kLinkFlag)
         entry = entries[(entry >> 16) +
                         ((bits >> (entry & 0xFF)) & ((1u << ((entry >> 8) & 0xF)) - 1))];
     return entry;
@@ -413,34 +377,34 @@ int Inflater::fast_symbols(const Table& literals, const Table& distances) {
         bits |= load_le64(next) << count;
         next += (63 - count) >> 3;
         count |= 56;
-        if (entry & kLiteral) {
+        if (entry & kLiteralFlag) {
             bits >>= drop_bits(entry);
             count -= drop_bits(entry);
             out[at++] = static_cast<uint8_t>(entry >> 16);
             entry = lookup(literal_entries, literal_mask, bits);
-            if (!(entry & kLiteral)) continue;
+            if (!(entry & kLiteralFlag)) continue;
             bits >>= drop_bits(entry);
             count -= drop_bits(entry);
             out[at++] = static_cast<uint8_t>(entry >> 16);
             entry = lookup(literal_entries, literal_mask, bits);
-            if (!(entry & kLiteral)) continue;
+            if (!(entry & kLiteralFlag)) continue;
             bits >>= drop_bits(entry);
             count -= drop_bits(entry);
             out[at++] = static_cast<uint8_t>(entry >> 16);
             entry = lookup(literal_entries, literal_mask, bits);
             continue;
         }
-        if (entry & kSpecial) {
+        if (entry & kSpecialFlag) {
             bits >>= code_length(entry);
             count -= code_length(entry);
-            result = entry & kEndOfBlock ? kOk : kBadData;
+            result = entry & kEndOfBlockFlag ? kOk : kBadData;
             break;
         }
         const uint32_t length = entry_value(entry, bits);
         bits >>= drop_bits(entry);
         count -= drop_bits(entry);
         entry = lookup(distance_entries, distance_mask, bits);
-        if (entry & kSpecial) {
+        if (entry & kSpecialFlag) {
             result = kBadData;
             break;
         }
@@ -483,15 +447,15 @@ int Inflater::decode_symbols(const Table& literals, const Table& distances) {
         uint32_t entry = lookup(literals.entries, literal_mask, in.bits);
         in.drop(code_length(entry));
         if (in.overrun()) return kBadData;
-        if (entry & kLiteral) {
+        if (entry & kLiteralFlag) {
             put(static_cast<uint8_t>(entry >> 16));
             continue;
         }
-        if (entry & kSpecial) return entry & kEndOfBlock ? kOk : kBadData;
+        if (entry & kSpecialFlag) return entry & kEndOfBlockFlag ? kOk : kBadData;
         uint32_t length = (entry >> 16) + in.take(drop_bits(entry) - code_length(entry));
         entry = lookup(distances.entries, distance_mask, in.bits);
         in.drop(code_length(entry));
-        if (entry & kSpecial) return kBadData;
+        if (entry & kSpecialFlag) return kBadData;
         uint32_t distance = (entry >> 16) + in.take(drop_bits(entry) - code_length(entry));
         if (in.overrun()) return kBadData;
         copy_match(length, distance);
@@ -551,7 +515,7 @@ int Inflater::dynamic_block() {
         in.refill();
         uint32_t entry = code_length_entries[in.bits & code_length_mask];
         in.drop(code_length(entry));
-        if (!(entry & kLiteral)) return kBadData;
+        if (!(entry & kLiteralFlag)) return kBadData;
         unsigned symbol = entry >> 16;
         unsigned repeat;
         if (symbol < 16) {
