@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,9 +63,7 @@ class BitCursor {
 
     // Whole bytes up to 56 valid bits in one load (count is below 25); can_load_bytes() holds.
     void load_bytes() {
-        uint64_t next;
-        std::memcpy(&next, in_, 8);
-        if constexpr (std::endian::native == std::endian::big) next = __builtin_bswap64(next);
+        uint64_t next = get_le64(in_);
         const unsigned bytes = (63 - count) >> 3;
         next &= (uint64_t{1} << (bytes * 8)) - 1;
         bits |= next << count;

@@ -1,7 +1,6 @@
 #include "unzip/extraction_state.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -78,9 +77,7 @@ void fill_bit_buffer(ExtractionState& state) {
     if (state.input_unread >= 8 && state.remaining_compressed >= 8) {
         // Whole bytes up to 56 valid bits in one load: the same bytes in the same order as one
         // at a time, so fewer refills and no call per byte.
-        uint64_t next;
-        std::memcpy(&next, state.input.data() + state.input_position, 8);
-        if constexpr (std::endian::native == std::endian::big) next = __builtin_bswap64(next);
+        uint64_t next = get_le64(state.input.data() + state.input_position);
         unsigned bytes = (63 - state.bit_count) >> 3;
         next &= (uint64_t{1} << (bytes * 8)) - 1;
         state.bit_buffer |= next << state.bit_count;

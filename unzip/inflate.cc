@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "unzip/decoding_table.h"
@@ -175,9 +174,7 @@ struct BitReader {
     void refill() {
         if (count >= 56) return;
         if (phantom == 0 && state->input_unread >= 8 && state->remaining_compressed >= 8) {
-            uint64_t next;
-            std::memcpy(&next, state->input.data() + state->input_position, 8);
-            if constexpr (std::endian::native == std::endian::big) next = __builtin_bswap64(next);
+            uint64_t next = get_le64(state->input.data() + state->input_position);
             unsigned bytes = (63 - count) >> 3;
             next &= (uint64_t{1} << (bytes * 8)) - 1;
             bits |= next << count;
@@ -213,13 +210,6 @@ struct BitReader {
         return value;
     }
 };
-
-inline uint64_t load_le64(const uint8_t* p) {
-    uint64_t value;
-    std::memcpy(&value, p, 8);
-    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
-    return value;
-}
 
 // The output ring holds two windows. The member's output starts in its second half, so that
 // the first half keeps the window the previous member left, which a distance reaching before
@@ -369,12 +359,12 @@ int Inflater::fast_symbols(const Table& literals, const Table& distances) {
     int result = kLeaveFastLoop;
     // Each symbol's entry is looked up before the refill that precedes its use: the refill
     // leaves the low bits as they are, and the input's bits behind `count` are already there.
-    bits |= load_le64(next) << count;
+    bits |= get_le64(next) << count;
     next += (63 - count) >> 3;
     count |= 56;
     uint32_t entry = lookup(literal_entries, literal_mask, bits);
     while (next <= last_load && at < fast_end) {
-        bits |= load_le64(next) << count;
+        bits |= get_le64(next) << count;
         next += (63 - count) >> 3;
         count |= 56;
         if (entry & kLiteralFlag) {
