@@ -70,16 +70,6 @@ int read_table(ExplodeInput& input, unsigned codes, unsigned simple, const uint1
 
 }  // namespace
 
-void ExplodeInput::append_byte() {
-    uint8_t byte;
-    if (!next_compressed_byte(state, byte)) {
-        byte = state.last_byte;
-        phantom_bits += 8;
-    }
-    bits |= uint32_t{byte} << count;
-    count += 8;
-}
-
 int read_code_lengths(ExplodeInput& input, uint8_t* lengths, unsigned wanted) {
     uint32_t runs = input.take(8) + 1;
     unsigned filled = 0;

@@ -20,19 +20,7 @@ struct ExplodeInput {
 
     // n is at most 24.
     void need(uint32_t n) {
-        while (count < n) {
-            // The common case of next_compressed_byte inline: the byte is in the buffer.
-            if (state.remaining_compressed > 0 && state.input_unread > 0) {
-                --state.remaining_compressed;
-                --state.input_unread;
-                const uint8_t byte = state.input[state.input_position++];
-                state.last_byte = byte;
-                bits |= uint32_t{byte} << count;
-                count += 8;
-            } else {
-                append_byte();
-            }
-        }
+        while (count < n) append_byte();
     }
     void drop(uint32_t n) {
         bits >>= n;
@@ -47,7 +35,15 @@ struct ExplodeInput {
     bool exhausted() const { return phantom_bits > count; }
 
   private:
-    void append_byte();
+    void append_byte() {
+        uint8_t byte;
+        if (!next_compressed_byte(state, byte)) {
+            byte = state.last_byte;
+            phantom_bits += 8;
+        }
+        bits |= uint32_t{byte} << count;
+        count += 8;
+    }
 };
 
 // Reads a run-length coded list of `wanted` code lengths (1 to 16 each) into `lengths`. Returns

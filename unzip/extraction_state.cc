@@ -62,16 +62,6 @@ bool refill_input(ExtractionState& state) {
     return state.input_held != 0;
 }
 
-bool next_compressed_byte(ExtractionState& state, uint8_t& byte) {
-    if (state.remaining_compressed <= 0) return false;
-    --state.remaining_compressed;
-    if (state.input_unread == 0 && !refill_input(state)) return false;
-    byte = state.input[state.input_position++];
-    --state.input_unread;
-    state.last_byte = byte;
-    return true;
-}
-
 void fill_bit_buffer(ExtractionState& state) {
     if (state.bit_count >= 25) return;
     if (state.input_unread >= 8 && state.remaining_compressed >= 8) {

@@ -205,8 +205,17 @@ void start_member_output(ExtractionState& state);
 bool refill_input(ExtractionState& state);
 
 // Delivers the member's next compressed byte; false when the compressed count is used up or
-// the archive has no more data. The delivered byte is also kept in `last_byte`.
-bool next_compressed_byte(ExtractionState& state, uint8_t& byte);
+// the archive has no more data. The delivered byte is also kept in `last_byte`. Inline: the
+// byte-at-a-time readers call it for every byte.
+inline bool next_compressed_byte(ExtractionState& state, uint8_t& byte) {
+    if (state.remaining_compressed <= 0) return false;
+    --state.remaining_compressed;
+    if (state.input_unread == 0 && !refill_input(state)) return false;
+    byte = state.input[state.input_position++];
+    --state.input_unread;
+    state.last_byte = byte;
+    return true;
+}
 
 // Adds whole bytes above the valid bits until at least 25 bits are valid (up to 56 when the
 // input buffer and the member have the bytes) or no byte comes; sets `end_of_data` when not
