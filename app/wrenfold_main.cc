@@ -1,14 +1,14 @@
-// The wrenfold program: the platform's start-up from the command line, then the script's run.
+// The wrenfold program: the start-up from the command line, then the script's check or its run.
 #include <cstdio>
 #include <optional>
 
+#include "app/check.h"
+#include "app/command_line.h"
+#include "app/installer_steps.h"
 #include "engine/install_log.h"
-#include "platform/command_line.h"
 #include "platform/process.h"
 #include "platform/system.h"
-#include "script/check.h"
 #include "script/fatal_error.h"
-#include "script/interpreter.h"
 #include "script/program_state.h"
 #include "script/unattended.h"
 #include "ui/screens.h"
@@ -22,14 +22,16 @@ constexpr int kLowestSystemVersion = 3;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::optional<int> status = wf::start_from_command_line(argc, argv)) return *status;
-    if (wf::script_check_requested()) {
+    wf::CommandLine command_line;
+    if (std::optional<int> status = wf::start_from_command_line(argc, argv, command_line))
+        return *status;
+    if (command_line.check) {
         wf::choose_script_base_name(wf::program_arguments);
         return wf::run_script_check(wf::program_arguments.front());
     }
-    if (!wf::log_file_option().empty()) {
-        if (int error = wf::open_install_log(wf::log_file_option())) {
-            std::fprintf(stderr, "wrenfold: %s: %s\n", wf::log_file_option().c_str(),
+    if (!command_line.log_file.empty()) {
+        if (int error = wf::open_install_log(command_line.log_file)) {
+            std::fprintf(stderr, "wrenfold: %s: %s\n", command_line.log_file.c_str(),
                          wf::error_text(error).c_str());
             return 1;
         }
@@ -42,6 +44,6 @@ int main(int argc, char** argv) {
     wf::choose_script_base_name(wf::program_arguments);
     if (wf::os_version().major < kLowestSystemVersion) wf::fatal_error(kOldSystem);
     wf::choose_colors(false, false);
-    wf::interpret_script();
+    wf::interpret_script(command_line);
     wf::terminate_program(0);
 }

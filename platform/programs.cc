@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/command_line.h"
 #include "platform/dos_path.h"
 #include "platform/host_directory.h"
 #include "platform/log_file.h"
@@ -187,40 +186,17 @@ int run_command(const std::string& command) {
     return result < 0 ? -1 : 0;
 }
 
-std::vector<std::string> chained_run_arguments(const std::string& disk_directory) {
-    std::vector<std::string> words;
-    for (int index = 1; index < kDriveCount; ++index) {
-        if (!drive_exists(index) || drive_is_created_on_use(index)) continue;
-        words.push_back("--drive");
-        words.push_back(std::string(1, static_cast<char>('A' + index)) + "=" +
-                        drive_host_directory(index));
+int program_disk_directory(const std::string& dos_program_path, std::string& disk_directory) {
+    const DosPathParts parts = split_dos_path(dos_program_path);
+    const std::string directory = parts.drive + (parts.directory.empty() ? "." : parts.directory);
+    if (int error = resolve_dos_path(directory, disk_directory)) {
+        set_last_error(error);
+        return -1;
     }
-    if (!machine_option_text().empty()) {
-        words.push_back("--machine");
-        words.push_back(machine_option_text());
-    }
-    if (const UnattendedAnswers* answers = unattended_answers()) {
-        std::vector<std::string> answer_words = unattended_option_words(*answers);
-        words.insert(words.end(), answer_words.begin(), answer_words.end());
-    }
-    if (!log_file_option().empty()) {
-        words.push_back("--log");
-        words.push_back(log_file_option());
-    }
-    words.push_back("--");
-    words.push_back(disk_directory);
-    for (const std::string& other : disk_directories()) {
-        if (other != disk_directory) words.push_back(other);
-    }
-    return words;
+    return 0;
 }
 
-int replace_program(const std::string& dos_program_path) {
-    DosPathParts parts = split_dos_path(dos_program_path);
-    std::string disk;
-    if (resolve_dos_path(parts.drive + (parts.directory.empty() ? "." : parts.directory), disk) !=
-        0)
-        return -1;
+int replace_program(const std::string& disk_directory, const std::vector<std::string>& arguments) {
     char self[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length < 0) {
@@ -229,10 +205,9 @@ int replace_program(const std::string& dos_program_path) {
     }
     self[length] = '\0';
     std::vector<std::string> words{self};
-    std::vector<std::string> arguments = chained_run_arguments(disk);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argument_vector(words);
-    write_log_line("Chaining to the installer of " + disk);
+    write_log_line("Chaining to the installer of " + disk_directory);
     TerminalHandedOver terminal;
     execv(self, argv.data());
     set_last_error(errno);

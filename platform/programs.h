@@ -24,12 +24,13 @@ int run_program(const std::string& dos_program, const std::vector<std::string>& 
 // did not start.
 int run_command(const std::string& command);
 
-// Replaces the running installer by a fresh run on the disk directory that holds
-// `dos_program_path`'s directory (usually "A:\WRENFOLD.EXE" after switch_distribution_disk),
-// with the same drive map, machine settings and unattended answers and no DOS arguments.
-// Returns only on failure, with -1 and the last error set.
-int replace_program(const std::string& dos_program_path);
-// The command-line arguments (after the program name) of that fresh run on `disk_directory`.
-std::vector<std::string> chained_run_arguments(const std::string& disk_directory);
+// The disk directory that holds `dos_program_path`'s directory (usually "A:\WRENFOLD.EXE" after
+// switch_distribution_disk). Returns 0, or -1 with the last error set.
+int program_disk_directory(const std::string& dos_program_path, std::string& disk_directory);
+
+// Replaces the running installer by a fresh run of itself with `arguments` (after the program
+// name), noting the chain to `disk_directory` in the log. Returns only on failure, with -1 and
+// the last error set.
+int replace_program(const std::string& disk_directory, const std::vector<std::string>& arguments);
 
 }  // namespace wf

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/command_line.h"
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
 #include "platform/system.h"
@@ -113,29 +112,12 @@ TEST_F(ProgramsTest, CommandsGoThroughTheInterpreter) {
     EXPECT_EQ(drive.read("shell.out"), "-c dir\n");
 }
 
-TEST(ChainTest, FreshRunKeepsTheDriveMapAndMachine) {
+TEST(ChainTest, AProgramPathOffTheDrivesHasNoDiskDirectory) {
     ScopedTestDrive drive;
-    for (const char* directory : {"disk1", "disk2", "d"}) {
-        std::filesystem::create_directories(drive.host(directory));
-    }
-    std::vector<std::string> words{"wrenfold",          "--drive", "D=" + drive.host("d"),
-                                   "--machine",         "cpu=386", drive.host("disk1"),
-                                   drive.host("disk2"), "/m"};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    CommandLine command_line;
-    std::string error;
-    ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), command_line, error),
-              0);
-    ASSERT_EQ(apply_command_line(command_line, error), 0) << error;
-    // The default drive C: is left to the fresh run's own defaults; DOS arguments are not
-    // passed on.
-    EXPECT_EQ(chained_run_arguments(drive.host("disk2")),
-              (std::vector<std::string>{"--drive", "D=" + drive.host("d"), "--machine", "cpu=386",
-                                        "--", drive.host("disk2"), drive.host("disk1")}));
-    EXPECT_EQ(replace_program("Z:\\WRENFOLD.EXE"), -1);
-    set_machine_settings(MachineSettings{});
-    program_arguments.clear();
+    std::string disk;
+    EXPECT_EQ(program_disk_directory("Z:\\WRENFOLD.EXE", disk), -1);
+    ASSERT_EQ(program_disk_directory("C:\\WRENFOLD.EXE", disk), 0);
+    EXPECT_EQ(disk, drive.host());
 }
 
 }  // namespace

@@ -86,14 +86,6 @@ struct ScriptSteps {
     std::function<void()> clear_screen = [](auto&&...) {};
 };
 
-// Module n of the script and the language file, opened for reading in text mode from the
-// program's drive and directory; an empty reader when the file cannot be opened.
-LineReader open_script_module(const std::string& program_path, int number);
-LineReader open_language_file(const std::string& program_path);
-
-// The steps of the real installer: the windows, the engine and the platform.
-ScriptSteps installer_steps();
-
 // The drive and directory of a DOS path: everything up to its last backslash or colon.
 std::string program_directory(const std::string& program_path);
 
@@ -114,7 +106,6 @@ void run_script(ScriptContext& context, const ScriptSteps& steps);
 
 // Asks for the machine flags, opens module 1 (fatal error 2 when it is not there), loads the
 // language file if there is one, and runs the script to its end.
-void interpret_script();
 void interpret_script(const ScriptSteps& steps);
 
 }  // namespace wf

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/command_line.h"
+#include "app/command_line.h"
 #include "tests/support/command_line.h"
 
 namespace wf {

@@ -8,7 +8,6 @@
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/programs.h"
 #include "platform/system.h"
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
@@ -61,8 +60,6 @@ constexpr int kMsgSetQuestion = 109;
 
 std::string named_directory;
 std::string awaited_disk;  // the label of the disk an unattended run looks for
-
-constexpr int kFatalChainFailed = 21;
 
 // A fresh run reads the first module under the default base name, as it gets no arguments.
 constexpr const char* kFirstModuleName = "INSTALL.001";
@@ -226,10 +223,10 @@ int ask_overwrite(int kind, const std::string& name) {
     return tag == 2 ? 1 : 0;
 }
 
-void ask_next_module(const std::string& program_path) {
+bool ask_next_module(const std::string& program_path) {
     // Unattended, Yes means a disk listed after the one in use holds a further installation.
     if (unattended_answers()) {
-        if (!find_next_installation_disk(program_path, true)) return;
+        if (!find_next_installation_disk(program_path, true)) return false;
     } else {
         const uint8_t color = color_scheme.window_color;
         int tag = 0;
@@ -239,7 +236,7 @@ void ask_next_module(const std::string& program_path) {
             draw_box_separator(3, color);
             tag = run_choice_menu(4, {{kMsgYes, 15, 1}, {kMsgNo, 21, 2}}, 1, color);
             close_window();
-            if (tag == 2) return;
+            if (tag == 2) return false;
             if (tag == 0 && confirm_escape()) abort_installation();
         }
         prompt_insert_disk(message_text(kMsgNextModuleDisk));
@@ -248,9 +245,7 @@ void ask_next_module(const std::string& program_path) {
             prompt_insert_disk(message_text(kMsgNextModuleDisk));
         }
     }
-    clear_screen(kClearedScreen);
-    replace_program(program_path);
-    fatal_error(kFatalChainFailed);
+    return true;
 }
 
 bool ask_create_or_retry() {

@@ -39,10 +39,10 @@ inline constexpr int kOverwriteNever = 3;
 // "Do you want to overwrite this file?": 1 for Yes, 0 for No (kind 3: 0 without a box).
 int ask_overwrite(int kind, const std::string& name);
 
-// CHAIN: "Do you want to install another module?". On No it returns; on Yes it asks for the
-// next module's disk until one holds the first script module and replaces the running installer
-// by a fresh run on that disk (fatal error 21 when that fails).
-void ask_next_module(const std::string& program_path);
+// CHAIN: "Do you want to install another module?". On No it returns false; on Yes it asks for
+// the next module's disk until one holds the first script module, makes it the distribution
+// drive and returns true.
+bool ask_next_module(const std::string& program_path);
 
 // Kinds of ask_system_file.
 inline constexpr int kSystemFileConfig = 1;        // Config.sys, the FILES= update

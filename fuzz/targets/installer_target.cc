@@ -12,15 +12,15 @@
 #include <system_error>
 #include <vector>
 
+#include "app/check.h"
+#include "app/command_line.h"
+#include "app/installer_steps.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/sandbox.h"
-#include "platform/command_line.h"
 #include "platform/dos_path.h"
 #include "platform/process.h"
 #include "script/catalogue.h"
-#include "script/check.h"
 #include "script/fatal_error.h"
-#include "script/interpreter.h"
 #include "script/program_state.h"
 #include "script/unattended.h"
 #include "ui/screens.h"
@@ -114,7 +114,7 @@ class InstallSandbox {
 namespace {
 
 // The program's start-up from its command line: the sandbox's drives, the disk and the options.
-void start_on_sandbox(const InstallSandbox& sandbox, std::vector<std::string> options) {
+CommandLine start_on_sandbox(const InstallSandbox& sandbox, std::vector<std::string> options) {
     std::vector<std::string> words = {"wrenfold"};
     words.insert(words.end(), options.begin(), options.end());
     for (std::string word : {std::string("--drive"), "C=" + sandbox.path("drive_c").string(),
@@ -130,6 +130,7 @@ void start_on_sandbox(const InstallSandbox& sandbox, std::vector<std::string> op
         std::fprintf(stderr, "fuzz target start-up: %s\n", error.c_str());
         __builtin_trap();
     }
+    return command_line;
 }
 
 // Modules 1, 2, ... of the input, separated by 0x1A, as INSTALL.001, INSTALL.002, ...
@@ -152,8 +153,9 @@ int installer(const uint8_t* data, std::size_t size) {
     InstallSandbox& sandbox = InstallSandbox::fresh();
     std::ofstream(sandbox.path("disk/INSTALL.001"), std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    start_on_sandbox(sandbox, {"--unattended", "--sysfiles=yes", "--on-requirement=continue",
-                               "--on-space=continue", "--no-run", "--overwrite=yes"});
+    const CommandLine command_line =
+        start_on_sandbox(sandbox, {"--unattended", "--sysfiles=yes", "--on-requirement=continue",
+                                   "--on-space=continue", "--no-run", "--overwrite=yes"});
 
     const FatalErrorHandler previous_fatal = set_fatal_error_handler(&throw_status);
     const TerminationHandler previous_end = set_termination_handler(&throw_status);
@@ -163,7 +165,7 @@ int installer(const uint8_t* data, std::size_t size) {
         set_text_echo(nullptr);
         choose_script_base_name(program_arguments);
         choose_colors(false, false);
-        interpret_script();
+        interpret_script(command_line);
     } catch (const RunEnded&) {
     }
     run_cleanups();

@@ -1,5 +1,5 @@
-// The real installer's steps: the interpreter's calls into the windows, the engine, the system
-// files and the platform.
+#include "app/installer_steps.h"
+
 #include <memory>
 
 #include "engine/directories.h"
@@ -11,7 +11,8 @@
 #include "machine/requirements.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
-#include "script/interpreter.h"
+#include "platform/programs.h"
+#include "script/fatal_error.h"
 #include "script/program_state.h"
 #include "sysfiles/autoexec.h"
 #include "sysfiles/config_sys.h"
@@ -46,6 +47,17 @@ void change_to_destination(const std::string& directory) {
     change_directory(directory);
 }
 
+// CHAIN after Yes, with the next installation's disk as drive A: a fresh run on that disk with
+// the options this run was started with.
+void chain_to_next_module(const CommandLine& command_line) {
+    constexpr int kFatalChainFailed = 21;
+    clear_screen(0x07);
+    std::string disk;
+    if (program_disk_directory(program_path(), disk) == 0)
+        replace_program(disk, chained_run_arguments(command_line, disk));
+    fatal_error(kFatalChainFailed);
+}
+
 // A system-file update's result, noted in the installation log when it changed the file.
 int logged_change(int changed, const std::string& what) {
     if (changed) log_decision(what);
@@ -65,7 +77,7 @@ LineReader open_language_file(const std::string& program_path) {
     return open_text_lines(language_file_name(program_path));
 }
 
-ScriptSteps installer_steps() {
+ScriptSteps installer_steps(const CommandLine& command_line) {
     ScriptSteps steps;
     steps.machine_flags = [] { return machine_flags(); };
     steps.check_requirement = [](const std::string& keyword, const std::string& line,
@@ -108,13 +120,17 @@ ScriptSteps installer_steps() {
         return logged_change(update_autoexec_set(set_lines, d), "Autoexec.bat: SET lines added");
     };
     steps.show_reboot_reminder = [] { show_reboot_reminder(); };
-    steps.ask_next_module = [] { ask_next_module(program_path()); };
+    steps.ask_next_module = [&command_line] {
+        if (ask_next_module(program_path())) chain_to_next_module(command_line);
+    };
     steps.show_goodbye = [](EntryList<TextLine>& goodbye) { show_text_pages(goodbye, 0); };
     steps.change_directory = change_to_destination;
     steps.clear_screen = [] { clear_screen(0x07); };
     return steps;
 }
 
-void interpret_script() { interpret_script(installer_steps()); }
+void interpret_script(const CommandLine& command_line) {
+    interpret_script(installer_steps(command_line));
+}
 
 }  // namespace wf

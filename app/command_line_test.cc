@@ -1,4 +1,4 @@
-#include "platform/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -81,7 +81,8 @@ TEST(StartFromCommandLineTest, HelpVersionAndUsageErrorsEndAtOnce) {
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
-        return start_from_command_line(static_cast<int>(words.size()), argv.data());
+        CommandLine command_line;
+        return start_from_command_line(static_cast<int>(words.size()), argv.data(), command_line);
     };
     testing::internal::CaptureStdout();
     EXPECT_EQ(start({"--help"}), 0);
@@ -121,11 +122,11 @@ class ApplyCommandLineTest : public ::testing::Test {
         program_arguments.clear();
     }
     int apply(Words words, std::string& error) {
-        CommandLine command_line;
-        if (parse_words(words, command_line, error) != 0) return -1;
-        return apply_command_line(command_line, error);
+        if (parse_words(words, command_line_, error) != 0) return -1;
+        return apply_command_line(command_line_, error);
     }
     ScopedTestDrive scratch_;
+    CommandLine command_line_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -144,7 +145,7 @@ TEST_F(ApplyCommandLineTest, SetsUpDrivesMachineAndArguments) {
     EXPECT_EQ(processor_class(), 386);
     EXPECT_EQ(current_video_mode(), 7);  // "/m" as first or second DOS argument
     EXPECT_EQ(program_arguments, (Words{"A:\\WRENFOLD.EXE", "/m", "-Atest"}));
-    EXPECT_EQ(machine_option_text(), "cpu=386");
+    EXPECT_EQ(command_line_.machine, "cpu=386");
 
     // C: is the default directory, made when first used.
     std::string drive_c = scratch_.host("data/wrenfold/drive_c");
@@ -189,6 +190,30 @@ TEST_F(ApplyCommandLineTest, ReportsBadItems) {
     EXPECT_EQ(apply({scratch_.host("disk1"), "--drive=D=" + scratch_.host("none")}, error), 1);
     EXPECT_EQ(error,
               "wrenfold: --drive D=" + scratch_.host("none") + ": No such file or directory");
+}
+
+TEST(ChainTest, FreshRunKeepsTheDriveMapAndMachine) {
+    ScopedTestDrive drive;
+    for (const char* directory : {"disk1", "disk2", "d"}) {
+        std::filesystem::create_directories(drive.host(directory));
+    }
+    std::vector<std::string> words{"wrenfold",          "--drive", "D=" + drive.host("d"),
+                                   "--machine",         "cpu=386", drive.host("disk1"),
+                                   drive.host("disk2"), "/m"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    CommandLine command_line;
+    std::string error;
+    ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), command_line, error),
+              0);
+    ASSERT_EQ(apply_command_line(command_line, error), 0) << error;
+    // The default drive C: is left to the fresh run's own defaults; DOS arguments are not
+    // passed on.
+    EXPECT_EQ(chained_run_arguments(command_line, drive.host("disk2")),
+              (std::vector<std::string>{"--drive", "D=" + drive.host("d"), "--machine", "cpu=386",
+                                        "--", drive.host("disk2"), drive.host("disk1")}));
+    set_machine_settings(MachineSettings{});
+    program_arguments.clear();
 }
 
 }  // namespace

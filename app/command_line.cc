@@ -1,4 +1,4 @@
-#include "platform/command_line.h"
+#include "app/command_line.h"
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -43,16 +43,6 @@ const std::vector<option>& long_options() {
         return list;
     }();
     return options;
-}
-
-std::string& started_machine_text() {
-    static std::string text;
-    return text;
-}
-
-CommandLine& started_command_line() {
-    static CommandLine command_line;
-    return command_line;
 }
 
 bool is_directory(const std::string& path) {
@@ -282,7 +272,7 @@ std::string version_text() {
 #endif
 }
 
-int apply_command_line(const CommandLine& command_line, std::string& error) {
+int apply_command_line(CommandLine& command_line, std::string& error) {
     MachineSettings settings;
     std::string bad_item;
     if (!parse_machine_settings(command_line.machine, settings, bad_item)) {
@@ -318,11 +308,7 @@ int apply_command_line(const CommandLine& command_line, std::string& error) {
     }
     select_drive(0);
     set_unattended_answers(command_line.unattended ? &command_line.answers : nullptr);
-    started_machine_text() = command_line.machine;
-    started_command_line().check = command_line.check;
-    // Absolute, so that a chained run started in another directory writes the same log.
-    std::string& log_file = started_command_line().log_file;
-    log_file = command_line.log_file;
+    std::string& log_file = command_line.log_file;
     if (!log_file.empty() && log_file[0] != '/') {
         std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
         if (cwd) log_file = std::string(cwd.get()) + "/" + log_file;
@@ -333,8 +319,7 @@ int apply_command_line(const CommandLine& command_line, std::string& error) {
     return 0;
 }
 
-std::optional<int> start_from_command_line(int argc, char* const* argv) {
-    CommandLine command_line;
+std::optional<int> start_from_command_line(int argc, char* const* argv, CommandLine& command_line) {
     std::string error;
     if (parse_command_line(argc, argv, command_line, error) != 0) {
         std::fprintf(stderr, "%s\n%s\n", error.c_str(), usage_line().c_str());
@@ -356,10 +341,33 @@ std::optional<int> start_from_command_line(int argc, char* const* argv) {
     return std::nullopt;
 }
 
-const std::string& machine_option_text() { return started_machine_text(); }
-
-bool script_check_requested() { return started_command_line().check; }
-
-const std::string& log_file_option() { return started_command_line().log_file; }
+std::vector<std::string> chained_run_arguments(const CommandLine& command_line,
+                                               const std::string& disk_directory) {
+    std::vector<std::string> words;
+    for (int index = 1; index < kDriveCount; ++index) {
+        if (!drive_exists(index) || drive_is_created_on_use(index)) continue;
+        words.push_back("--drive");
+        words.push_back(std::string(1, static_cast<char>('A' + index)) + "=" +
+                        drive_host_directory(index));
+    }
+    if (!command_line.machine.empty()) {
+        words.push_back("--machine");
+        words.push_back(command_line.machine);
+    }
+    if (command_line.unattended) {
+        std::vector<std::string> answer_words = unattended_option_words(command_line.answers);
+        words.insert(words.end(), answer_words.begin(), answer_words.end());
+    }
+    if (!command_line.log_file.empty()) {
+        words.push_back("--log");
+        words.push_back(command_line.log_file);
+    }
+    words.push_back("--");
+    words.push_back(disk_directory);
+    for (const std::string& other : disk_directories()) {
+        if (other != disk_directory) words.push_back(other);
+    }
+    return words;
+}
 
 }  // namespace wf

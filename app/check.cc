@@ -1,10 +1,11 @@
-#include "script/check.h"
+#include "app/check.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
 
+#include "app/installer_steps.h"
 #include "engine/archive_installation.h"
 #include "engine/directories.h"
 #include "engine/file_transfer.h"
@@ -14,7 +15,6 @@
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
 #include "script/fatal_error.h"
-#include "script/interpreter.h"
 #include "script/program_state.h"
 #include "script/tokenizer.h"
 #include "script/unattended.h"

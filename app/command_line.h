@@ -1,4 +1,5 @@
-// The Linux command line: wrenfold [options] [DISK_DIR ...].
+// The program's own command line, wrenfold [options] [DISK_DIR ...]: the options, the help and
+// version texts, the start-up of a run from them, and the arguments that a chained run gets.
 #pragma once
 
 #include <optional>
@@ -39,21 +40,22 @@ std::string version_text();
 
 // Sets up the drive map (A: the first disk directory, C: the default drive_c unless mapped),
 // the machine settings, program_arguments and the unattended answers (none for an interactive
-// run). Returns 0, or 1 with `error` naming what is
-// wrong (a bad --machine item, a disk directory that is not there).
-int apply_command_line(const CommandLine& command_line, std::string& error);
+// run), and makes the --log file absolute, so that a chained run started in another directory
+// writes the same log. Returns 0, or 1 with `error` naming what is wrong (a bad --machine
+// item, a disk directory that is not there).
+int apply_command_line(CommandLine& command_line, std::string& error);
 
-// The program entry's whole start-up of the platform: parses and applies the command line and
-// installs the signal handlers. Returns nullopt to go on, or the exit status to end with at
-// once: 0 after --help or --version (printed to standard output), 1 after a usage error
-// (the message and the usage line printed to standard error).
-std::optional<int> start_from_command_line(int argc, char* const* argv);
+// The program entry's whole start-up of the platform: parses and applies the command line into
+// `command_line`, which the run keeps, and installs the signal handlers. Returns nullopt to go
+// on, or the exit status to end with at once: 0 after --help or --version (printed to standard
+// output), 1 after a usage error (the message and the usage line printed to standard error).
+std::optional<int> start_from_command_line(int argc, char* const* argv, CommandLine& command_line);
 
-// The --machine text the run was started with (passed on at a chained run).
-const std::string& machine_option_text();
-
-// Whether --check was given, and the --log file (empty when none was given).
-bool script_check_requested();
-const std::string& log_file_option();
+// The command-line arguments (after the program name) of a chained run on `disk_directory`: the
+// drive map as it stands (drives made on first use left to the fresh run's defaults), the
+// --machine text, the unattended answers and the --log file of `command_line`, then the disk
+// directories with `disk_directory` first; no DOS arguments.
+std::vector<std::string> chained_run_arguments(const CommandLine& command_line,
+                                               const std::string& disk_directory);
 
 }  // namespace wf
