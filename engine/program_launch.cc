@@ -8,6 +8,7 @@
 #include "platform/programs.h"
 #include "platform/system.h"
 #include "script/interpreter.h"
+#include "script/markers.h"
 #include "script/program_state.h"
 #include "script/tokenizer.h"
 #include "script/unattended.h"
@@ -18,19 +19,6 @@
 namespace wf {
 
 namespace {
-
-// Replaces every occurrence of the marker, scanning forward past each inserted value.
-int replace_marker(std::string& text, const std::string& marker, const std::string& value) {
-    int count = 0;
-    std::size_t at = 0;
-    for (;;) {
-        std::size_t found = find_text_nocase(std::string_view(text).substr(at), marker);
-        if (found == std::string::npos) return count;
-        text.replace(at + found, marker.size(), value);
-        at += found + value.size();
-        ++count;
-    }
-}
 
 void collapse_double_backslashes(std::string& text) {
     std::string out;
@@ -109,22 +97,21 @@ int launch(const PreparedItem& prepared, int& status) {
 
 int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
                             const std::string& program_path, std::size_t limit, bool& shell_safe) {
-    std::string result = text;
+    MarkedText marked = marked_text(text);
     int unchosen = 0;
     shell_safe = true;
-    auto substitute = [&](const std::string& marker, const std::string& value) {
-        int count = replace_marker(result, marker, value);
-        collapse_double_backslashes(result);
-        return count;
-    };
     for (DestinationEntry& entry : destinations) {
+        if (entry.label.empty()) continue;
         const std::string value = marker_value(entry.path);
-        int count = substitute("!" + entry.label, value);
+        int count = replace_marker(marked, "!" + entry.label, [&](char) { return value; });
         if (count > 0 && !is_installed(entry)) unchosen = 1;
         // A NOMOD directory is the publisher's own text, as the command is.
         if (count > 0 && entry.modifiable && !is_shell_plain(value)) shell_safe = false;
     }
-    substitute("!HOME", program_directory(program_path));
+    const std::string home = program_directory(program_path);
+    replace_marker(marked, "!HOME", [&](char) { return home; });
+    std::string result = std::move(marked.text);
+    collapse_double_backslashes(result);
     if (unchosen) {
         text = std::move(result);
         return 1;

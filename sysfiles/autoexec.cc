@@ -4,6 +4,7 @@
 
 #include "engine/directories.h"
 #include "script/catalogue.h"
+#include "script/markers.h"
 #include "sysfiles/system_file.h"
 #include "ui/prompts.h"
 #include "ui/text.h"
@@ -31,36 +32,26 @@ std::string directory_of(const DestinationEntry& entry) {
     return directory;
 }
 
-void substitute_path_item(EntryList<DestinationEntry>& destinations, std::string& item) {
-    const DestinationEntry* entry = entry_list_find(item, destinations, label_matches);
-    if (entry) item = is_root(*entry) ? entry->path : directory_of(*entry);
+// The value of a destination's marker: its directory, or the root with its backslash where the
+// mode's root rule asks for it.
+std::string marker_value(const DestinationEntry& entry, SubstitutionMode mode, char following) {
+    if (!is_root(entry)) return directory_of(entry);
+    if (mode == SubstitutionMode::PathItems || following == '\0' || is_blank(following))
+        return entry.path;
+    return directory_of(entry);
 }
 
-// The destination whose label follows the "!" at position, the longest one when several do.
-const DestinationEntry* marked_destination(EntryList<DestinationEntry>& destinations,
-                                           std::string_view item, size_t position) {
-    const DestinationEntry* best = nullptr;
+void substitute_item(EntryList<DestinationEntry>& destinations, std::string& item,
+                     SubstitutionMode mode) {
+    MarkedText text = marked_text(item);
     for (const DestinationEntry& entry : destinations) {
-        if (entry.label.empty() || !starts_with_nocase(item, position + 1, entry.label)) continue;
-        if (!best || entry.label.size() > best->label.size()) best = &entry;
+        if (entry.label.empty()) continue;
+        const std::string marker =
+            mode == SubstitutionMode::SetItems ? "!" + entry.label : entry.label;
+        replace_marker(text, marker,
+                       [&](char following) { return marker_value(entry, mode, following); });
     }
-    return best;
-}
-
-void substitute_set_item(EntryList<DestinationEntry>& destinations, std::string& item) {
-    size_t position = item.find('!');
-    while (position != std::string::npos) {
-        const DestinationEntry* entry = marked_destination(destinations, item, position);
-        if (!entry) {
-            position = item.find('!', position + 1);
-            continue;
-        }
-        size_t marker_end = position + 1 + entry->label.size();
-        bool stands_alone = marker_end == item.size() || is_blank(item[marker_end]);
-        std::string value = is_root(*entry) && stands_alone ? entry->path : directory_of(*entry);
-        item.replace(position, marker_end - position, value);
-        position = item.find('!', position + value.size());
-    }
+    item = std::move(text.text);
 }
 
 size_t skip_spaces(std::string_view text, size_t i) {
@@ -97,12 +88,7 @@ std::optional<PathLine> first_path_line(std::string_view text) {
 
 void substitute_destination_labels(EntryList<DestinationEntry>& destinations,
                                    EntryList<std::string>& items, SubstitutionMode mode) {
-    for (std::string& item : items) {
-        if (mode == SubstitutionMode::PathItems)
-            substitute_path_item(destinations, item);
-        else
-            substitute_set_item(destinations, item);
-    }
+    for (std::string& item : items) substitute_item(destinations, item, mode);
 }
 
 std::optional<size_t> path_value_start(std::string_view line) {

@@ -13,14 +13,13 @@
 namespace wf {
 
 enum class SubstitutionMode {
-    PathItems,  // each item is a destination label and becomes its directory
-    SetItems,   // "!" and a label inside the item becomes that destination's directory
+    PathItems,  // the marker is the label alone; a root keeps its backslash
+    SetItems,   // the marker is "!" and the label; a root keeps it before a blank or the end
 };
 
-// Replaces destination markers in the items, in place. A directory is the destination path
-// without its trailing backslash; a root keeps it (C:\) where it stands alone or at the end.
-// In set items the longest label that follows a "!" is taken, and substituted text is not
-// searched again.
+// Replaces destination markers in the items, in place, by the rule of script/markers.h. The
+// value is the destination path without its trailing backslash, except for a root as the mode
+// says.
 void substitute_destination_labels(EntryList<DestinationEntry>& destinations,
                                    EntryList<std::string>& items, SubstitutionMode mode);
 

@@ -2,22 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/program_launch.h"
 #include "sysfiles/system_file_testing.h"
+#include "tests/support/destinations.h"
 #include "tests/support/test_drive.h"
 #include "ui/prompts.h"
 
 namespace wf {
 namespace {
 
-EntryList<DestinationEntry> destinations_of(
-    std::initializer_list<std::pair<const char*, const char*>> label_paths) {
+using LabelPaths = std::vector<std::pair<const char*, const char*>>;
+
+EntryList<DestinationEntry> destinations_of(const LabelPaths& label_paths) {
     EntryList<DestinationEntry> list;
-    for (const auto& [label, path] : label_paths) {
-        DestinationEntry entry;
-        entry.label = label;
-        entry.path = path;
-        list.records.push_back(entry);
-    }
+    for (const auto& [label, path] : label_paths)
+        entry_list_append(make_destination(label, path), list);
     return list;
 }
 
@@ -30,27 +29,53 @@ std::vector<std::string> substituted(EntryList<DestinationEntry>& destinations,
     return {items.begin(), items.end()};
 }
 
-TEST(AutoexecText, SubstitutesPathItems) {
-    auto destinations = destinations_of(
-        {{"APP", "C:\\APP\\"}, {"A", "C:\\A\\"}, {"ROOT", "D:\\"}, {"APPX", "E:\\X\\"}});
-    using V = std::vector<std::string>;
-    // The label is the whole item: a directory that holds the label, or a label that begins
-    // with another one, is not substituted again.
-    EXPECT_EQ(substituted(destinations, {"APP", "app", "ROOT", "APPX", "NONE"},
-                          SubstitutionMode::PathItems),
-              (V{"C:\\APP", "C:\\APP", "D:\\", "E:\\X", "NONE"}));
-}
-
-TEST(AutoexecText, SubstitutesSetItems) {
-    auto destinations = destinations_of(
-        {{"APP", "C:\\APP\\"}, {"ROOT", "D:\\"}, {"APPDATA", "E:\\DATA\\"}, {"A", "F:\\A\\"}});
-    using V = std::vector<std::string>;
-    EXPECT_EQ(substituted(destinations,
-                          {"SET TEMP=!APP\\TMP", "SET X=!app;!ROOT", "SET Y=!ROOT\\BIN",
-                           "SET Z=!ROOT !ROOT", "SET D=!APPDATA\\Q", "SET N=!NOPE!", "SET W=!A!A"},
-                          SubstitutionMode::SetItems),
-              (V{"SET TEMP=C:\\APP\\TMP", "SET X=C:\\APP;D:\\", "SET Y=D:\\BIN", "SET Z=D:\\ D:\\",
-                 "SET D=E:\\DATA\\Q", "SET N=!NOPE!", "SET W=F:\\AF:\\A"}));
+// One marker rule for PATH, SET, RUN, PRERUN and VIEW: plain text in destination-list order, so
+// a label is also found at the start of a longer one, and inserted text is not searched again.
+TEST(AutoexecText, SubstitutesMarkersInListOrderForEveryKeyword) {
+    struct Case {
+        LabelPaths destinations;
+        const char* path_item;
+        const char* path_expected;
+        const char* set_item;
+        const char* set_expected;
+        const char* run_text;  // a RUN, PRERUN or VIEW text
+        const char* run_expected;
+    };
+    const LabelPaths app_first{{"APP", "C:\\PROG\\"}, {"APPS", "C:\\SUITE\\"}};
+    const LabelPaths apps_first{{"APPS", "C:\\SUITE\\"}, {"APP", "C:\\PROG\\"}};
+    const LabelPaths mixed{
+        {"APP", "C:\\APP\\"}, {"ROOT", "D:\\"}, {"SELF", "C:\\X!SELF\\"}, {"C", "C:\\C\\"}};
+    const Case cases[] = {
+        // The label of the first destination found at the start of the longer one.
+        {app_first, "APPS", "C:\\PROGS", "SET X=!APPS\\BIN", "SET X=C:\\PROGS\\BIN",
+         "!APPS\\BIN\\GO.EXE", "C:\\PROGS\\BIN\\GO.EXE"},
+        {app_first, "APP", "C:\\PROG", "SET X=!APP", "SET X=C:\\PROG", "!APP", "C:\\PROG"},
+        {apps_first, "APPS", "C:\\SUITE", "SET X=!APPS\\BIN", "SET X=C:\\SUITE\\BIN",
+         "!APPS\\BIN\\GO.EXE", "C:\\SUITE\\BIN\\GO.EXE"},
+        {apps_first, "app", "C:\\PROG", "set x=!app", "set x=C:\\PROG", "!app", "C:\\PROG"},
+        // A root: C:\ where it stands alone or ends the item, C: before anything else (a
+        // following backslash then gives C:\BIN); RUN keeps C:\ and collapses "\\".
+        {mixed, "ROOT", "D:\\", "SET Y=!ROOT\\BIN", "SET Y=D:\\BIN", "!ROOT\\BIN", "D:\\BIN"},
+        {mixed, "ROOT", "D:\\", "SET Z=!ROOT !ROOT", "SET Z=D:\\ D:\\", "!ROOT", "D:\\"},
+        {mixed, "ROOT", "D:\\", "SET W=!app;!ROOT;", "SET W=C:\\APP;D:;", "!ROOT;", "D:\\;"},
+        // A value that holds its own marker, or a later label ("C" in C:\APP), goes in once.
+        {mixed, "APP", "C:\\APP", "SET S=!SELF", "SET S=C:\\X!SELF", "!SELF", "C:\\X!SELF"},
+        {mixed, "C", "C:\\C", "SET C=!C!APP", "SET C=C:\\CC:\\APP", "!C!APP", "C:\\CC:\\APP"},
+        // A text that names no destination stays as it is.
+        {mixed, "NONE", "NONE", "SET N=!NOPE!", "SET N=!NOPE!", "!NOPE", "!NOPE"},
+    };
+    for (const Case& c : cases) {
+        EntryList<DestinationEntry> destinations = destinations_of(c.destinations);
+        EXPECT_EQ(substituted(destinations, {c.path_item}, SubstitutionMode::PathItems),
+                  std::vector<std::string>{c.path_expected})
+            << c.path_item;
+        EXPECT_EQ(substituted(destinations, {c.set_item}, SubstitutionMode::SetItems),
+                  std::vector<std::string>{c.set_expected})
+            << c.set_item;
+        std::string run = c.run_text;
+        EXPECT_EQ(substitute_path_markers(destinations, run, "A:\\INSTALL.EXE"), 0) << c.run_text;
+        EXPECT_EQ(run, c.run_expected);
+    }
 }
 
 TEST(AutoexecText, FindsThePathLineValue) {
