@@ -112,24 +112,29 @@ void show_welcome(const std::string& banner, EntryList<TextLine>& hello) {
     show_cursor();
 }
 
+std::vector<std::vector<const std::string*>> split_text_pages(const EntryList<TextLine>& lines) {
+    std::vector<std::vector<const std::string*>> pages;
+    auto line = lines.begin();
+    while (line != lines.end()) {
+        std::vector<const std::string*>& page = pages.emplace_back();
+        while (line != lines.end() && line->page_break == 0 &&
+               static_cast<int>(page.size()) < kPageLines)
+            page.push_back(&(line++)->text);
+        if (line != lines.end() && line->page_break != 0) ++line;
+    }
+    return pages;
+}
+
 void show_text_pages(EntryList<TextLine>& lines, int top) {
     if (unattended_answers()) {
         for (const TextLine& line : lines)
             if (line.page_break == 0) unattended_note(line.text);
         return;
     }
-    auto line = lines.begin();
-    while (line != lines.end()) {
-        std::vector<const std::string*> page;
+    for (const std::vector<const std::string*>& page : split_text_pages(lines)) {
         int widest = 0;
-        while (line != lines.end() && line->page_break == 0 &&
-               static_cast<int>(page.size()) < kPageLines) {
-            page.push_back(&line->text);
-            widest = std::max(widest, static_cast<int>(line->text.size()));
-            ++line;
-        }
-        if (line != lines.end() && line->page_break != 0) ++line;
-
+        for (const std::string* text : page)
+            widest = std::max(widest, static_cast<int>(text->size()));
         int k = static_cast<int>(page.size());
         int m = top + (screen_rows() - top) / 2;
         open_page_window(m - k / 2 - k % 2, 37 - widest / 2, m + k / 2 + 1, widest / 2 + 42);

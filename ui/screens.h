@@ -41,6 +41,10 @@ void draw_installer_screen(const std::vector<std::string>& args, bool colors_giv
 // The BANNER window with the pages of the HELLO list below it.
 void show_welcome(const std::string& banner, EntryList<TextLine>& hello);
 
+// The pages a list of text lines makes: at most 14 lines each, a page-break line ending one
+// early (two breaks in a row give a page with no lines).
+std::vector<std::vector<const std::string*>> split_text_pages(const EntryList<TextLine>& lines);
+
 // Pages of at most 14 lines, centred in the screen below row top, each until a key is pressed.
 void show_text_pages(EntryList<TextLine>& lines, int top);
 

@@ -1,0 +1,186 @@
+#include "plain/prompts.h"
+
+#include "plain/choices.h"
+#include "script/catalogue.h"
+#include "ui/text.h"
+
+namespace wf {
+
+namespace {
+
+constexpr int kMsgContinue = 3;
+constexpr int kMsgAbort = 4;
+constexpr int kMsgYes = 5;
+constexpr int kMsgNo = 6;
+constexpr int kMsgPath = 7;
+constexpr int kMsgInsufficientSpace = 27;
+constexpr int kMsgWhatToDo = 28;
+constexpr int kMsgFileExists = 30;
+constexpr int kMsgNewerFile = 31;
+constexpr int kMsgConfigNotFound = 32;
+constexpr int kMsgPressKeyRetry = 33;
+constexpr int kMsgInsertDisk = 37;
+constexpr int kMsgAttemptContinue = 38;
+constexpr int kMsgSpaceAvailable = 46;
+constexpr int kMsgSpaceNeeded = 47;
+constexpr int kMsgConfigMayNeedUpdate = 48;
+constexpr int kMsgOverwriteQuestion = 50;
+constexpr int kMsgAnotherModule = 51;
+constexpr int kMsgIncorrectDisk = 53;
+constexpr int kMsgFatalHeading = 54;
+constexpr int kMsgKeyOrEscape = 67;
+constexpr int kMsgPressKey = 68;
+constexpr int kMsgPressKeyTerminate = 69;
+constexpr int kMsgLaunchFailed = 72;
+constexpr int kMsgLaunchErrorWas = 73;
+constexpr int kMsgConfigLocation = 75;
+constexpr int kMsgNotFoundDetail = 76;
+constexpr int kMsgInsertCorrectDisk = 77;
+constexpr int kMsgConfigQuestion = 81;
+constexpr int kMsgSpaceDetail = 82;
+constexpr int kMsgDistributionDrive = 83;
+constexpr int kMsgNoSuchDrive = 84;
+constexpr int kMsgAutoexecMayNeedUpdate = 92;
+constexpr int kMsgPathQuestion = 93;
+constexpr int kMsgAutoexecLocation = 94;
+constexpr int kMsgAutoexecNotFound = 95;
+constexpr int kMsgCreate = 101;
+constexpr int kMsgTryAgain = 102;
+constexpr int kMsgReminder = 103;
+constexpr int kMsgRebootDetail = 104;
+constexpr int kMsgSetQuestion = 109;
+
+constexpr int kSystemFileConfig = 1;
+constexpr int kSystemFileAutoexecPath = 2;
+// The location field holds 30 file-name characters.
+constexpr std::size_t kLocationLength = 30;
+
+const std::vector<PlainChoiceItem> kYesFirst = {{kMsgYes, 1}, {kMsgNo, 2}};
+
+// A box's lines: each catalogue text as a paragraph, a blank line before the box.
+void say_box(PlainConsole& console, std::initializer_list<std::string> texts) {
+    console.blank_line();
+    for (const std::string& text : texts)
+        if (!plain_line_of(text).empty()) console.say(plain_line_of(text));
+}
+
+}  // namespace
+
+void plain_show_distribution_drive(PlainConsole& console) {
+    say_box(console, {message_text(kMsgDistributionDrive)});
+}
+
+void plain_show_no_such_drive(PlainConsole& console) {
+    say_box(console, {message_text(kMsgNoSuchDrive)});
+}
+
+void plain_show_wrong_disk(PlainConsole& console) {
+    say_box(console, {message_text(kMsgIncorrectDisk)});
+    plain_wait_or_abort(console, message_text(kMsgInsertCorrectDisk));
+}
+
+void plain_show_launch_failure(PlainConsole& console, const std::string& reason) {
+    say_box(console, {message_text(kMsgLaunchFailed), message_text(kMsgLaunchErrorWas), reason,
+                      message_text(kMsgAttemptContinue)});
+    plain_wait_or_abort(console, message_text(kMsgKeyOrEscape));
+}
+
+void plain_prompt_insert_disk(PlainConsole& console, const std::string& label) {
+    console.blank_line();
+    plain_wait_or_abort(console, format_message(message_text(kMsgInsertDisk), {label}));
+}
+
+int plain_ask_overwrite(PlainConsole& console, int kind, const std::string& name) {
+    const int title = kind == 2 ? kMsgFileExists : kind == 1 ? kMsgNewerFile : -1;
+    say_box(console, {message_text(title), name});
+    const int tag = plain_choose(console, message_text(kMsgOverwriteQuestion),
+                                 {{kMsgNo, 1}, {kMsgYes, 2}}, 1, PlainEscape::AskAgain);
+    return tag == 2 ? 1 : 0;
+}
+
+bool plain_ask_next_module(PlainConsole& console) {
+    console.blank_line();
+    return plain_choose(console, message_text(kMsgAnotherModule), kYesFirst, 1,
+                        PlainEscape::Confirm) == 1;
+}
+
+bool plain_ask_system_file_update(PlainConsole& console, int kind) {
+    const int title =
+        kind == kSystemFileConfig ? kMsgConfigMayNeedUpdate : kMsgAutoexecMayNeedUpdate;
+    const int question = kind == kSystemFileConfig         ? kMsgConfigQuestion
+                         : kind == kSystemFileAutoexecPath ? kMsgPathQuestion
+                                                           : kMsgSetQuestion;
+    say_box(console, {message_text(title)});
+    return plain_choose(console, message_text(question), kYesFirst, 1, PlainEscape::AskAgain) == 1;
+}
+
+std::optional<std::string> plain_ask_system_file_location(PlainConsole& console, int kind) {
+    say_box(console,
+            {message_text(kind == kSystemFileConfig ? kMsgConfigLocation : kMsgAutoexecLocation)});
+    for (;;) {
+        const PlainReply reply = console.ask(plain_line_of(message_text(kMsgPath)));
+        if (reply.escape) return std::nullopt;
+        // The field is required and holds 30 characters: anything else is asked again.
+        if (reply.text.empty() || reply.text.size() > kLocationLength) continue;
+        std::string directory;
+        for (char c : reply.text) directory += upper_case_char(c);
+        return directory;
+    }
+}
+
+bool plain_report_missing_system_file(PlainConsole& console, int kind, bool directory_exists) {
+    say_box(console,
+            {message_text(kind == kSystemFileConfig ? kMsgConfigNotFound : kMsgAutoexecNotFound),
+             message_text(kMsgNotFoundDetail)});
+    if (!directory_exists) {
+        plain_wait(console, message_text(kMsgPressKeyRetry));
+        return false;
+    }
+    // Escape counts as Try Again.
+    return plain_choose(console, "", {{kMsgCreate, 1}, {kMsgTryAgain, 2}}, 1,
+                        PlainEscape::Answer) == 1;
+}
+
+void plain_show_reboot_reminder(PlainConsole& console) {
+    say_box(console, {message_text(kMsgReminder), message_text(kMsgRebootDetail)});
+    plain_wait(console, message_text(kMsgPressKey));
+}
+
+void plain_show_status_note(PlainConsole& console, const std::string& text) {
+    console.say(plain_line_of(text));
+}
+
+int plain_requirement_failure(PlainConsole& console, const std::string& message) {
+    say_box(console, {message});
+    return plain_choose(console, message_text(kMsgWhatToDo),
+                        {{kMsgContinue, kPlainContinue}, {kMsgAbort, kPlainAbort}}, kPlainContinue,
+                        PlainEscape::AskAgain);
+}
+
+int plain_insufficient_space(PlainConsole& console, char drive_letter, int32_t free_bytes,
+                             int64_t needed) {
+    say_box(console, {message_text(kMsgInsufficientSpace),
+                      format_message(message_text(kMsgSpaceAvailable),
+                                     {long{drive_letter}, long{free_bytes}}),
+                      format_message(message_text(kMsgSpaceNeeded), {long{needed}}),
+                      message_text(kMsgSpaceDetail)});
+    return plain_choose(console, message_text(kMsgWhatToDo),
+                        {{kMsgContinue, kPlainContinue}, {kMsgAbort, kPlainAbort}}, kPlainContinue,
+                        PlainEscape::AskAgain);
+}
+
+void plain_show_fatal_error(PlainConsole& console, const std::string& first,
+                            const std::string& second) {
+    say_box(console,
+            {message_text(kMsgFatalHeading), first, second, message_text(kOnErrorMessage)});
+    plain_wait(console, message_text(kMsgPressKeyTerminate));
+}
+
+std::string plain_read_answer(PlainConsole& console, std::size_t capacity) {
+    const PlainReply reply = console.ask("");
+    // Escape, as on the screen, ends the answer where it stands: nothing typed.
+    if (reply.escape) return "";
+    return reply.text.substr(0, capacity);
+}
+
+}  // namespace wf

@@ -1,0 +1,37 @@
+// The two lists the installer shows before it installs, as plain questions: the check list of
+// optional parts (numbered, toggled by number, accepted by an empty line) and the destination
+// fields of each entry (the current value as the default in brackets, the screen's validators
+// and refusal messages). Both end with "Are these entries okay?"; Escape is confirmed, and a
+// declined Escape brings back the values from before that reading, as on the screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plain/console.h"
+#include "script/entries.h"
+#include "ui/destinations.h"
+
+namespace wf {
+
+// Marks the parts the user chose among the optional entries (marks has one slot per entry and
+// comes in with the current marks); returns once the user has confirmed them.
+void plain_select_options(PlainConsole& console,
+                          const std::vector<const DestinationEntry*>& optional,
+                          std::vector<bool>& marks);
+
+// The two fields of a shown destination entry.
+struct PlainDestinationFields {
+    const DestinationEntry* entry = nullptr;
+    std::string drive;      // the drive letter field: one letter
+    std::string directory;  // the directory field: the path from its fourth character
+};
+
+// The drive decision behind the drive field (classify_destination_drive on a real run).
+using DriveClassifier = DriveCheck (*)(char letter);
+
+// Lets the user confirm or change every field; returns once the user has confirmed them.
+void plain_edit_destinations(PlainConsole& console, std::vector<PlainDestinationFields>& fields,
+                             DriveClassifier classify);
+
+}  // namespace wf
