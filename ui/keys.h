@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace wf {
 
@@ -63,5 +64,24 @@ uint8_t scan_code_for_char(uint8_t character);
 inline int key_for_char(uint8_t character) {
     return scan_code_for_char(character) << 8 | character;
 }
+
+// Key sequences that begin with Escape, as terminals send them whatever their terminfo entry
+// says: CSI (ESC [) and SS3 (ESC O) forms of the cursor, editing and function keys in the
+// xterm, VT220, rxvt, Linux console and tmux/screen dialects, with a Shift modifier or none.
+// The decoder is fed the characters after the Escape, one more each time.
+enum class EscapeSequence : uint8_t {
+    Partial,      // may still become a key: read on
+    Key,          // a whole sequence of a known key
+    Unknown,      // a whole sequence, or the start of one that cannot go on: dropped whole
+    NotSequence,  // the Escape was a key of its own, and the character after it another
+};
+struct EscapeDecoding {
+    EscapeSequence kind = EscapeSequence::Partial;
+    int key = 0;  // for Key
+};
+EscapeDecoding decode_escape_sequence(std::string_view after_escape);
+
+// The longest sequence the decoder reads before it counts it as unknown.
+inline constexpr size_t kMaxEscapeSequence = 16;
 
 }  // namespace wf

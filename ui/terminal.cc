@@ -27,13 +27,17 @@ namespace {
 constexpr int kMinimumRows = 25;
 constexpr int kMinimumColumns = 80;
 
-// Keys that terminals send as sequences curses does not know by name.
-constexpr int kCursesCtrlEnter = KEY_MAX + 1;
+// Keys that terminals send as sequences curses does not know by name. Their codes lie well
+// above those curses gives the extended keys of a terminfo entry (KEY_MAX + 1 on, one per key
+// such as kcbt2), which they must not meet.
+constexpr int kCursesCtrlEnter = KEY_MAX + 0x1000;
 // The numeric keypad in application mode sends ESC O and a letter for each key; these give
 // the characters the keys are labelled with.
 constexpr std::string_view kKeypadLetters = "pqrstuvwxynkmjo";
 constexpr std::string_view kKeypadCharacters = "0123456789.+-*/";
-constexpr int kCursesKeypadBase = KEY_MAX + 2;
+constexpr int kCursesKeypadBase = kCursesCtrlEnter + 1;
+// How long an Escape waits for the rest of a key sequence, in curses and after it.
+constexpr int kEscapeDelayMs = 25;
 
 struct Terminal {
     SCREEN* screen = nullptr;
@@ -206,7 +210,7 @@ bool terminal_start(int& rows, int& columns) {
     nonl();
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
-    set_escdelay(25);
+    set_escdelay(kEscapeDelayMs);
     define_key("\033[27;5;13~", kCursesCtrlEnter);
     define_key("\033[13;5u", kCursesCtrlEnter);
     for (size_t i = 0; i < kKeypadLetters.size(); ++i) {
@@ -259,6 +263,24 @@ void pause_ms(int milliseconds) {
 
 namespace {
 
+// The extended keys of terminfo entries that are keys of ours: Shift with a cursor or editing
+// key, which the PC keyboard gives the same code as the key alone.
+int key_from_extended_name(const char* name) {
+    struct NamedKey {
+        std::string_view name;
+        int key;
+    };
+    static constexpr NamedKey kNamedKeys[] = {
+        {"kcbt2", kKeyShiftTab}, {"kUP", kKeyUp},     {"kDN", kKeyDown},   {"kLFT", kKeyLeft},
+        {"kRIT", kKeyRight},     {"kHOM", kKeyHome},  {"kEND", kKeyEnd},   {"kPRV", kKeyPgUp},
+        {"kNXT", kKeyPgDn},      {"kIC", kKeyInsert}, {"kDC", kKeyDelete},
+    };
+    if (name == nullptr) return 0;
+    for (const NamedKey& named : kNamedKeys)
+        if (named.name == name) return named.key;
+    return 0;
+}
+
 int key_from_curses(int code) {
     switch (code) {
         case KEY_UP:
@@ -270,8 +292,10 @@ int key_from_curses(int code) {
         case KEY_RIGHT:
             return kKeyRight;
         case KEY_HOME:
+        case KEY_FIND:  // VT220's names for ESC [ 1 ~ and ESC [ 4 ~
             return kKeyHome;
         case KEY_END:
+        case KEY_SELECT:
             return kKeyEnd;
         case KEY_PPAGE:
             return kKeyPgUp;
@@ -293,6 +317,7 @@ int key_from_curses(int code) {
             break;
     }
     if (code >= KEY_F(1) && code <= KEY_F(10)) return kKeyF1 + ((code - KEY_F(1)) << 8);
+    if (code > KEY_MAX && code < kCursesCtrlEnter) return key_from_extended_name(keyname(code));
     int keypad = code - kCursesKeypadBase;
     if (keypad >= 0 && keypad < static_cast<int>(kKeypadCharacters.size()))
         return key_for_char(static_cast<uint8_t>(kKeypadCharacters[static_cast<size_t>(keypad)]));
@@ -314,6 +339,33 @@ int key_from_character(wint_t character) {
     if (character < 0x80) return key_for_char(static_cast<uint8_t>(character));
     int byte = unicode_to_cp437(static_cast<char32_t>(character));
     return byte < 0 ? 0 : byte;  // characters of the PC set come without a scan code
+}
+
+// After an Escape that curses did not take as the start of a key it knows: the rest of a
+// sequence that its terminfo entry does not name. What comes after the delay is not part of it.
+int read_escape_sequence() {
+    std::string after_escape;
+    for (;;) {
+        wint_t input = 0;
+        timeout(kEscapeDelayMs);
+        int kind = get_wch(&input);
+        timeout(-1);
+        if (kind == ERR) return after_escape.empty() ? kKeyEscape : 0;  // a lone Escape
+        if (kind != OK || input >= 0x80) return 0;  // Alt with a key: no key of ours
+        after_escape.push_back(static_cast<char>(input));
+        EscapeDecoding decoded = decode_escape_sequence(after_escape);
+        switch (decoded.kind) {
+            case EscapeSequence::Partial:
+                continue;
+            case EscapeSequence::Key:
+                return decoded.key;
+            case EscapeSequence::Unknown:
+                return 0;
+            case EscapeSequence::NotSequence:
+                unget_wch(input);
+                return kKeyEscape;
+        }
+    }
 }
 
 void handle_resize() {
@@ -345,6 +397,8 @@ int terminal_read_key() {
                 continue;
             }
             key = key_from_curses(static_cast<int>(input));
+        } else if (input == 0x1B) {
+            key = read_escape_sequence();
         } else {
             key = key_from_character(input);
         }
