@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/journal_commands.h"
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
 #include "platform/process.h"
@@ -21,7 +22,20 @@
 namespace wf {
 namespace {
 
-enum OptionId { kDrive = 256, kMachine, kHelp, kVersion, kCheck, kLog, kFirstUnattendedOption };
+enum OptionId {
+    kDrive = 256,
+    kMachine,
+    kHelp,
+    kVersion,
+    kCheck,
+    kLog,
+    kNoJournal,
+    kInstalls,
+    kUndo,
+    kUninstall,
+    kForget,
+    kFirstUnattendedOption
+};
 
 // The platform's options, then the unattended mode's, numbered from kFirstUnattendedOption.
 const std::vector<option>& long_options() {
@@ -33,6 +47,11 @@ const std::vector<option>& long_options() {
             {"version", no_argument, nullptr, kVersion},
             {"check", no_argument, nullptr, kCheck},
             {"log", required_argument, nullptr, kLog},
+            {"no-journal", no_argument, nullptr, kNoJournal},
+            {"installs", no_argument, nullptr, kInstalls},
+            {"undo", no_argument, nullptr, kUndo},
+            {"uninstall", required_argument, nullptr, kUninstall},
+            {"forget", required_argument, nullptr, kForget},
         };
         int id = kFirstUnattendedOption;
         for (const UnattendedOption& unattended : unattended_options())
@@ -43,6 +62,29 @@ const std::vector<option>& long_options() {
         return list;
     }();
     return options;
+}
+
+int set_journal_command(JournalCommand command, const char* run, CommandLine& command_line,
+                        std::string& error) {
+    if (command_line.journal_command != JournalCommand::None) {
+        error = "wrenfold: only one of --installs, --undo, --uninstall and --forget";
+        return 1;
+    }
+    command_line.journal_command = command;
+    command_line.run = run != nullptr ? run : "";
+    return 0;
+}
+
+// --undo takes its RUN as an operand; the other journal commands take no operands.
+int take_journal_operands(CommandLine& command_line, std::string& error) {
+    std::vector<std::string>& operands = command_line.disk_directories;
+    if (command_line.journal_command == JournalCommand::Undo && operands.size() == 1) {
+        command_line.run = operands.front();
+        operands.clear();
+    }
+    if (operands.empty()) return 0;
+    error = "wrenfold: unexpected argument '" + operands.front() + "'";
+    return 1;
 }
 
 bool is_directory(const std::string& path) {
@@ -171,6 +213,20 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
             case kLog:
                 command_line.log_file = optarg;
                 break;
+            case kNoJournal:
+                command_line.no_journal = true;
+                break;
+            case kInstalls:
+            case kUndo:
+            case kUninstall:
+            case kForget: {
+                static constexpr JournalCommand kCommands[] = {
+                    JournalCommand::Installs, JournalCommand::Undo, JournalCommand::Uninstall,
+                    JournalCommand::Forget};
+                if (set_journal_command(kCommands[id - kInstalls], optarg, command_line, error))
+                    return 1;
+                break;
+            }
             default: {
                 const char* bad = options[optind - 1];
                 if (optopt != 0 && std::strncmp(bad, "--", 2) != 0) {
@@ -207,6 +263,8 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
     for (auto& [index, argument] : dos_arguments) {
         command_line.dos_arguments.push_back(std::move(argument));
     }
+    if (command_line.journal_command != JournalCommand::None)
+        return take_journal_operands(command_line, error);
     return 0;
 }
 
@@ -251,6 +309,13 @@ std::string help_text() {
            "                     when a drive has too little free space (default: abort,\n"
            "                     exit status 14)\n"
            "  --no-run           do not run the script's RUN and PRERUN programs\n"
+           "  --no-journal       keep no install journal: the run cannot be undone\n"
+           "  --installs         list the runs in the journal: name, state, date, product,\n"
+           "                     drive C: and the space their backups take\n"
+           "  --undo [RUN]       take back what a run changed (default: the latest run that\n"
+           "                     did not finish)\n"
+           "  --uninstall RUN    remove a finished installation, as --undo does\n"
+           "  --forget RUN       delete the journal and the backups of a run\n"
            "  --help             show this help and exit\n"
            "  --version          show the version and exit\n"
            "\n"
@@ -261,7 +326,11 @@ std::string help_text() {
            "Unattended, later disks are looked for in the DISK_DIRs, and a chained module\n"
            "is installed when a DISK_DIR listed after the disk in use holds it. Exit status\n"
            "40: a disk is in none of the DISK_DIRs; 41: an answer that the installer's\n"
-           "dialog refuses (nothing is installed then).\n";
+           "dialog refuses (nothing is installed then).\n"
+           "\n"
+           "Every run keeps a journal of what it changes, with backups of the files it\n"
+           "replaces, in $XDG_STATE_HOME/wrenfold (~/.local/state/wrenfold). Backups of\n"
+           "finished runs are removed after WRENFOLD_BACKUP_DAYS days (default 30).\n";
 }
 
 std::string version_text() {
@@ -333,6 +402,8 @@ std::optional<int> start_from_command_line(int argc, char* const* argv, CommandL
         std::printf("%s\n", version_text().c_str());
         return 0;
     }
+    if (command_line.journal_command != JournalCommand::None)
+        return run_journal_command(command_line);
     if (apply_command_line(command_line, error) != 0) {
         std::fprintf(stderr, "%s\n%s\n", error.c_str(), usage_line().c_str());
         return 1;
@@ -362,6 +433,7 @@ std::vector<std::string> chained_run_arguments(const CommandLine& command_line,
         words.push_back("--log");
         words.push_back(command_line.log_file);
     }
+    if (command_line.no_journal) words.push_back("--no-journal");
     words.push_back("--");
     words.push_back(disk_directory);
     for (const std::string& other : disk_directories()) {

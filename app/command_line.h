@@ -11,6 +11,9 @@
 
 namespace wf {
 
+// The journal's commands, each instead of an installation.
+enum class JournalCommand { None, Installs, Undo, Uninstall, Forget };
+
 struct CommandLine {
     std::vector<std::string> disk_directories;                // in order; default "."
     std::vector<std::pair<int, std::string>> drive_mappings;  // --drive X=DIR (index, dir)
@@ -20,8 +23,11 @@ struct CommandLine {
     UnattendedAnswers answers;               // the answer options of an unattended run
     bool show_help = false;
     bool show_version = false;
-    bool check = false;    // --check: check the script instead of installing
-    std::string log_file;  // --log FILE: the installation log, empty for none
+    bool check = false;       // --check: check the script instead of installing
+    std::string log_file;     // --log FILE: the installation log, empty for none
+    bool no_journal = false;  // --no-journal: keep no install journal (nothing to undo)
+    JournalCommand journal_command = JournalCommand::None;
+    std::string run;  // the RUN of --undo (empty: the latest unfinished), --uninstall, --forget
 };
 
 // Parses argv. Arguments in DOS form pass through untouched, in order, into dos_arguments:

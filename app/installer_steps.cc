@@ -11,6 +11,7 @@
 #include "machine/requirements.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/journal.h"
 #include "platform/programs.h"
 #include "script/fatal_error.h"
 #include "script/program_state.h"
@@ -91,6 +92,7 @@ ScriptSteps installer_steps(const CommandLine& command_line) {
         draw_installer_screen(program_arguments, colors_given);
     };
     steps.show_welcome = [](const std::string& banner, EntryList<TextLine>& hello) {
+        journal_note_banner(banner);
         show_welcome(banner, hello);
     };
     steps.select_options = [](EntryList<DestinationEntry>& d) { select_options(d); };

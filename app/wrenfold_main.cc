@@ -5,6 +5,7 @@
 #include "app/check.h"
 #include "app/command_line.h"
 #include "app/installer_steps.h"
+#include "app/journal_commands.h"
 #include "engine/install_log.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
         wf::choose_script_base_name(wf::program_arguments);
         return wf::run_script_check(wf::program_arguments.front());
     }
+    if (int status = wf::start_run_journal(command_line)) return status;
     if (!command_line.log_file.empty()) {
         if (int error = wf::open_install_log(command_line.log_file)) {
             std::fprintf(stderr, "wrenfold: %s: %s\n", command_line.log_file.c_str(),

@@ -18,6 +18,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/host_directory.h"
+#include "platform/journal.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -132,6 +133,9 @@ int File::open_flags(const std::string& dos_path, int flags, Translation transla
     close();
     std::string host;
     if (int error = resolve_dos_path(dos_path, host)) return error;
+    if ((flags & O_ACCMODE) != O_RDONLY)
+        if (int error = journal_before_change(PlannedChange::WriteFile, host))
+            return fail_with(error);
     PendingEntry pending = prepare_host_entry(host);
     int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return fail_with(errno);
@@ -168,6 +172,7 @@ int File::create_new(const ResolvedDirectory& directory, const std::string& name
     how.mode = 0666;
     how.resolve = RESOLVE_NO_SYMLINKS;
     std::string host = join_host_path(directory.host_path, name);
+    if (int error = journal_before_change(PlannedChange::WriteFile, host)) return fail_with(error);
     long fd = syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how);
     if (fd < 0) {
         if (errno == ENOSYS) have_openat2 = false;
@@ -402,6 +407,8 @@ int get_file_time(const std::string& dos_path, uint16_t& dos_date, uint16_t& dos
 int set_file_time(const std::string& dos_path, uint16_t dos_date, uint16_t dos_time) {
     std::string host;
     if (int error = resolve_dos_path(dos_path, host)) return error;
+    if (int error = journal_before_change(PlannedChange::ChangeStatus, host))
+        return fail_with(error);
     return set_host_time(host, -1, dos_time_to_unix(dos_date, dos_time));
 }
 
@@ -509,7 +516,10 @@ int set_file_attributes(const std::string& dos_path, unsigned attributes) {
     if (int error = stat_dos_path(dos_path, host, st)) return error;
     mode_t mode = st.st_mode & 07777;
     mode_t wanted = mode_with_attributes(mode, attributes);
-    if (wanted != mode && chmod(host.c_str(), wanted) != 0) return fail_with(errno);
+    if (wanted == mode) return 0;
+    if (int error = journal_before_change(PlannedChange::ChangeStatus, host))
+        return fail_with(error);
+    if (chmod(host.c_str(), wanted) != 0) return fail_with(errno);
     return 0;
 }
 
@@ -518,6 +528,8 @@ int copy_permission_bits(const std::string& from, const std::string& to) {
     struct stat st_from, st_to;
     if (int error = stat_dos_path(from, host_from, st_from)) return error;
     if (int error = stat_dos_path(to, host_to, st_to)) return error;
+    if (int error = journal_before_change(PlannedChange::ChangeStatus, host_to))
+        return fail_with(error);
     if (chmod(host_to.c_str(), st_from.st_mode & 07777) != 0) return fail_with(errno);
     return 0;
 }
@@ -530,6 +542,8 @@ int make_directory(const std::string& dos_path) {
 int make_directory(const std::string& dos_path, ResolvedDirectory& made) {
     std::string host;
     if (int error = resolve_dos_path(dos_path, host)) return error;
+    if (int error = journal_before_change(PlannedChange::MakeDirectory, host))
+        return fail_with(error);
     PendingEntry pending = prepare_host_entry(host);
     if (mkdir(host.c_str(), 0777) != 0) return fail_with(errno);
     note_host_entry_created(pending);
@@ -556,6 +570,7 @@ int delete_symbolic_link(const std::string& dos_path) {
 int delete_file(const std::string& dos_path) {
     std::string host;
     if (int error = resolve_dos_path(dos_path, host)) return error;
+    if (int error = journal_before_change(PlannedChange::RemoveFile, host)) return fail_with(error);
     return unlink(host.c_str()) == 0 ? 0 : fail_with(errno);
 }
 
@@ -563,6 +578,10 @@ int rename_file(const std::string& from, const std::string& to) {
     std::string host_from, host_to;
     if (int error = resolve_dos_path(from, host_from)) return error;
     if (int error = resolve_dos_path(to, host_to)) return error;
+    if (int error = journal_before_change(PlannedChange::WriteFile, host_to))
+        return fail_with(error);
+    if (int error = journal_before_change(PlannedChange::RemoveFile, host_from))
+        return fail_with(error);
     struct stat st;
     if (stat(host_to.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         chmod(host_from.c_str(), st.st_mode & 07777) != 0)

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/journal.h"
 #include "platform/log_file.h"
 
 namespace wf {
@@ -19,7 +20,9 @@ volatile sig_atomic_t cleanup_count = 0;
 TerminationHandler termination_handler = nullptr;
 
 void on_signal(int signal_number) {
+    journal_note_signal(signal_number);
     run_cleanups();
+    print_undo_hint();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -46,7 +49,9 @@ void run_cleanups() {
 
 [[noreturn]] void terminate_program(int status) {
     write_log_line("Installation ended, exit status " + std::to_string(status));
+    finish_journal(status);
     run_cleanups();
+    if (status != 0) print_undo_hint();
     if (termination_handler != nullptr) termination_handler(status);
     std::exit(status);
 }

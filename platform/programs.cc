@@ -11,6 +11,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/host_directory.h"
+#include "platform/journal.h"
 #include "platform/log_file.h"
 #include "platform/system.h"
 
@@ -162,6 +163,9 @@ int run_program(const std::string& dos_program, const std::vector<std::string>& 
     std::vector<std::string> words{found ? host : dos_program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::string directory = current_host_directory();
+    std::string described = dos_program;
+    for (const std::string& argument : arguments) described += " " + argument;
+    journal_note_program(described);
     TerminalHandedOver terminal;
     return start_and_wait(words.front(), words, directory, !found);
 }
@@ -180,6 +184,7 @@ int run_command(const std::string& command) {
                    (end == std::string::npos ? "" : command.substr(end));
     }
     std::string directory = current_host_directory();
+    journal_note_program(command);
     TerminalHandedOver terminal;
     int result = start_and_wait(interpreter, {interpreter, "-c", text}, directory,
                                 interpreter.find('/') == std::string::npos);
@@ -208,6 +213,7 @@ int replace_program(const std::string& disk_directory, const std::vector<std::st
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argument_vector(words);
     write_log_line("Chaining to the installer of " + disk_directory);
+    prepare_journal_for_chain();
     TerminalHandedOver terminal;
     execv(self, argv.data());
     set_last_error(errno);

@@ -6,4 +6,5 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh build-test -DWRENFOLD_SANITIZE=ON -DWRENFOLD_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+rm -rf build-test/test-state  # the journals of the last run's installations
 ctest --test-dir build-test --output-on-failure -j"$(nproc)" </dev/null

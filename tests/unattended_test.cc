@@ -358,7 +358,12 @@ TEST_F(Unattended, DiskMissingFromTheDiskDirectoriesEndsWithStatus40) {
     fs::remove_all(disk(2));
     const RunResult run = this->run({});
     EXPECT_EQ(run.status, 40);
-    EXPECT_EQ(run.err, "wrenfold: Disk 2 is in none of the disk directories given\n");
+    // The last line tells how to take back what disk 1 installed.
+    EXPECT_TRUE(
+        run.err.starts_with("wrenfold: Disk 2 is in none of the disk directories given\n"
+                            "To undo the changes of this installation, run: "
+                            "wrenfold --undo "))
+        << run.err;
     EXPECT_TRUE(fs::exists(stars() / "STARS.EXE"));  // disk 1 was installed
 }
 

@@ -7,6 +7,7 @@
 #include "engine/directories.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/journal.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/catalogue.h"
@@ -116,6 +117,7 @@ void show_notice(int rows, int columns, uint8_t attribute, int message, int key_
 }  // namespace
 
 [[noreturn]] void abort_installation() {
+    journal_note_cancelled();
     clear_screen(kClearedScreen);
     terminate_program(6);
 }

@@ -1,0 +1,79 @@
+#include "app/journal_commands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "engine/undo.h"
+#include "platform/journal.h"
+#include "platform/system.h"
+
+namespace wf {
+namespace {
+
+// The undo's one question, on the terminal: whether to take back a file the user changed.
+// Unattended, such files are kept (and the undo says so).
+ChangedFileQuestion changed_file_question(bool unattended) {
+    if (unattended) return [](const std::string&, bool) { return false; };
+    return [](const std::string& host_path, bool created) {
+        std::printf("%s changed since the installation. %s? [y/N] ", host_path.c_str(),
+                    created ? "Remove it anyway" : "Put the old file back anyway");
+        std::fflush(stdout);
+        std::string answer;
+        if (!read_standard_input_line(answer, 256)) {
+            std::printf("\n");
+            return false;
+        }
+        while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
+            answer.pop_back();
+        return answer == "y" || answer == "Y" || answer == "yes";
+    };
+}
+
+}  // namespace
+
+int run_journal_command(const CommandLine& command_line) {
+    const ChangedFileQuestion ask = changed_file_question(command_line.unattended);
+    switch (command_line.journal_command) {
+        case JournalCommand::Installs:
+            expire_backups(std::time(nullptr), backup_keep_days());
+            return list_installs(stdout);
+        case JournalCommand::Undo: {
+            const std::string run =
+                command_line.run.empty() ? default_undo_run() : command_line.run;
+            if (run.empty()) {
+                std::printf(
+                    "No run to take back: every run in the journal finished or was "
+                    "undone.\n");
+                return 0;
+            }
+            return undo_run(run, UndoKind::Undo, ask, stdout, stderr);
+        }
+        case JournalCommand::Uninstall:
+            return undo_run(command_line.run, UndoKind::Uninstall, ask, stdout, stderr);
+        case JournalCommand::Forget:
+            return forget_run(command_line.run, stdout, stderr);
+        case JournalCommand::None:
+            break;
+    }
+    return 0;
+}
+
+int start_run_journal(const CommandLine& command_line) {
+    if (command_line.no_journal) return 0;
+    std::string error;
+    if (start_journal(error) != 0) {
+        std::fprintf(stderr,
+                     "wrenfold: cannot keep the install journal: %s\n"
+                     "(--no-journal installs without one, and without undo)\n",
+                     error.c_str());
+        return 1;
+    }
+    set_undo_hint_descriptor(command_line.unattended ? STDERR_FILENO : STDOUT_FILENO);
+    expire_backups(std::time(nullptr), backup_keep_days());
+    return 0;
+}
+
+}  // namespace wf

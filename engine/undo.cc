@@ -1,0 +1,258 @@
+#include "engine/undo.h"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/journal_store.h"
+#include "platform/system.h"
+
+namespace wf {
+namespace {
+
+constexpr long kDefaultKeepDays = 30;
+
+enum class Outcome { TakenBack, Kept };
+
+struct UndoContext {
+    const RunJournal& journal;
+    const ChangedFileQuestion& ask;
+    std::FILE* out;
+    int kept_files = 0;
+};
+
+void say(UndoContext& context, const std::string& line) {
+    std::fprintf(context.out, "%s\n", line.c_str());
+}
+
+Outcome keep(UndoContext& context, const std::string& path, const std::string& why) {
+    say(context, "Kept " + path + ": " + why);
+    ++context.kept_files;
+    return Outcome::Kept;
+}
+
+// Whether the file still holds what the run left in it. A run that was killed wrote no
+// fingerprints: what is there is the run's.
+bool holds_what_run_wrote(const RunJournal& journal, const std::string& path,
+                          const FileFingerprint& now) {
+    auto written = journal.written.find(path);
+    return written == journal.written.end() || written->second == now;
+}
+
+bool below_a_drive(const RunJournal& journal, const std::string& path) {
+    for (const auto& [letter, root] : journal.drives)
+        if (letter != 'A' && host_path_is_within(path, root)) return true;
+    return false;
+}
+
+Outcome take_back_created_file(UndoContext& context, const JournalChange& change) {
+    FileFingerprint now;
+    const EntryType type = entry_type(change.path, &now);
+    if (type == EntryType::Missing) return Outcome::TakenBack;
+    if (type != EntryType::File) return keep(context, change.path, "it is no longer a file");
+    if (!holds_what_run_wrote(context.journal, change.path, now) && !context.ask(change.path, true))
+        return keep(context, change.path, "it changed since the installation");
+    if (int error = remove_host_file(change.path))
+        return keep(context, change.path, error_text(error));
+    say(context, "Removed " + change.path);
+    return Outcome::TakenBack;
+}
+
+Outcome take_back_replaced_file(UndoContext& context, const JournalChange& change) {
+    FileFingerprint now;
+    const EntryType type = entry_type(change.path, &now);
+    const FileFingerprint old{change.size, change.mtime_ns};
+    if (type == EntryType::File && now == old) return Outcome::TakenBack;  // restored already
+    const std::string backup = run_backup_path(context.journal.id, change.sequence);
+    if (entry_type(backup) != EntryType::File)
+        return keep(context, change.path, "its backup was removed");
+    if (type != EntryType::File && type != EntryType::Missing)
+        return keep(context, change.path, "it is no longer a file");
+    if (type == EntryType::File && !holds_what_run_wrote(context.journal, change.path, now) &&
+        !context.ask(change.path, false))
+        return keep(context, change.path, "it changed since the installation");
+    if (int error = restore_backup(backup, change.path, change.mode, change.mtime_ns))
+        return keep(context, change.path, error_text(error));
+    say(context, "Restored " + change.path);
+    return Outcome::TakenBack;
+}
+
+Outcome take_back_directory(UndoContext& context, const JournalChange& change) {
+    if (entry_type(change.path) != EntryType::Directory) return Outcome::TakenBack;
+    if (int error = remove_empty_host_directory(change.path)) {
+        say(context, "Kept directory " + change.path + ": " +
+                         (error == ENOTEMPTY ? std::string("it is not empty") : error_text(error)));
+        return Outcome::Kept;
+    }
+    say(context, "Removed directory " + change.path);
+    return Outcome::TakenBack;
+}
+
+Outcome take_back(UndoContext& context, const JournalChange& change) {
+    if (change.kind == ChangeKind::RanProgram) {
+        say(context, "Cannot take back what the program did: " + change.path);
+        return Outcome::TakenBack;
+    }
+    if (!below_a_drive(context.journal, change.path))
+        return keep(context, change.path, "it is not below a drive of the run");
+    switch (change.kind) {
+        case ChangeKind::DirectoryTime:
+            if (entry_type(change.path) == EntryType::Directory)
+                set_host_directory_time(change.path, change.mtime_ns);
+            return Outcome::TakenBack;
+        case ChangeKind::MadeDirectory:
+            return take_back_directory(context, change);
+        case ChangeKind::CreatedFile:
+            return take_back_created_file(context, change);
+        case ChangeKind::ReplacedFile:
+            return take_back_replaced_file(context, change);
+        case ChangeKind::RanProgram:
+            break;
+    }
+    return Outcome::TakenBack;
+}
+
+const char* kind_word(UndoKind kind) { return kind == UndoKind::Uninstall ? "uninstall" : "undo"; }
+
+int refuse(std::FILE* err, const std::string& message) {
+    std::fprintf(err, "wrenfold: %s\n", message.c_str());
+    return 1;
+}
+
+int read_named_run(const std::string& run_id, RunJournal& journal, std::FILE* err) {
+    const int error = read_run(run_id, journal);
+    if (error == 0) return 0;
+    if (error == ENOENT || error == EINVAL)
+        return refuse(err, "no installation run " + run_id + " in " + journal_state_directory() +
+                               " (see wrenfold --installs)");
+    return refuse(err, run_journal_path(run_id) + ": " + error_text(error));
+}
+
+std::string date_text(int64_t unix_time) {
+    const std::time_t t = static_cast<std::time_t>(unix_time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+std::string size_text(uint64_t bytes) {
+    if (bytes < 1024 * 1024) return std::to_string((bytes + 1023) / 1024) + " KB";
+    return std::to_string((bytes + 512 * 1024) / (1024 * 1024)) + " MB";
+}
+
+bool is_settled(const RunJournal& journal) {
+    return journal.undo_finished || journal.ending == RunEnding::Finished;
+}
+
+}  // namespace
+
+int undo_run(const std::string& run_id, UndoKind kind, const ChangedFileQuestion& ask,
+             std::FILE* out, std::FILE* err) {
+    RunJournal journal;
+    if (int status = read_named_run(run_id, journal, err)) return status;
+    if (journal.undo_finished) {
+        std::fprintf(out, "Run %s was taken back already: nothing to do.\n", run_id.c_str());
+        return 0;
+    }
+    if (kind == UndoKind::Uninstall && journal.ending != RunEnding::Finished)
+        return refuse(
+            err, "run " + run_id + " did not finish; take it back with wrenfold --undo " + run_id);
+    JournalAppender appender;
+    if (int error = appender.open(run_id))
+        return refuse(err, run_journal_path(run_id) + ": " + error_text(error));
+    const std::string now = std::to_string(std::time(nullptr));
+    if (int error = appender.append(journal_line("undo", {kind_word(kind), now})))
+        return refuse(err, run_journal_path(run_id) + ": " + error_text(error));
+    UndoContext context{journal, ask, out};
+    for (auto change = journal.changes.rbegin(); change != journal.changes.rend(); ++change) {
+        if (journal.settled.count(change->sequence) != 0) continue;
+        const Outcome outcome = take_back(context, *change);
+        const char* record = outcome == Outcome::Kept ? "kept" : "undone";
+        if (int error = appender.append(journal_line(record, {std::to_string(change->sequence)})))
+            return refuse(err, run_journal_path(run_id) + ": " + error_text(error));
+    }
+    appender.append(
+        journal_line("undo-end", {kind_word(kind), std::to_string(std::time(nullptr))}));
+    std::fprintf(out, "%s %s.\n", kind == UndoKind::Uninstall ? "Uninstalled" : "Took back run",
+                 run_id.c_str());
+    if (context.kept_files > 0)
+        std::fprintf(out, "%d file%s kept as %s.\n", context.kept_files,
+                     context.kept_files == 1 ? "" : "s",
+                     context.kept_files == 1 ? "it is" : "they are");
+    return 0;
+}
+
+std::string default_undo_run() {
+    const std::vector<std::string> runs = list_runs();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        RunJournal journal;
+        if (read_run(*run, journal) == 0 && !is_settled(journal)) return *run;
+    }
+    return {};
+}
+
+std::string run_state_text(const RunJournal& journal) {
+    if (journal.undo_finished)
+        return journal.undo_kind == UndoKind::Uninstall ? "uninstalled" : "undone";
+    if (journal.undo_started) return "undo interrupted";
+    switch (journal.ending) {
+        case RunEnding::Finished:
+            return "finished";
+        case RunEnding::Failed:
+            return "failed (code " + std::to_string(journal.code) + ")";
+        case RunEnding::Cancelled:
+            return "cancelled";
+        case RunEnding::Interrupted:
+            return "interrupted (signal " + std::to_string(journal.code) + ")";
+        case RunEnding::None:
+            break;
+    }
+    return "interrupted";
+}
+
+int list_installs(std::FILE* out) {
+    for (const std::string& run : list_runs()) {
+        RunJournal journal;
+        if (read_run(run, journal) != 0) continue;
+        auto drive_c = journal.drives.find('C');
+        std::fprintf(out, "%-17s %-22s %s  %s  C: %s  backups %s\n", run.c_str(),
+                     run_state_text(journal).c_str(), date_text(journal.start_time).c_str(),
+                     journal.banner.empty() ? "(no banner)" : journal.banner.c_str(),
+                     drive_c == journal.drives.end() ? "-" : drive_c->second.c_str(),
+                     size_text(run_backup_bytes(run)).c_str());
+    }
+    return 0;
+}
+
+int forget_run(const std::string& run_id, std::FILE* out, std::FILE* err) {
+    RunJournal journal;
+    if (int status = read_named_run(run_id, journal, err)) return status;
+    if (int error = remove_run(run_id))
+        return refuse(err, run_directory(run_id) + ": " + error_text(error));
+    std::fprintf(out, "Forgot run %s: its journal and backups are removed.\n", run_id.c_str());
+    return 0;
+}
+
+void expire_backups(int64_t now, long keep_days) {
+    for (const std::string& run : list_runs()) {
+        RunJournal journal;
+        if (read_run(run, journal) != 0 || journal.backups_removed || !is_settled(journal))
+            continue;
+        if (now - journal.start_time < static_cast<int64_t>(keep_days) * 86400) continue;
+        JournalAppender appender;
+        if (appender.open(run) != 0 || remove_run_backups(run) != 0) continue;
+        appender.append(journal_line("backups-removed", {std::to_string(now)}));
+    }
+}
+
+long backup_keep_days() {
+    const auto text = environment_variable("WRENFOLD_BACKUP_DAYS");
+    if (!text || text->empty() || text->size() > 6 ||
+        text->find_first_not_of("0123456789") != std::string::npos)
+        return kDefaultKeepDays;
+    return std::stol(*text);
+}
+
+}  // namespace wf

@@ -1,0 +1,362 @@
+#include "platform/journal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "platform/journal_format.h"
+#include "platform/journal_store.h"
+
+namespace wf {
+namespace {
+
+// The chained run finds the journal to continue under this name in its environment.
+constexpr const char* kChainedRunVariable = "WRENFOLD_JOURNAL_RUN";
+// Records of new entries reach the disk at least this often (a replacement's at once).
+constexpr int64_t kSyncIntervalNs = 1'000'000'000;
+constexpr std::size_t kFingerprintChunk = 65536;
+
+// Read by the signal handler: plain values in fixed storage.
+int journal_fd = -1;
+volatile sig_atomic_t run_changed = 0;
+int hint_fd = STDOUT_FILENO;
+char undo_hint[256];
+std::size_t undo_hint_length = 0;
+
+struct Recorder {
+    std::string id;
+    long next_sequence = 1;
+    std::unordered_set<std::string> recorded;           // entries created or backed up
+    std::unordered_set<std::string> made_directories;   // by this run
+    std::unordered_set<std::string> timed_directories;  // time stamp noted, or made by the run
+    std::vector<std::string> files;                     // created or replaced, in order
+    bool cancelled = false;
+    bool unsynced = false;
+    int64_t last_sync_ns = 0;
+};
+
+Recorder& recorder() {
+    static Recorder r;
+    return r;
+}
+
+int64_t monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+int sync_journal() {
+    Recorder& r = recorder();
+    if (fdatasync(journal_fd) != 0) return errno;
+    r.unsynced = false;
+    r.last_sync_ns = monotonic_ns();
+    return 0;
+}
+
+// Appends one record; `durable` forces it to the disk before returning.
+int append(const std::string& line, bool durable) {
+    Recorder& r = recorder();
+    if (int error = write_all_bytes(journal_fd, line)) return error;
+    r.unsynced = true;
+    if (durable || monotonic_ns() - r.last_sync_ns >= kSyncIntervalNs) return sync_journal();
+    return 0;
+}
+
+int append_change(const char* keyword, std::vector<std::string> fields, bool durable) {
+    Recorder& r = recorder();
+    fields.insert(fields.begin(), std::to_string(r.next_sequence++));
+    run_changed = 1;
+    return append(journal_line(keyword, fields), durable);
+}
+
+std::string parent_of(const std::string& host_path) {
+    const std::size_t slash = host_path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+// An existing directory's time stamp, noted once before the run first changes an entry in it.
+int note_directory_time(const std::string& directory) {
+    Recorder& r = recorder();
+    if (!r.timed_directories.insert(directory).second) return 0;
+    struct stat st;
+    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    return append_change("dir-time", {directory, std::to_string(modification_time_ns(st))}, false);
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+  private:
+    int fd_;
+};
+
+// The old file's bytes, on the disk before the record that names them.
+int back_up(const std::string& host_path, const std::string& backup) {
+    Descriptor in(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (in.get() < 0) return errno;
+    Descriptor out(::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.get() < 0) return errno;
+    if (int error = copy_descriptor(in.get(), out.get())) {
+        unlink(backup.c_str());
+        return error;
+    }
+    if (fdatasync(out.get()) != 0 || out.close() != 0) {
+        const int error = errno;
+        unlink(backup.c_str());
+        return error;
+    }
+    return 0;
+}
+
+int record_replacement(const std::string& host_path, const struct stat& st) {
+    Recorder& r = recorder();
+    const long sequence = r.next_sequence;
+    if (int error = back_up(host_path, run_backup_path(r.id, sequence))) return error;
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(st.st_mode & 07777));
+    return append_change(
+        "replace",
+        {host_path, std::to_string(st.st_size), std::to_string(modification_time_ns(st)), mode},
+        true);
+}
+
+void prepare_undo_hint(const std::string& id) {
+    const std::string line =
+        "To undo the changes of this installation, run: wrenfold --undo " + id + "\n";
+    undo_hint_length = std::min(line.size(), sizeof undo_hint);
+    std::memcpy(undo_hint, line.data(), undo_hint_length);
+}
+
+std::vector<std::string> drive_map_lines() {
+    std::vector<std::string> lines;
+    for (const std::string& disk : disk_directories())
+        lines.push_back(journal_line("disk", {disk}));
+    for (int index = 0; index < kDriveCount; ++index) {
+        if (!drive_exists(index)) continue;
+        lines.push_back(journal_line("drive", {std::string(1, static_cast<char>('A' + index)),
+                                               drive_host_directory(index)}));
+    }
+    return lines;
+}
+
+int make_private_directory(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return 0;
+    return errno;
+}
+
+int make_state_directory(const std::string& state) {
+    for (std::size_t slash = state.find('/', 1); slash != std::string::npos;
+         slash = state.find('/', slash + 1))
+        if (int error = make_private_directory(state.substr(0, slash))) return error;
+    return make_private_directory(state);
+}
+
+// A fresh run directory named by the local start time ("20261218-214005", "-2" when taken).
+int make_run_directory(std::string& id) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        id = attempt == 1 ? stamp : std::string(stamp) + "-" + std::to_string(attempt);
+        if (mkdir(run_directory(id).c_str(), 0700) == 0)
+            return mkdir((run_directory(id) + "/backup").c_str(), 0700) == 0 ? 0 : errno;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+int open_new_journal(std::string& error) {
+    const std::string state = journal_state_directory();
+    if (state.empty()) {
+        error = "no state directory (neither XDG_STATE_HOME nor HOME is set)";
+        return ENOENT;
+    }
+    Recorder& r = recorder();
+    int result = make_state_directory(state);
+    if (result == 0) result = make_run_directory(r.id);
+    if (result != 0) {
+        error = state + ": " + std::strerror(result);
+        return result;
+    }
+    const std::string path = run_journal_path(r.id);
+    journal_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    if (journal_fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return errno;
+    }
+    std::string header =
+        std::string(kJournalMagic) + "\n" +
+        journal_line("run", {r.id, std::to_string(std::time(nullptr)), std::to_string(getpid())});
+    return append(header, false);
+}
+
+// The chained module's journal: its changes so far are known again, so that none is recorded
+// twice and the files the first module wrote get their fingerprints at the end.
+int continue_journal(const std::string& id, std::string& error) {
+    Recorder& r = recorder();
+    RunJournal journal;
+    const std::string path = run_journal_path(id);
+    int result = is_run_id(id) ? read_run(id, journal) : EINVAL;
+    if (result == 0) {
+        journal_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (journal_fd < 0) result = errno;
+    }
+    if (result != 0) {
+        error = path + ": " + std::strerror(result);
+        return result;
+    }
+    r.id = id;
+    r.next_sequence = journal.last_sequence + 1;
+    for (const JournalChange& change : journal.changes) {
+        if (change.kind == ChangeKind::DirectoryTime) r.timed_directories.insert(change.path);
+        if (change.kind == ChangeKind::MadeDirectory) {
+            r.made_directories.insert(change.path);
+            r.timed_directories.insert(change.path);
+        }
+        if (change.kind == ChangeKind::RanProgram) continue;
+        if (r.recorded.insert(change.path).second && change.kind != ChangeKind::MadeDirectory &&
+            change.kind != ChangeKind::DirectoryTime)
+            r.files.push_back(change.path);
+    }
+    if (!journal.changes.empty()) run_changed = 1;
+    return append(journal_line("module", {std::to_string(std::time(nullptr))}), false);
+}
+
+void write_fingerprints() {
+    std::string chunk;
+    for (const std::string& file : recorder().files) {
+        struct stat st;
+        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        chunk += journal_line("written", {file, std::to_string(st.st_size),
+                                          std::to_string(modification_time_ns(st))});
+        if (chunk.size() >= kFingerprintChunk) {
+            write_all_bytes(journal_fd, chunk);
+            chunk.clear();
+        }
+    }
+    write_all_bytes(journal_fd, chunk);
+}
+
+}  // namespace
+
+int start_journal(std::string& error) {
+    const char* chained = std::getenv(kChainedRunVariable);
+    const std::string chained_id = chained != nullptr ? chained : "";
+    unsetenv(kChainedRunVariable);
+    int result = chained_id.empty() ? open_new_journal(error) : continue_journal(chained_id, error);
+    if (result == 0) {
+        std::string map;
+        for (const std::string& line : drive_map_lines()) map += line;
+        result = append(map, true);
+        if (result != 0) error = run_journal_path(recorder().id) + ": " + std::strerror(result);
+    }
+    if (result != 0) {
+        if (journal_fd >= 0) ::close(journal_fd);
+        journal_fd = -1;
+        return result;
+    }
+    prepare_undo_hint(recorder().id);
+    return 0;
+}
+
+bool journal_is_open() { return journal_fd >= 0; }
+
+const std::string& journal_run_id() { return recorder().id; }
+
+int journal_before_change(PlannedChange change, const std::string& host_path) {
+    Recorder& r = recorder();
+    if (journal_fd < 0 || r.recorded.count(host_path) != 0) return 0;
+    // Even a change of status needs it: taking a replacement back renames into the directory.
+    const std::string parent = parent_of(host_path);
+    if (int error = note_directory_time(parent)) return error;
+    // Nothing is in a directory this run made that the run did not record.
+    struct stat st;
+    const bool exists = r.made_directories.count(parent) == 0 && lstat(host_path.c_str(), &st) == 0;
+    if (change == PlannedChange::MakeDirectory) {
+        if (exists) return 0;
+        if (int error = append_change("mkdir", {host_path}, false)) return error;
+        r.made_directories.insert(host_path);
+        r.timed_directories.insert(host_path);
+    } else if (!exists) {
+        if (change != PlannedChange::WriteFile) return 0;
+        if (int error = append_change("create", {host_path}, false)) return error;
+        r.files.push_back(host_path);
+    } else {
+        if (!S_ISREG(st.st_mode)) return 0;
+        if (int error = record_replacement(host_path, st)) return error;
+        r.files.push_back(host_path);
+    }
+    r.recorded.insert(host_path);
+    return 0;
+}
+
+void journal_note_banner(const std::string& banner) {
+    if (journal_fd >= 0) append(journal_line("banner", {banner}), false);
+}
+
+void journal_note_program(const std::string& command) {
+    if (journal_fd >= 0) append_change("program", {command}, true);
+}
+
+void journal_note_cancelled() { recorder().cancelled = true; }
+
+void prepare_journal_for_chain() {
+    if (journal_fd < 0) return;
+    write_fingerprints();
+    sync_journal();
+    setenv(kChainedRunVariable, recorder().id.c_str(), 1);
+}
+
+void finish_journal(int status) {
+    if (journal_fd < 0) return;
+    write_fingerprints();
+    const char* ending = status == 0 ? "finished" : recorder().cancelled ? "cancelled" : "failed";
+    append(journal_line("end", {ending, std::to_string(status)}), true);
+    ::close(journal_fd);
+    journal_fd = -1;
+    recorder() = Recorder{};
+}
+
+void journal_note_signal(int signal_number) {
+    if (journal_fd < 0) return;
+    char line[] = "end interrupted 00\n";
+    line[16] = static_cast<char>('0' + signal_number / 10 % 10);
+    line[17] = static_cast<char>('0' + signal_number % 10);
+    [[maybe_unused]] ssize_t written = ::write(journal_fd, line, sizeof line - 1);
+}
+
+void set_undo_hint_descriptor(int fd) { hint_fd = fd; }
+
+void print_undo_hint() {
+    if (run_changed == 0 || undo_hint_length == 0) return;
+    [[maybe_unused]] ssize_t written = ::write(hint_fd, undo_hint, undo_hint_length);
+}
+
+}  // namespace wf

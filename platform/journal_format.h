@@ -1,0 +1,93 @@
+// The install journal's file format: one record per line, a keyword and its fields separated by
+// single spaces, each field with its spaces, control bytes and '%' written as %XX. A file ends
+// after its last line end; a line cut short by a kill (no line end) or bytes that no record
+// starts with are ignored, so that what was written before stays readable.
+//
+//   wrenfold-journal 1                      format version
+//   run ID START PID                        START in seconds since 1970 UTC
+//   disk DIR / drive LETTER DIR             the disk directories and the drive map
+//   module START                            a chained module continues the run
+//   banner TEXT                             the product's banner
+//   dir-time SEQ PATH MTIME                 an existing directory's time before the first change
+//   mkdir SEQ PATH                          a directory the run creates
+//   create SEQ PATH                         a file the run creates
+//   replace SEQ PATH SIZE MTIME MODE        a file the run replaces, changes or removes; the old
+//                                           one is the backup file SEQ beside the journal
+//   program SEQ COMMAND                     a program the run ran
+//   written PATH SIZE MTIME                 what the run left in a file (the last one holds)
+//   end STATE CODE                          finished, failed, cancelled or interrupted
+//   undo KIND TIME / undo-end KIND TIME     an undo (or uninstall) began / finished
+//   undone SEQ / kept SEQ                   one change taken back / left as it is by the undo
+//   backups-removed TIME                    the backups were deleted (expired or forgotten)
+//
+// MTIME is nanoseconds since 1970 UTC; MODE is the permission bits in octal.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wf {
+
+inline constexpr const char* kJournalMagic = "wrenfold-journal 1";
+
+// A field with its special bytes escaped, and back.
+std::string encode_journal_field(std::string_view text);
+std::string decode_journal_field(std::string_view field);
+// The line of a record (ends in '\n'), its fields encoded.
+std::string journal_line(std::string_view keyword, const std::vector<std::string>& fields);
+
+enum class ChangeKind {
+    DirectoryTime,  // an existing directory's time stamp, restored last
+    MadeDirectory,
+    CreatedFile,
+    ReplacedFile,
+    RanProgram,
+};
+
+struct JournalChange {
+    ChangeKind kind = ChangeKind::CreatedFile;
+    long sequence = 0;
+    std::string path;  // host path (the command of a program)
+    uint64_t size = 0;
+    int64_t mtime_ns = 0;
+    unsigned mode = 0;
+};
+
+struct FileFingerprint {
+    uint64_t size = 0;
+    int64_t mtime_ns = 0;
+    bool operator==(const FileFingerprint&) const = default;
+};
+
+enum class RunEnding { None, Finished, Failed, Cancelled, Interrupted };
+enum class UndoKind { Undo, Uninstall };
+
+// Everything one journal says about its run.
+struct RunJournal {
+    std::string id;
+    int64_t start_time = 0;
+    long pid = 0;
+    std::string banner;
+    std::vector<std::string> disks;
+    std::map<char, std::string> drives;  // 'C' -> host directory
+    std::vector<JournalChange> changes;  // in the order they were made
+    std::map<std::string, FileFingerprint> written;
+    RunEnding ending = RunEnding::None;
+    int code = 0;  // the exit status (failed) or the signal (interrupted)
+    bool chained = false;
+    bool undo_started = false;
+    bool undo_finished = false;
+    UndoKind undo_kind = UndoKind::Undo;
+    std::set<long> settled;  // changes the undo took back or kept
+    bool backups_removed = false;
+    long last_sequence = 0;
+};
+
+// Reads the text of a journal. Returns false when it is not one (no format line).
+bool parse_run_journal(std::string_view text, RunJournal& journal);
+
+}  // namespace wf
