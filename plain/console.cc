@@ -155,11 +155,11 @@ PlainReply PlainConsole::ask(std::string_view prompt) {
         write_raw("\n");
         return reply;
     }
+    reply.text = locale_to_cp437(trimmed(line));
     // A terminal echoes the answer; from a pipe it is written out, so that the dialogue reads
     // the same.
-    if (!input_echoed_) write_raw(line + "\n");
+    if (!input_echoed_) write_raw(reply.text + "\n");
     line_open_ = false;
-    reply.text = locale_to_cp437(trimmed(line));
     reply.escape =
         reply.text == "q" || reply.text == "Q" || reply.text == std::string(1, kEscapeCharacter);
     return reply;

@@ -320,6 +320,19 @@ TEST(PlainSelections, RefusedDestinationsAreExplainedAndAskedAgain) {
     EXPECT_TRUE(has(said, "Star Chart               D:\\GAMES\\STAR\n")) << said;
 }
 
+TEST(PlainSelections, FieldsLeftAsTheyWereAreValidatedToo) {
+    DestinationFixture f;
+    f.add("No path", " :\\", true);
+    f.add("Bad path", "C:\\MY_APP", true);
+    Dialogue d("\nc\n\n\n\nOK\n\n");
+    plain_edit_destinations(d.console(), f.fields, test_drives);
+    EXPECT_EQ(f.fields[0].drive, "C");
+    EXPECT_EQ(f.fields[1].directory, "OK");
+    const std::string said = d.said();
+    EXPECT_EQ(count_of(said, "does not exist on this computer"), 1u) << said;
+    EXPECT_EQ(count_of(said, "The destination path you have entered is invalid."), 1u) << said;
+}
+
 TEST(PlainSelections, DeclinedEscapeInTheFieldsBringsBackTheirValues) {
     DestinationFixture f;
     f.add("App", "C:\\APP", true);

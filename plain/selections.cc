@@ -110,8 +110,8 @@ bool read_drive(PlainConsole& console, PlainDestinationFields& field, DriveClass
         const PlainReply reply =
             console.ask(format_message(plain_text(PlainText::DrivePrompt), {field.drive}));
         if (reply.escape) return false;
-        if (reply.text.empty()) return true;
-        const std::string& text = reply.text;
+        // The screen validates a field it has shown even when it was left as it was.
+        const std::string& text = reply.text.empty() ? field.drive : reply.text;
         const bool one_letter = text.size() == 1 || (text.size() == 2 && text[1] == ':');
         const char letter = one_letter ? upper_case_char(text[0]) : ' ';
         if (drive_accepted(console, letter, classify)) {
@@ -129,9 +129,10 @@ bool read_directory(PlainConsole& console, PlainDestinationFields& field,
         const PlainReply reply =
             console.ask(format_message(plain_text(PlainText::DirectoryPrompt), {field.directory}));
         if (reply.escape) return false;
-        if (reply.text.empty()) return true;
-        std::string text = upper_cased(reply.text);
-        if (text.size() > kDirectoryFieldLength || check_destination_path(text) != 0) {
+        // Left as it was, a directory longer than the field stays whole, but is validated too.
+        const bool typed = !reply.text.empty();
+        std::string text = typed ? upper_cased(reply.text) : field.directory;
+        if ((typed && text.size() > kDirectoryFieldLength) || check_destination_path(text) != 0) {
             console.say(plain_line_of(message_text(kMsgInvalidPath)));
             console.say(plain_line_of(message_text(kMsgReenterPath)));
             continue;

@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,5 +61,11 @@ std::string installer_program_path() { return "A:\\WRENFOLD.EXE"; }
 bool standard_input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 
 bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+TextSize standard_output_size() {
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+    return {size.ws_row, size.ws_col};
+}
 
 }  // namespace wf

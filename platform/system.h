@@ -35,6 +35,14 @@ bool read_standard_input_line(std::string& line, std::size_t capacity);
 bool standard_input_is_terminal();
 bool standard_output_is_terminal();
 
+// The rows and columns of the terminal on standard output; 0 where it tells none (no terminal,
+// a serial line).
+struct TextSize {
+    int rows = 0;
+    int columns = 0;
+};
+TextSize standard_output_size();
+
 // The installer's own DOS path, on the distribution drive ("A:\WRENFOLD.EXE").
 std::string installer_program_path();
 

@@ -20,16 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file and directory below root, by relative path, with the files' bytes.
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        tree[name] = entry.is_directory() ? "<dir>" : read_host_file(entry.path());
-    }
-    return tree;
-}
-
 fs::path examples() { return fs::path(WF_TEST_DATA).parent_path().parent_path() / "examples"; }
 
 struct RunResult {

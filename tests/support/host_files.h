@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -44,6 +45,17 @@ inline std::string read_host_file(const std::filesystem::path& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// Every file and directory below root, by relative path, with the files' bytes ("<dir>" for a
+// directory): two installations compare equal when they made the same tree.
+inline std::map<std::string, std::string> tree_of(const std::filesystem::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = std::filesystem::relative(entry.path(), root).string();
+        tree[name] = entry.is_directory() ? "<dir>" : read_host_file(entry.path());
+    }
+    return tree;
 }
 
 // A fresh temporary directory, removed with everything in it at the end of the scope.
