@@ -136,7 +136,11 @@ class FormReading {
 
     void back_to_window() { activate_window(form_.window); }
     void draw(const Field& field, uint8_t attribute) {
-        print_at(field.row, field.col, attribute, field.text);
+        // The field being edited is the selection where the form gives it a highlight.
+        if (attribute == form_.edit_attribute && attribute != form_.field_attribute)
+            print_selection(field.row, field.col, attribute, field.text);
+        else
+            print_at(field.row, field.col, attribute, field.text);
     }
     void place_cursor() { move_cursor(current().row, current().col + form_.position); }
     void enter(int index);

@@ -44,16 +44,24 @@ void draw_item(const Menu& m, size_t index) {
     uint8_t attribute = on_bar             ? m.bar_attribute
                         : selectable(item) ? m.text_attribute
                                            : m.unselectable_attribute;
+    if (on_bar) {
+        print_selection(item.row, item.col, attribute, item.text);
+        return;
+    }
     print_at(item.row, item.col, attribute, item.text);
-    if (on_bar || !selectable(item) || item.quick == 0) return;
+    if (!selectable(item) || item.quick == 0) return;
     size_t quick = find_text_nocase(item.text, std::string(1, item.quick));
     if (quick != std::string::npos)
         print_at(item.row, item.col + static_cast<int>(quick), m.quick_attribute,
                  item.text.substr(quick, 1));
 }
 
+// The cursor goes to the selected item's first letter, where a screen reader reads it.
 void draw_menu(const Menu& m) {
     for (size_t i = 0; i < m.items.size(); ++i) draw_item(m, i);
+    const MenuItem& item = m.items[static_cast<size_t>(m.selected)];
+    size_t first = item.text.find_first_not_of(' ');
+    move_cursor(item.row, item.col + static_cast<int>(first == std::string::npos ? 0 : first));
 }
 
 // The next selectable item in the direction, wrapping around.

@@ -58,15 +58,17 @@ Terminal& terminal() {
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-attr_t curses_attributes(uint8_t attribute, short& pair) {
+attr_t curses_attributes(ScreenCell cell, short& pair) {
     Terminal& t = terminal();
+    const uint8_t attribute = cell.attribute;
     int foreground = attribute & 0x0F;
     int background = attribute >> 4;
     pair = 0;
     if (!t.colour) {
-        // Light backgrounds show reversed, bright foregrounds bold.
+        // Light backgrounds show reversed, bright foregrounds bold; the selection is always
+        // reversed, as a script's colours for it may differ from the window's only in hue.
         attr_t result = A_NORMAL;
-        if ((background & 7) == 7) result |= A_REVERSE;
+        if ((background & 7) == 7 || cell.selected) result |= A_REVERSE;
         if ((foreground & 8) != 0) result |= A_BOLD;
         return result;
     }
@@ -134,7 +136,7 @@ chtype ascii_glyph(uint8_t character) {
 void draw_cell(int row, int col, ScreenCell cell) {
     Terminal& t = terminal();
     short pair = 0;
-    attr_t attributes = curses_attributes(cell.attribute, pair);
+    attr_t attributes = curses_attributes(cell, pair);
     if (t.utf8) {
         wchar_t glyph[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.character)), 0};
         cchar_t wide;
@@ -143,6 +145,10 @@ void draw_cell(int row, int col, ScreenCell cell) {
     } else {
         mvaddch(row, col, ascii_glyph(cell.character) | attributes | COLOR_PAIR(pair));
     }
+}
+
+bool same_cell(const ScreenCell& a, const ScreenCell& b) {
+    return a.character == b.character && a.attribute == b.attribute && a.selected == b.selected;
 }
 
 void restore_terminal() {
@@ -242,9 +248,7 @@ void terminal_show(const CellGrid& screen, int cursor_row, int cursor_col, bool 
     for (int row = 0; row < screen.rows && row < LINES; ++row)
         for (int col = 0; col < screen.columns && col < COLS; ++col) {
             const ScreenCell& cell = screen.at(row, col);
-            if (full || cell.character != t.shown.at(row, col).character ||
-                cell.attribute != t.shown.at(row, col).attribute)
-                draw_cell(row, col, cell);
+            if (full || !same_cell(cell, t.shown.at(row, col))) draw_cell(row, col, cell);
         }
     t.shown = screen;
     curs_set(cursor_visible ? 1 : 0);

@@ -54,7 +54,9 @@ void draw_window(CellGrid& screen, const Window& window) {
                 screen.at(window.top + row, window.left + col) = window.frame.at(row, col);
     if (!window.shadow) return;
     auto shade = [&](int row, int col) {
-        if (screen.contains(row, col)) screen.at(row, col).attribute = window.shadow_attribute;
+        if (!screen.contains(row, col)) return;
+        screen.at(row, col).attribute = window.shadow_attribute;
+        screen.at(row, col).selected = false;
     };
     for (int row = window.top + 1; row <= window.bottom + 1; ++row)
         for (int col = window.right + 1; col <= window.right + 2; ++col) shade(row, col);
@@ -161,13 +163,14 @@ void fill_interior(Window& window) {
 }
 
 // Writes text into the active window's interior row from col on, cut at the edges.
-int write_interior(int row, int col, uint8_t attribute, const std::string& text) {
+int write_interior(int row, int col, uint8_t attribute, const std::string& text,
+                   bool selected = false) {
     Window* window = active_window();
     if (window == nullptr) return fail(kWindowErrorNoWindow);
     if (row < 0 || row >= window->interior_rows()) return fail(kWindowErrorBadArgument);
     for (size_t i = 0; i < text.size(); ++i)
         if (ScreenCell* cell = window->interior_cell(row, col + static_cast<int>(i)))
-            *cell = {static_cast<uint8_t>(text[i]), attribute};
+            *cell = {static_cast<uint8_t>(text[i]), attribute, selected};
     refresh_screen();
     return 0;
 }
@@ -358,6 +361,10 @@ WindowInfo active_window_info() {
 
 int print_at(int row, int col, uint8_t attribute, const std::string& text) {
     return write_interior(row, col, attribute, text);
+}
+
+int window_internal::print_selection(int row, int col, uint8_t attribute, const std::string& text) {
+    return write_interior(row, col, attribute, text, true);
 }
 
 int print_centered(int row, uint8_t attribute, const std::string& text) {

@@ -136,6 +136,9 @@ int restore_screen();
 struct ScreenCell {
     uint8_t character = ' ';
     uint8_t attribute = 0x07;
+    // Part of the menu bar or of the field being edited: a terminal without colours shows it
+    // reversed whatever its attribute, so that the selection never disappears there.
+    bool selected = false;
 };
 ScreenCell screen_cell(int row, int col);
 

@@ -95,6 +95,9 @@ Window* active_window();
 // nullptr off the screen.
 ScreenCell* visible_cell(int row, int col);
 
+// print_at for the menu bar and the field being edited: the cells are marked as selected.
+int print_selection(int row, int col, uint8_t attribute, const std::string& text);
+
 // The screen as shown: the base, each window in stacking order, shadows over what lies beneath.
 // An extra window (the growing frame) is drawn on top when given.
 CellGrid compose(const Window* extra = nullptr);
