@@ -14,11 +14,11 @@
 #include "machine/requirements.h"
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
+#include "script/choices.h"
 #include "script/fatal_error.h"
 #include "script/program_state.h"
+#include "script/questions.h"
 #include "script/tokenizer.h"
-#include "script/unattended.h"
-#include "ui/destinations.h"
 #include "ui/text.h"
 
 namespace wf {
@@ -52,41 +52,12 @@ bool same_name(const std::string& a, const std::string& b) {
            });
 }
 
-// While alive, the probes describe a machine that meets every requirement a script can state,
-// and a requirement that still fails is passed as the unattended mode passes it (no dialog).
-// Requirement lines then stop only at their own faults: what a machine lacks is no fault of
-// the script.
-class AmpleMachine {
+// The check's front end: a requirement the machine does not meet is passed without a box, so
+// that requirement lines stop only at their own faults (what a machine lacks is no fault of the
+// script). The checker's steps answer every other question themselves.
+class CheckQuestions final : public SilentQuestions {
   public:
-    AmpleMachine() : described_(machine_settings()) {
-        if (const UnattendedAnswers* answers = unattended_answers()) answers_ = *answers;
-        had_answers_ = unattended_answers() != nullptr;
-        constexpr int32_t kAmpleKb = 1 << 20;
-        MachineSettings ample = described_;
-        ample.dos_major = 9;
-        ample.dos_minor = 99;
-        ample.cpu = 486;
-        ample.fpu = true;
-        ample.ram_kb = ample.ems_kb = ample.xms_kb = kAmpleKb;
-        ample.ems_present = ample.vcpi = ample.dpmi = true;
-        ample.dpmi_major = 9;
-        ample.dpmi_minor = 99;
-        set_machine_settings(ample);
-        UnattendedAnswers passing;
-        passing.continue_at_requirement = true;
-        set_unattended_answers(&passing);
-    }
-    ~AmpleMachine() {
-        set_machine_settings(described_);
-        set_unattended_answers(had_answers_ ? &answers_ : nullptr);
-    }
-    AmpleMachine(const AmpleMachine&) = delete;
-    AmpleMachine& operator=(const AmpleMachine&) = delete;
-
-  private:
-    MachineSettings described_;
-    UnattendedAnswers answers_;
-    bool had_answers_ = false;
+    void show_requirement_failure(const std::string&) override {}
 };
 
 class Checker;
@@ -294,7 +265,6 @@ class Checker {
         steps.open_module = [this](int number) { return open_module(number); };
         steps.check_requirement = [](const std::string& keyword, const std::string& line,
                                      uint16_t position) {
-            AmpleMachine machine;
             check_requirement(keyword, line, position);
         };
         steps.select_options = [this](EntryList<DestinationEntry>&) { check_entry_count(); };
@@ -336,6 +306,8 @@ class Checker {
 }  // namespace
 
 std::vector<CheckFinding> check_distribution(const std::string& program_path) {
+    CheckQuestions front_end;
+    const ScopedQuestions scoped(front_end);
     Checker checker(program_path);
     return checker.run();
 }

@@ -376,7 +376,6 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
         if (!drive_c.empty()) map_drive_created_on_use(2, drive_c);
     }
     select_drive(0);
-    set_unattended_answers(command_line.unattended ? &command_line.answers : nullptr);
     std::string& log_file = command_line.log_file;
     if (!log_file.empty() && log_file[0] != '/') {
         std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "script/unattended.h"
+#include "app/unattended.h"
 
 namespace wf {
 
@@ -45,10 +45,9 @@ std::string help_text();
 std::string version_text();
 
 // Sets up the drive map (A: the first disk directory, C: the default drive_c unless mapped),
-// the machine settings, program_arguments and the unattended answers (none for an interactive
-// run), and makes the --log file absolute, so that a chained run started in another directory
-// writes the same log. Returns 0, or 1 with `error` naming what is wrong (a bad --machine
-// item, a disk directory that is not there).
+// the machine settings and program_arguments, and makes the --log file absolute, so that a chained
+// run started in another directory writes the same log. Returns 0, or 1 with `error` naming what is
+// wrong (a bad --machine item, a disk directory that is not there).
 int apply_command_line(CommandLine& command_line, std::string& error);
 
 // The program entry's whole start-up of the platform: parses and applies the command line into

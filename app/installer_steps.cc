@@ -13,13 +13,12 @@
 #include "platform/files.h"
 #include "platform/journal.h"
 #include "platform/programs.h"
+#include "script/choices.h"
 #include "script/fatal_error.h"
 #include "script/program_state.h"
+#include "script/questions.h"
 #include "sysfiles/autoexec.h"
 #include "sysfiles/config_sys.h"
-#include "ui/destinations.h"
-#include "ui/options.h"
-#include "ui/prompts.h"
 #include "ui/screens.h"
 #include "ui/text.h"
 #include "ui/window.h"
@@ -93,7 +92,7 @@ ScriptSteps installer_steps(const CommandLine& command_line) {
     };
     steps.show_welcome = [](const std::string& banner, EntryList<TextLine>& hello) {
         journal_note_banner(banner);
-        show_welcome(banner, hello);
+        questions().show_welcome(banner, hello);
     };
     steps.select_options = [](EntryList<DestinationEntry>& d) { select_options(d); };
     steps.edit_destinations = [](EntryList<DestinationEntry>& d) { edit_destinations(d); };
@@ -108,8 +107,10 @@ ScriptSteps installer_steps(const CommandLine& command_line) {
     steps.show_view_files = [](EntryList<ViewItem>& views, EntryList<DestinationEntry>& d) {
         show_view_files(views, d, program_path());
     };
-    steps.prompt_insert_disk = [](const std::string& label) { prompt_insert_disk(label); };
-    steps.show_wrong_disk = [] { show_wrong_disk(); };
+    steps.prompt_insert_disk = [](const std::string& label) {
+        questions().prompt_insert_disk(label);
+    };
+    steps.show_wrong_disk = [] { questions().show_wrong_disk(); };
     steps.update_config_sys = [](int16_t files) {
         return logged_change(update_config_sys(files), "Config.sys: FILES raised");
     };
@@ -121,11 +122,13 @@ ScriptSteps installer_steps(const CommandLine& command_line) {
                                    EntryList<DestinationEntry>& d) {
         return logged_change(update_autoexec_set(set_lines, d), "Autoexec.bat: SET lines added");
     };
-    steps.show_reboot_reminder = [] { show_reboot_reminder(); };
+    steps.show_reboot_reminder = [] { questions().show_reboot_reminder(); };
     steps.ask_next_module = [&command_line] {
-        if (ask_next_module(program_path())) chain_to_next_module(command_line);
+        if (questions().ask_next_module(program_path())) chain_to_next_module(command_line);
     };
-    steps.show_goodbye = [](EntryList<TextLine>& goodbye) { show_text_pages(goodbye, 0); };
+    steps.show_goodbye = [](EntryList<TextLine>& goodbye) {
+        questions().show_text_pages(goodbye, 0);
+    };
     steps.change_directory = change_to_destination;
     steps.clear_screen = [] { clear_screen(0x07); };
     return steps;

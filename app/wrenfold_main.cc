@@ -1,9 +1,11 @@
 // The wrenfold program: the start-up from the command line, then the script's check or its run.
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "app/check.h"
 #include "app/command_line.h"
+#include "app/front_end.h"
 #include "app/installer_steps.h"
 #include "app/journal_commands.h"
 #include "engine/install_log.h"
@@ -11,9 +13,7 @@
 #include "platform/system.h"
 #include "script/fatal_error.h"
 #include "script/program_state.h"
-#include "script/unattended.h"
 #include "ui/screens.h"
-#include "ui/window.h"
 
 namespace {
 
@@ -39,10 +39,9 @@ int main(int argc, char** argv) {
         }
         wf::log_installation_start();
     }
-    if (wf::unattended_answers())
-        wf::start_unattended_screen();
-    else
-        wf::init_text_windows();
+    const std::unique_ptr<wf::Questions> front_end = wf::front_end_for(command_line);
+    wf::set_questions(front_end.get());
+    front_end->start();
     wf::choose_script_base_name(wf::program_arguments);
     if (wf::os_version().major < kLowestSystemVersion) wf::fatal_error(kOldSystem);
     wf::choose_colors(false, false);

@@ -6,9 +6,7 @@
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
 #include "script/program_state.h"
-#include "script/unattended.h"
-#include "ui/keys.h"
-#include "ui/prompts.h"
+#include "script/questions.h"
 #include "ui/window.h"
 #include "unzip/zip_archive.h"
 
@@ -34,27 +32,10 @@ class WindowZipOutput : public ZipOutput {
     }
     void print_error(const std::string& text) override { print(text); }
     int ask_overwrite(TransferMode mode, const std::string& path) override {
-        return wf::ask_overwrite(static_cast<int>(mode), path);
+        return questions().ask_overwrite(static_cast<int>(mode), path);
     }
-    // The write-error answer from the keyboard, shown as it is typed, up to Enter.
     std::string read_answer(std::size_t capacity) override {
-        std::string answer;
-        // Unattended, the answer is an empty line, as Enter alone gives it.
-        if (unattended_answers()) {
-            print_formatted("\n");
-            return answer;
-        }
-        for (;;) {
-            int key = get_key();
-            if (key == kKeyEnter || key == kKeyEscape) break;
-            char c = static_cast<char>(key & 0xFF);
-            if (c >= 0x20 && c < 0x7F && answer.size() < capacity) {
-                answer += c;
-                print_formatted("%c", c);
-            }
-        }
-        print_formatted("\n");
-        return answer;
+        return questions().answer_zip_write_error(capacity);
     }
     void data_progress() override { update_screen_if_due(); }
 };

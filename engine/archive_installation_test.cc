@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "app/screen_questions.h"
 #include "platform/dos_path.h"
 #include "script/fatal_error_testing.h"
 #include "script/program_state.h"
@@ -40,6 +41,8 @@ class InstallArchives : public ::testing::Test {
         open_window_centered(kCenterHorizontal, 8, 4, 21, 74, kBorderSingle, 0x1F, 0x1F);
     }
     void TearDown() override { close_window(); }
+    ScreenQuestions screen_;
+    ScopedQuestions front_end_{screen_};
 
     ArchiveItem& add(const std::string& path, const std::string& name,
                      OptionMode mode = OptionMode::Install) {

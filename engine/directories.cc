@@ -54,19 +54,4 @@ int make_path(const std::string& path) {
     return counts_as_created(error) ? 0 : error;
 }
 
-int dir_exists(const std::string& path) {
-    std::string copy = path;
-    if (!copy.empty() && copy.back() == '\\') copy.pop_back();
-    if (copy.size() == 2 && copy[1] == ':') copy.push_back('\\');
-    FileStatus status;
-    return file_status(copy, status) == 0 && status.exists && status.is_directory ? 1 : 0;
-}
-
-int file_exists(const std::string& name) {
-    FindResult found;
-    constexpr unsigned kAnyButVolume =
-        kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
-    return find_first(name, kAnyButVolume, found) == 0 ? 1 : 0;
-}
-
 }  // namespace wf

@@ -1,9 +1,9 @@
-// Destination directories and their subdirectories, and the small file-system checks that
-// several subsystems share.
+// Destination directories and their subdirectories.
 #pragma once
 
 #include <string>
 
+#include "platform/files.h"
 #include "script/entries.h"
 
 namespace wf {
@@ -20,12 +20,5 @@ void build_directories(EntryList<DestinationEntry>& destinations);
 // creation failed (an existing directory is no failure), else the error number of the first
 // failure (ENAMETOOLONG for a path of more than 68 characters).
 int make_path(const std::string& path);
-
-// 1 when the DOS path names an existing directory ("C:" and "C:\" are the root), else 0.
-int dir_exists(const std::string& path);
-
-// 1 when at least one directory entry matches the name (wildcards allowed; hidden and system
-// files and directories count, volume labels do not), else 0.
-int file_exists(const std::string& name);
 
 }  // namespace wf

@@ -5,7 +5,7 @@
 #include "platform/drives.h"
 #include "platform/process.h"
 #include "script/catalogue.h"
-#include "script/unattended.h"
+#include "script/questions.h"
 #include "ui/screens.h"
 #include "ui/window.h"
 
@@ -21,15 +21,9 @@ constexpr int kAbortTag = 2;
 
 char quick_character(const std::string& item) { return item.size() > 1 ? item[1] : ' '; }
 
-// Returns the tag the user chose; Escape shows the question again.
-int ask_insufficient_space(char drive_letter, int32_t free_bytes, int64_t needed) {
-    if (const UnattendedAnswers* answers = unattended_answers()) {
-        unattended_complaint(
-            message_text(27) + " " +
-            format_message(message_text(46), {long{drive_letter}, long{free_bytes}}) + " " +
-            format_message(message_text(47), {long{needed}}));
-        return answers->continue_at_space ? kContinueTag : kAbortTag;
-    }
+}  // namespace
+
+bool ask_insufficient_space(char drive_letter, int32_t free_bytes, int64_t needed) {
     const uint8_t alert = color_scheme.alert_color;
     open_window_centered(kCenterBoth, 0, 0, kBoxRows - 1, kBoxColumns - 1,
                          kBorderSingle | kBorderGrow, alert, alert);
@@ -57,10 +51,8 @@ int ask_insufficient_space(char drive_letter, int32_t free_bytes, int64_t needed
         choice = run_menu();
     }
     close_window();
-    return choice;
+    return choice == kContinueTag;
 }
-
-}  // namespace
 
 std::array<int64_t, 26> collect_drive_totals(EntryList<DestinationEntry>& destinations) {
     std::array<int64_t, 26> totals{};
@@ -81,8 +73,8 @@ void check_disk_space(EntryList<DestinationEntry>& destinations) {
         if (totals[drive] == 0) continue;
         int32_t free_bytes = disk_free_bytes(drive + 1);
         if (free_bytes >= totals[drive]) continue;
-        if (ask_insufficient_space(static_cast<char>('A' + drive), free_bytes, totals[drive]) ==
-            kAbortTag) {
+        if (!questions().continue_without_space(static_cast<char>('A' + drive), free_bytes,
+                                                totals[drive])) {
             clear_screen(0x07);
             terminate_program(kSpaceAbortStatus);
         }

@@ -16,8 +16,7 @@
 #include "script/fatal_error.h"
 #include "script/interpreter.h"
 #include "script/program_state.h"
-#include "script/unattended.h"
-#include "ui/prompts.h"
+#include "script/questions.h"
 #include "ui/screens.h"
 #include "ui/text.h"
 #include "ui/window.h"
@@ -30,7 +29,11 @@ namespace {
 constexpr std::size_t kCopyBufferSize = 256 * 1024;
 constexpr std::size_t kTargetPathLimit = 79;
 
-OverwriteQuestion overwrite_question = ask_overwrite;
+int ask_front_end(int kind, const std::string& file_name) {
+    return questions().ask_overwrite(kind, file_name);
+}
+
+OverwriteQuestion overwrite_question = ask_front_end;
 
 // The question in use, its answer kept in the installation log.
 int ask_and_log_overwrite(int kind, const std::string& file_name) {
@@ -83,7 +86,7 @@ class TransferWindows {
                              kBorderSingle, color_scheme.window_color, color_scheme.window_color);
         set_window_shadow(true, color_scheme.shadow_color);
         print_centered(0, color_scheme.window_color, title);
-        if (unattended_answers()) unattended_note(title);
+        questions().announce_transfer(title);
         int middle = screen_rows() / 2;
         open_window_centered(kCenterHorizontal, middle - 4, 4, middle + 9, 74, kBorderSingle,
                              color_scheme.window_color, color_scheme.window_color);
@@ -219,7 +222,7 @@ int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, Transfe
 
 OverwriteQuestion set_overwrite_question(OverwriteQuestion question) {
     OverwriteQuestion previous = overwrite_question;
-    overwrite_question = question ? question : ask_overwrite;
+    overwrite_question = question ? question : ask_front_end;
     return previous;
 }
 

@@ -27,7 +27,7 @@ using OverwriteQuestion = int (*)(int kind, const std::string& file_name);
 // only when the target is newer than the source, every other mode asks.
 int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, TransferMode mode,
                      const std::string& target_name, OverwriteQuestion ask);
-// As above with the question in use: ask_overwrite unless set_overwrite_question replaced it
+// As above with the question in use: the front end's unless set_overwrite_question replaced it
 // (tests and a non-interactive run answer it themselves). Returns the previous question.
 int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, TransferMode mode,
                      const std::string& target_name);

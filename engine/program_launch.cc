@@ -10,9 +10,8 @@
 #include "script/interpreter.h"
 #include "script/markers.h"
 #include "script/program_state.h"
+#include "script/questions.h"
 #include "script/tokenizer.h"
-#include "script/unattended.h"
-#include "ui/prompts.h"
 #include "ui/text.h"
 #include "ui/window.h"
 
@@ -165,15 +164,15 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
         if (directory < 0) entry.refused_error = ENAMETOOLONG;
         prepared.push_back(entry);
     }
-    if (prepared.empty()) return;
-    const UnattendedAnswers* answers = unattended_answers();
-    if (answers && !answers->run_programs) {
-        for (PreparedItem& entry : prepared) {
-            unattended_note("Not run: " + entry.item->command_line);
+    std::vector<PreparedItem> confirmed;
+    for (PreparedItem& entry : prepared) {
+        if (questions().confirm_program_run(entry.item->command_line))
+            confirmed.push_back(entry);
+        else
             entry.item->done = 1;
-        }
-        return;
     }
+    if (confirmed.empty()) return;
+    prepared = std::move(confirmed);
 
     save_screen();
     for (PreparedItem& entry : prepared) {
@@ -189,7 +188,7 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
         if (started < 0 || (status > 0 && report_run_errors)) {
             int error = last_error_number();
             restore_screen();
-            show_launch_failure(error);
+            questions().show_launch_failure(error);
             save_screen();
             clear_screen(0x07);
         }

@@ -10,8 +10,8 @@
 #include "platform/system.h"
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
+#include "script/questions.h"
 #include "script/tokenizer.h"
-#include "script/unattended.h"
 #include "ui/screens.h"
 #include "ui/text.h"
 #include "ui/window.h"
@@ -183,13 +183,9 @@ int run_failure_dialog(const std::string& full_message) {
     return choice;
 }
 
-// Continue returns; Abort ends the installation; Escape shows the dialog again.
-void show_requirement_failure(const std::string& message) {
-    if (const UnattendedAnswers* answers = unattended_answers()) {
-        unattended_complaint(message);
-        if (answers->continue_at_requirement) return;
-        terminate_program(kStatusAborted);
-    }
+}  // namespace
+
+void show_requirement_dialog(const std::string& message) {
     for (;;) {
         int choice = run_failure_dialog(message);
         if (choice == kChoiceContinue) return;
@@ -200,8 +196,6 @@ void show_requirement_failure(const std::string& message) {
     }
 }
 
-}  // namespace
-
 void check_requirement(const std::string& keyword, const std::string& line, uint16_t position) {
     Requirement requirement = requirement_of(keyword);
     if (requirement == Requirement::None) return;
@@ -211,7 +205,7 @@ void check_requirement(const std::string& keyword, const std::string& line, uint
         if (next_token(argument, capacity, line, position) != 0) fatal_error(kFatalTokenMissing);
     }
     std::string failure = requirement_failure(keyword, argument, machine_answers_for(requirement));
-    if (!failure.empty()) show_requirement_failure(failure);
+    if (!failure.empty()) questions().show_requirement_failure(failure);
 }
 
 bool is_requirement_keyword(const std::string& token) {

@@ -10,10 +10,13 @@ namespace wf {
 bool is_requirement_keyword(const std::string& token);
 
 // Reads the keyword's argument from the line at position (the caller's position is not moved)
-// and checks it. A requirement that is met does nothing; one that is not shows the
-// requirement-failure dialog, where Continue returns and Abort ends the program with status 6.
-// A missing argument ends the run with fatal error 3.
+// and checks it. A requirement that is met does nothing; one that is not goes to the front end's
+// requirement box (show_requirement_failure). A missing argument ends the run with fatal error 3.
 void check_requirement(const std::string& keyword, const std::string& line, uint16_t position);
+
+// The requirement-failure dialog on the screen: Continue returns, Abort ends the program with
+// status 6, Escape shows the dialog again.
+void show_requirement_dialog(const std::string& message);
 
 // The machine's answers that the requirements compare with. Amounts are kilobytes, held in 32
 // bits so that amounts of 32768 KB and more compare as they are.

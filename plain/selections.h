@@ -10,7 +10,7 @@
 
 #include "plain/console.h"
 #include "script/entries.h"
-#include "ui/destinations.h"
+#include "script/choices.h"
 
 namespace wf {
 

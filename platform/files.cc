@@ -667,4 +667,24 @@ int find_first(const std::string& pattern, unsigned attribute_mask, FindResult& 
     return fail_with(ENOENT);
 }
 
+int dir_exists(const std::string& path) {
+    std::string copy = path;
+    if (!copy.empty() && copy.back() == '\\') copy.pop_back();
+    if (copy.size() == 2 && copy[1] == ':') copy.push_back('\\');
+    FileStatus status;
+    return file_status(copy, status) == 0 && status.exists && status.is_directory ? 1 : 0;
+}
+
+int file_exists(const std::string& name) {
+    FindResult found;
+    constexpr unsigned kAnyButVolume =
+        kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
+    return find_first(name, kAnyButVolume, found) == 0 ? 1 : 0;
+}
+
+bool create_empty_file(const std::string& dos_path) {
+    File file;
+    return file.open(dos_path, FileMode::CreateNew, Translation::Binary) == 0 && file.close() == 0;
+}
+
 }  // namespace wf

@@ -170,4 +170,14 @@ int find_first(const std::string& pattern, unsigned attribute_mask, FindResult& 
 // Whether `name` matches a DOS wildcard pattern.
 bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 
+// 1 when the DOS path names an existing directory ("C:" and "C:\" are the root), else 0.
+int dir_exists(const std::string& path);
+
+// 1 when at least one directory entry matches the name (wildcards allowed; hidden and system
+// files and directories count, volume labels do not), else 0.
+int file_exists(const std::string& name);
+
+// Creates an empty file at the DOS path, which must not exist yet; true when it was made.
+bool create_empty_file(const std::string& dos_path);
+
 }  // namespace wf

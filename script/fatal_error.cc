@@ -5,7 +5,7 @@
 #include "platform/system.h"
 #include "script/catalogue.h"
 #include "script/program_state.h"
-#include "script/unattended.h"
+#include "script/questions.h"
 #include "ui/screens.h"
 #include "ui/window.h"
 
@@ -146,6 +146,15 @@ FatalErrorLines fatal_error_lines(int code, const std::string& system_error) {
     return lines;
 }
 
+std::vector<std::string> fatal_error_report(int code, const std::string& system_error) {
+    const FatalErrorLines lines = fatal_error_lines(code, system_error);
+    std::vector<std::string> report;
+    for (const std::string& text :
+         {message_text(kHeadingMessage), lines.first, lines.second, message_text(kOnErrorMessage)})
+        if (!text.empty()) report.push_back(text);
+    return report;
+}
+
 bool draw_fatal_error_window(int code, const std::string& system_error) {
     const FatalErrorLines lines = fatal_error_lines(code, system_error);
     const uint8_t alert = color_scheme.alert_color;
@@ -173,20 +182,8 @@ void fatal_error(int code) {
     }
     log_decision("Fatal error " + std::to_string(code) + ": " +
                  fatal_error_lines(code, system_error).first);
-    // Unattended, the window's lines go to standard error.
-    if (unattended_answers()) {
-        const FatalErrorLines lines = fatal_error_lines(code, system_error);
-        for (const std::string& text : {message_text(kHeadingMessage), lines.first, lines.second,
-                                        message_text(kOnErrorMessage)})
-            if (!text.empty()) unattended_complaint(text);
-        terminate_program(code);
-    }
-    if (draw_fatal_error_window(code, system_error)) {
-        get_key();
-        close_window();
-        clear_screen(0x07);
-    }
-    terminate_program(code);
+    questions().show_fatal_error(code, system_error);
+    terminate_program(code);  // a front end's show_fatal_error does not return
 }
 
 }  // namespace wf

@@ -2,13 +2,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace wf {
 
 // More USER entries than the selection and destination dialogs can show (14).
 inline constexpr int kFatalTooManyEntries = 31;
 
-// Shows the fatal-error window for the code, waits for a key, ends with the code as status.
+// Logs the error and has the front end show it (the screen: the fatal-error window until a key
+// is pressed), then ends with the code as status.
 [[noreturn]] void fatal_error(int code);
 
 // Replaces what fatal_error does after the message is known. A handler must not return
@@ -24,8 +26,12 @@ struct FatalErrorLines {
 };
 FatalErrorLines fatal_error_lines(int code, const std::string& system_error);
 
+// The window's text as lines, without the key prompt: the heading, the lines above (the second
+// only when there is one) and the advice on what to do.
+std::vector<std::string> fatal_error_report(int code, const std::string& system_error);
+
 // Opens the fatal-error window with everything written into it; returns false when no window
-// could be opened. fatal_error then waits for a key and closes it.
+// could be opened. The screen's front end then waits for a key and closes it.
 bool draw_fatal_error_window(int code, const std::string& system_error);
 
 }  // namespace wf

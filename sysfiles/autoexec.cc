@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/directories.h"
+#include "platform/files.h"
 #include "script/catalogue.h"
 #include "script/markers.h"
 #include "sysfiles/system_file.h"

@@ -69,10 +69,10 @@ std::string default_autoexec_path();
 // The path labels become directories for good, the set lines get their markers replaced.
 int update_autoexec_path(EntryList<DestinationEntry>& destinations,
                          EntryList<std::string>& path_labels,
-                         const SystemFileDialogs& dialogs = interactive_system_file_dialogs());
+                         const SystemFileDialogs& dialogs = front_end_system_file_dialogs());
 int update_autoexec_set(EntryList<std::string>& set_lines,
                         EntryList<DestinationEntry>& destinations,
-                        const SystemFileDialogs& dialogs = interactive_system_file_dialogs());
+                        const SystemFileDialogs& dialogs = front_end_system_file_dialogs());
 
 // Shown when Autoexec.bat could not be read or replaced.
 inline constexpr const char* kAutoexecWriteError = "Autoexec.bat not updated - Write Error";

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/directories.h"
+#include "platform/files.h"
 #include "script/catalogue.h"
+#include "script/questions.h"
 #include "sysfiles/system_file.h"
-#include "ui/prompts.h"
 
 namespace wf {
 

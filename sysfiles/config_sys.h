@@ -29,6 +29,6 @@ std::string default_config_sys_path();
 
 // Asks and raises FILES to at least files; 1 when Config.sys was rewritten, else 0.
 int update_config_sys(int16_t files,
-                      const SystemFileDialogs& dialogs = interactive_system_file_dialogs());
+                      const SystemFileDialogs& dialogs = front_end_system_file_dialogs());
 
 }  // namespace wf

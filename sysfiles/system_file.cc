@@ -5,7 +5,7 @@
 #include "platform/dos_path.h"
 #include "platform/drives.h"
 #include "platform/files.h"
-#include "ui/prompts.h"
+#include "script/questions.h"
 #include "ui/text.h"
 
 namespace wf {
@@ -31,8 +31,12 @@ bool write_temporary(File& file, const std::string& text) {
 
 }  // namespace
 
-const SystemFileDialogs& interactive_system_file_dialogs() {
-    static const SystemFileDialogs dialogs{ask_system_file, show_status_note};
+const SystemFileDialogs& front_end_system_file_dialogs() {
+    static const SystemFileDialogs dialogs{
+        [](bool file_found, int kind, std::string& path_to_use) {
+            return questions().ask_system_file(file_found, kind, path_to_use);
+        },
+        [](const std::string& text) { questions().show_status_note(text); }};
     return dialogs;
 }
 

@@ -9,13 +9,13 @@
 
 namespace wf {
 
-// The questions and notes the updates show; the ui's boxes by default, others in tests.
+// The questions and notes the updates show; the front end's by default, others in tests.
 struct SystemFileDialogs {
     // As ask_system_file: 1 to go ahead, 0 not to; path_to_use may be replaced.
     std::function<int(bool file_found, int kind, std::string& path_to_use)> ask_system_file;
     std::function<void(const std::string& text)> show_status_note;
 };
-const SystemFileDialogs& interactive_system_file_dialogs();
+const SystemFileDialogs& front_end_system_file_dialogs();
 
 // The whole file at a DOS path, read in text mode. False when it cannot be opened or read.
 bool read_system_file(const std::string& path, std::string& text);

@@ -3,36 +3,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "script/entries.h"
+#include "script/questions.h"
 
 namespace wf {
 
-// The drive buffers and mark buffers hold one slot per entry; scripts stay within this.
-inline constexpr int kMaxDialogEntries = 14;
-
-// Lets the user confirm or change every entry in mode Install, then gives each entry its final
-// path; chosen ATTACH entries take over the path of the entry their path names.
-void edit_destinations(EntryList<DestinationEntry>& entries);
+// The dialog on the screen: lets the user confirm or change the fields of every entry in mode
+// Install (nothing when there is none). Escape asks confirm_escape.
+void run_destination_dialog(std::vector<DestinationField>& fields);
 
 // "Are these entries okay?" below the active window: 1 for Yes, 0 for No.
 int confirm_entries();
 
-// Field validators: 0 accepts, nonzero keeps the cursor at the start of the field.
+// The drive field's validator (classify_destination_drive with its message boxes): 0 accepts,
+// nonzero keeps the cursor at the start of the field.
 int check_destination_drive(const std::string& text);
-int check_destination_path(const std::string& text);
-
-// Ends the run with a fatal error when the list holds more entries than the dialogs can show.
-void refuse_too_many_entries(const EntryList<DestinationEntry>& entries);
-
-// The decision behind check_destination_drive, without its message boxes.
-enum class DriveCheck { Accepted, NoSuchDrive, DistributionDrive };
-DriveCheck classify_destination_drive(char letter);
-
-// The final path updates of the dialog over the whole list: Install entries get their drive
-// letter and a closing backslash, AttachInstall entries the path of the entry they name.
-// drives holds the edited drive letter per list position.
-void apply_destination_edits(EntryList<DestinationEntry>& entries, const std::string& drives);
 
 // The description the pop-up shows while a field of the dialog's entry at position k is
 // edited (k counts the entries the dialog shows, from 0); at most 79 characters are kept.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "script/catalogue.h"
-#include "script/unattended.h"
+#include "script/choices.h"
 #include "ui/destinations.h"
 #include "ui/dialog_box.h"
 #include "ui/prompts.h"
@@ -33,7 +33,7 @@ std::array<std::string, kMaxDialogEntries> marks = [] {
 bool is_marked(const std::string& mark) { return !mark.empty() && mark[0] != ' '; }
 
 // One showing of the check list; true once the user has confirmed the marks.
-bool run_check_list(const std::vector<DestinationEntry*>& optional) {
+bool run_check_list(const std::vector<const DestinationEntry*>& optional) {
     const int n = static_cast<int>(optional.size());
     const uint8_t color = color_scheme.window_color;
     const int rows = n + 6;
@@ -80,28 +80,14 @@ int toggle_mark_key() {
     return is_marked(current_field_text()) ? kKeySpace : key_for_char(kOptionMark);
 }
 
-void select_options(EntryList<DestinationEntry>& entries) {
-    refuse_too_many_entries(entries);
-    const UnattendedAnswers* answers = unattended_answers();
-    if (answers) warn_unknown_selections(*answers, entries);
-    std::vector<DestinationEntry*> optional;
-    for (DestinationEntry& entry : entries)
-        if (entry.option_mode != OptionMode::Install) optional.push_back(&entry);
-    if (optional.empty()) return;
-    if (answers) {
-        // The marks the user would have typed, confirmed at once.
-        for (size_t i = 0; i < optional.size(); ++i)
-            marks[i] = option_selected(*answers, *optional[i]) ? std::string(1, kOptionMark) : " ";
-    } else {
+std::vector<bool> run_option_list(const std::vector<const DestinationEntry*>& optional) {
+    if (!optional.empty()) {
         while (!run_check_list(optional)) {
         }
     }
-    for (size_t i = 0; i < optional.size(); ++i) {
-        if (!is_marked(marks[i])) continue;
-        DestinationEntry& entry = *optional[i];
-        if (entry.option_mode == OptionMode::Option) entry.option_mode = OptionMode::Install;
-        if (entry.option_mode == OptionMode::Attach) entry.option_mode = OptionMode::AttachInstall;
-    }
+    std::vector<bool> chosen;
+    for (size_t i = 0; i < optional.size(); ++i) chosen.push_back(is_marked(marks[i]));
+    return chosen;
 }
 
 }  // namespace wf

@@ -1,13 +1,15 @@
 // The optional installation selection: a check list of the OPTION and ATTACH entries.
 #pragma once
 
+#include <vector>
+
 #include "script/entries.h"
 
 namespace wf {
 
-// Lets the user choose among the entries whose mode is not Install, then makes each chosen
-// Option entry Install and each chosen Attach entry AttachInstall.
-void select_options(EntryList<DestinationEntry>& entries);
+// The check list on the screen over the entries whose mode is not Install (nothing when there is
+// none): whether the user marked each. The marks stay for the next showing of the list.
+std::vector<bool> run_option_list(const std::vector<const DestinationEntry*>& optional);
 
 // The check list's key reader: the spacebar types the mark (character 7) into a blank field
 // and a blank into a marked one; every other key passes unchanged.

@@ -4,15 +4,13 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/directories.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/journal.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/catalogue.h"
-#include "script/fatal_error.h"
-#include "script/unattended.h"
+#include "script/next_installation.h"
 #include "ui/dialog_box.h"
 #include "ui/screens.h"
 #include "ui/window.h"
@@ -60,50 +58,6 @@ constexpr int kMsgRebootDetail = 104;
 constexpr int kMsgSetQuestion = 109;
 
 std::string named_directory;
-std::string awaited_disk;  // the label of the disk an unattended run looks for
-
-// A fresh run reads the first module under the default base name, as it gets no arguments.
-constexpr const char* kFirstModuleName = "INSTALL.001";
-
-bool create_empty_file(const std::string& dos_path) {
-    File file;
-    return file.open(dos_path, FileMode::CreateNew, Translation::Binary) == 0 && file.close() == 0;
-}
-
-// The position of the disk in use among the listed disks, or the count when it is none of them.
-// Drive roots are kept resolved, so each listed disk is compared through its own mapping.
-size_t disk_in_use_position(const std::string& in_use) {
-    const std::vector<std::string>& disks = disk_directories();
-    size_t position = disks.size();
-    for (size_t i = 0; i < disks.size() && position == disks.size(); ++i)
-        if (map_drive(0, disks[i]) == 0 && drive_host_directory(0) == in_use) position = i;
-    map_drive(0, in_use);
-    return position;
-}
-
-// Makes the distribution drive the disk that holds a further installation's first module:
-// the disks listed after the one in use first, since the disk in use holds the module that
-// is running, and then the disk in use itself (its medium may have been swapped) unless
-// only listed disks count.
-bool find_next_installation_disk(const std::string& program_path, bool listed_only) {
-    const DosPathParts parts = split_dos_path(program_path);
-    const std::string module = parts.drive + parts.directory + kFirstModuleName;
-    const std::string in_use = drive_host_directory(0);
-    const std::vector<std::string>& disks = disk_directories();
-    std::vector<std::string> candidates;
-    if (!in_use.empty()) {
-        const size_t position = disk_in_use_position(in_use);
-        if (position < disks.size())
-            candidates.assign(disks.begin() + static_cast<long>(position) + 1, disks.end());
-        if (!listed_only) candidates.push_back(in_use);
-    } else {
-        candidates = disks;
-    }
-    for (const std::string& disk : candidates)
-        if (map_drive(0, disk) == 0 && file_exists(module)) return true;
-    if (!in_use.empty()) map_drive(0, in_use);
-    return false;
-}
 
 // A notice box that waits for any key.
 void show_notice(int rows, int columns, uint8_t attribute, int message, int key_row) {
@@ -146,10 +100,6 @@ void show_distribution_drive() {
 void show_no_such_drive() { show_notice(8, 61, color_scheme.alert_color, kMsgNoSuchDrive, 5); }
 
 void show_reboot_reminder() {
-    if (unattended_answers()) {
-        unattended_note(message_text(kMsgReminder) + " " + message_text(kMsgRebootDetail));
-        return;
-    }
     const uint8_t color = color_scheme.window_color;
     open_box(7, 61, color);
     print_centered(0, color, message_text(kMsgReminder));
@@ -161,9 +111,6 @@ void show_reboot_reminder() {
 }
 
 void show_wrong_disk() {
-    if (unattended_answers())
-        end_unattended(kStatusDiskNotListed,
-                       "wrenfold: " + awaited_disk + " is in none of the disk directories given");
     const uint8_t color = color_scheme.alert_color;
     open_box(9, 56, color);
     print_centered(0, color, message_text(kMsgIncorrectDisk));
@@ -172,17 +119,16 @@ void show_wrong_disk() {
     close_window();
 }
 
-void show_launch_failure(int error_number) {
-    const uint8_t color = color_scheme.alert_color;
+std::string launch_error_reason(int error_number) {
     std::string reason = error_text(error_number);
     // DOS texts end in a line feed; a host text may not, and keeps its last letter.
     if (!reason.empty() && reason.back() == '\n') reason.pop_back();
-    // Unattended, the run goes on as after any key.
-    if (unattended_answers()) {
-        unattended_complaint(message_text(kMsgLaunchFailed) + " " +
-                             message_text(kMsgLaunchErrorWas) + " " + reason);
-        return;
-    }
+    return reason;
+}
+
+void show_launch_failure(int error_number) {
+    const uint8_t color = color_scheme.alert_color;
+    const std::string reason = launch_error_reason(error_number);
     open_box(11, 61, color);
     print_at(0, 1, color, message_text(kMsgLaunchFailed));
     print_at(1, 1, color, message_text(kMsgLaunchErrorWas));
@@ -194,10 +140,6 @@ void show_launch_failure(int error_number) {
 }
 
 void prompt_insert_disk(const std::string& label) {
-    if (unattended_answers()) {
-        awaited_disk = label;
-        return;
-    }
     const uint8_t color = color_scheme.window_color;
     const std::string text = format_message(message_text(kMsgInsertDisk), {label});
     const int length = static_cast<int>(text.size());
@@ -210,8 +152,6 @@ void prompt_insert_disk(const std::string& label) {
 
 int ask_overwrite(int kind, const std::string& name) {
     if (kind == kOverwriteNever) return 0;
-    if (const UnattendedAnswers* answers = unattended_answers())
-        return overwrite_answer(*answers, name);
     const uint8_t color = color_scheme.alert_color;
     open_box(9, 49, color);
     if (kind == kOverwriteFileExists) print_centered(0, color, message_text(kMsgFileExists));
@@ -226,26 +166,21 @@ int ask_overwrite(int kind, const std::string& name) {
 }
 
 bool ask_next_module(const std::string& program_path) {
-    // Unattended, Yes means a disk listed after the one in use holds a further installation.
-    if (unattended_answers()) {
-        if (!find_next_installation_disk(program_path, true)) return false;
-    } else {
-        const uint8_t color = color_scheme.window_color;
-        int tag = 0;
-        while (tag != 1) {
-            open_box(7, 42, color);
-            print_centered(1, color, message_text(kMsgAnotherModule));
-            draw_box_separator(3, color);
-            tag = run_choice_menu(4, {{kMsgYes, 15, 1}, {kMsgNo, 21, 2}}, 1, color);
-            close_window();
-            if (tag == 2) return false;
-            if (tag == 0 && confirm_escape()) abort_installation();
-        }
+    const uint8_t color = color_scheme.window_color;
+    int tag = 0;
+    while (tag != 1) {
+        open_box(7, 42, color);
+        print_centered(1, color, message_text(kMsgAnotherModule));
+        draw_box_separator(3, color);
+        tag = run_choice_menu(4, {{kMsgYes, 15, 1}, {kMsgNo, 21, 2}}, 1, color);
+        close_window();
+        if (tag == 2) return false;
+        if (tag == 0 && confirm_escape()) abort_installation();
+    }
+    prompt_insert_disk(message_text(kMsgNextModuleDisk));
+    while (!find_next_installation_disk(program_path, false)) {
+        show_wrong_disk();
         prompt_insert_disk(message_text(kMsgNextModuleDisk));
-        while (!find_next_installation_disk(program_path, false)) {
-            show_wrong_disk();
-            prompt_insert_disk(message_text(kMsgNextModuleDisk));
-        }
     }
     return true;
 }
@@ -325,27 +260,9 @@ int locate_system_file(int kind, std::string& path_to_use) {
     return result;
 }
 
-// The unattended answers to the location window and the not-found box: the directory of the
-// default path, and Create.
-int create_system_file_unattended(int kind, std::string& path_to_use) {
-    const DosPathParts parts = split_dos_path(path_to_use);
-    const std::string directory = parts.drive + parts.directory;
-    if (path_to_use.empty() || !dir_exists(directory) || !create_empty_file(path_to_use)) {
-        unattended_complaint("wrenfold: " + system_file_name(kind) + " could not be created in " +
-                             (directory.empty() ? std::string("the boot drive") : directory));
-        return 0;
-    }
-    named_directory = directory;
-    return 1;
-}
-
 }  // namespace
 
 int ask_system_file(bool file_found, int kind, std::string& path_to_use) {
-    if (const UnattendedAnswers* answers = unattended_answers()) {
-        if (!answers->update_system_files) return 0;
-        return file_found ? 1 : create_system_file_unattended(kind, path_to_use);
-    }
     const uint8_t color = color_scheme.alert_color;
     const int title =
         kind == kSystemFileConfig ? kMsgConfigMayNeedUpdate : kMsgAutoexecMayNeedUpdate;
@@ -368,16 +285,27 @@ const std::string& last_named_directory() { return named_directory; }
 void set_last_named_directory(const std::string& directory) { named_directory = directory; }
 
 void show_status_note(const std::string& text) {
-    if (unattended_answers()) {
-        unattended_note(text);
-        return;
-    }
     const uint8_t color = color_scheme.window_color;
     open_box(5, 46, color);
     print_centered(1, color, text);
     flush_screen();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     close_window();
+}
+
+std::string read_typed_answer(std::size_t capacity) {
+    std::string answer;
+    for (;;) {
+        const int key = get_key();
+        if (key == kKeyEnter || key == kKeyEscape) break;
+        const char c = static_cast<char>(key & 0xFF);
+        if (c >= 0x20 && c < 0x7F && answer.size() < capacity) {
+            answer += c;
+            print_formatted("%c", c);
+        }
+    }
+    print_formatted("\n");
+    return answer;
 }
 
 }  // namespace wf

@@ -1,9 +1,11 @@
-// The installer's small centred boxes: notices that wait for a key, yes/no questions, the disk
-// prompts, the system-file questions with their location dialog, and the confirmation that
-// follows every Escape.
+// The installer's small centred boxes on the screen: notices that wait for a key, yes/no
+// questions, the disk prompts, the system-file questions with their location dialog, and the
+// confirmation that follows every Escape. The kinds of question are those of script/questions.h.
 #pragma once
 
 #include <string>
+
+#include "script/questions.h"
 
 namespace wf {
 
@@ -26,15 +28,11 @@ void show_wrong_disk();
 
 // A program could not be started; error_number is the system's error for it.
 void show_launch_failure(int error_number);
+// The system's text for that error, as the box shows it (without a final line end).
+std::string launch_error_reason(int error_number);
 
 // "Please insert <label> and press Enter..."; any key goes on.
 void prompt_insert_disk(const std::string& label);
-
-// Kinds of ask_overwrite: the box's title, or no box at all.
-inline constexpr int kOverwriteNoTitle = 0;
-inline constexpr int kOverwriteNewerFile = 1;
-inline constexpr int kOverwriteFileExists = 2;
-inline constexpr int kOverwriteNever = 3;
 
 // "Do you want to overwrite this file?": 1 for Yes, 0 for No (kind 3: 0 without a box).
 int ask_overwrite(int kind, const std::string& name);
@@ -43,11 +41,6 @@ int ask_overwrite(int kind, const std::string& name);
 // the next module's disk until one holds the first script module, makes it the distribution
 // drive and returns true.
 bool ask_next_module(const std::string& program_path);
-
-// Kinds of ask_system_file.
-inline constexpr int kSystemFileConfig = 1;        // Config.sys, the FILES= update
-inline constexpr int kSystemFileAutoexecPath = 2;  // Autoexec.bat, the PATH update
-inline constexpr int kSystemFileAutoexecSet = 3;   // Autoexec.bat, SET lines
 
 // Asks whether to update the system file; when it was not found, lets the user name the
 // directory that holds it. Returns 1 to go ahead, 0 not to. path_to_use comes in as the
@@ -66,5 +59,9 @@ void show_reboot_reminder();
 
 // A short note that stays 1.5 seconds without waiting for a key.
 void show_status_note(const std::string& text);
+
+// A line typed into the active window (the transfer log), shown as it is typed, up to Enter or
+// Escape: printable ASCII only, at most `capacity` characters.
+std::string read_typed_answer(std::size_t capacity);
 
 }  // namespace wf

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "platform/machine_probes.h"
-#include "script/unattended.h"
 #include "ui/text.h"
 #include "ui/window.h"
 
@@ -94,8 +93,6 @@ void draw_installer_screen(const std::vector<std::string>& args, bool colors_giv
 }
 
 void show_welcome(const std::string& banner, EntryList<TextLine>& hello) {
-    // Nobody is there to read the welcome pages of an unattended run.
-    if (unattended_answers()) return;
     hide_cursor();
     int n = static_cast<int>(banner.size());
     int h = (screen_rows() / 2 - 8) / 2;
@@ -126,11 +123,6 @@ std::vector<std::vector<const std::string*>> split_text_pages(const EntryList<Te
 }
 
 void show_text_pages(EntryList<TextLine>& lines, int top) {
-    if (unattended_answers()) {
-        for (const TextLine& line : lines)
-            if (line.page_break == 0) unattended_note(line.text);
-        return;
-    }
     for (const std::vector<const std::string*>& page : split_text_pages(lines)) {
         int widest = 0;
         for (const std::string* text : page)

@@ -108,7 +108,7 @@ int print_centered_line(const std::string& text);
 int print_wrapped(const std::string& text);
 // printf-style into a text of at most 259 characters, then written as print_wrapped does.
 int print_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Where print_formatted's texts go besides the window (the unattended run's standard output);
+// Where print_formatted's texts go besides the window (a front end without a screen: its output);
 // nullptr for nowhere.
 void set_text_echo(void (*echo)(const std::string& text));
 // Told of every text print_formatted writes (the installation log copies the transfer window).

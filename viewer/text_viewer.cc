@@ -2,7 +2,7 @@
 
 #include "engine/program_launch.h"
 #include "platform/files.h"
-#include "script/unattended.h"
+#include "script/questions.h"
 #include "ui/screens.h"
 #include "ui/text.h"
 #include "ui/view_screen.h"
@@ -79,26 +79,24 @@ void show_view_files(EntryList<ViewItem>& views, EntryList<DestinationEntry>& de
         if (substitute_path_markers(destinations, item.file, program_path, kPathFieldLimit) != 0)
             item.skip = 1;
     }
-    // Nobody is there to read them in an unattended run.
-    if (unattended_answers()) {
-        for (ViewItem& item : views) item.skip = 1;
-        return;
+    for (ViewItem& item : views) {
+        if (item.skip != 0) continue;
+        for (char& c : item.file) c = upper_case_char(c);
+        questions().show_view_file(item.file);
+        item.skip = 1;
     }
+}
+
+void show_view_window(const std::string& file) {
     const int rows = screen_rows();
     const int columns = screen_columns();
     const uint8_t color = color_scheme.window_color;
-    for (ViewItem& item : views) {
-        if (item.skip != 0) continue;
-        open_window(1, 1, rows - 4, columns - 4, kBorderSingle, color, color);
-        set_window_shadow(true, color_scheme.shadow_color);
-        for (char& c : item.file) c = upper_case_char(c);
-        set_border_title(border_title(" " + item.file + " "), 0, 2, color);
-        set_border_title(border_title(" \x18\x19\x1A\x1B PgUp PgDn Home End Esc "), 1, 2, color);
-        view_text_file(item.file, 2, 2, columns - 5, rows - 5, color & 15, color >> 4,
-                       kMinimumViewBuffer);
-        close_window();
-        item.skip = 1;
-    }
+    open_window(1, 1, rows - 4, columns - 4, kBorderSingle, color, color);
+    set_window_shadow(true, color_scheme.shadow_color);
+    set_border_title(border_title(" " + file + " "), 0, 2, color);
+    set_border_title(border_title(" \x18\x19\x1A\x1B PgUp PgDn Home End Esc "), 1, 2, color);
+    view_text_file(file, 2, 2, columns - 5, rows - 5, color & 15, color >> 4, kMinimumViewBuffer);
+    close_window();
 }
 
 }  // namespace wf

@@ -18,8 +18,12 @@ inline constexpr int kViewNoBufferMemory = 3;
 // Shows every view file not yet shown nor left out, in list order, each once over the whole
 // installation. A file named through the marker of a destination the user did not choose is
 // never shown.
+// Each goes to the front end's show_view_file.
 void show_view_files(EntryList<ViewItem>& views, EntryList<DestinationEntry>& destinations,
                      const std::string& program_path);
+
+// The view window on the screen: the file in a framed window until Escape.
+void show_view_window(const std::string& file);
 
 // Shows the file (a DOS path) in the screen rectangle from (left, top) to (right, bottom),
 // inclusive, in the colours given, reading it through a buffer of buffer_size bytes, until the

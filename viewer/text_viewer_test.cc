@@ -4,12 +4,13 @@
 
 #include <cstdint>
 
+#include "app/screen_questions.h"
+#include "tests/support/destinations.h"
 #include "tests/support/test_drive.h"
 #include "ui/keys.h"
 #include "ui/screens.h"
 #include "ui/view_screen.h"
 #include "ui/window.h"
-#include "tests/support/destinations.h"
 
 namespace wf {
 namespace {
@@ -22,6 +23,8 @@ class TextViewer : public ::testing::Test {
         drive.write("README.TXT", "first\r\nsecond\r\n");
     }
     ScopedTestDrive drive;
+    ScreenQuestions screen_;
+    ScopedQuestions front_end_{screen_};
 };
 
 TEST_F(TextViewer, RefusesBadArgumentsAndMissingFiles) {

@@ -15,6 +15,7 @@
 #include "app/check.h"
 #include "app/command_line.h"
 #include "app/installer_steps.h"
+#include "app/unattended.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/sandbox.h"
 #include "platform/dos_path.h"
@@ -22,7 +23,6 @@
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
 #include "script/program_state.h"
-#include "script/unattended.h"
 #include "ui/screens.h"
 #include "ui/window.h"
 
@@ -160,8 +160,10 @@ int installer(const uint8_t* data, std::size_t size) {
     const FatalErrorHandler previous_fatal = set_fatal_error_handler(&throw_status);
     const TerminationHandler previous_end = set_termination_handler(&throw_status);
     reset_message_catalogue();
+    AnswerQuestions front_end(command_line.answers);
+    Questions* const previous_front_end = set_questions(&front_end);
     try {
-        start_unattended_screen();
+        front_end.start();
         set_text_echo(nullptr);
         choose_script_base_name(program_arguments);
         choose_colors(false, false);
@@ -171,7 +173,7 @@ int installer(const uint8_t* data, std::size_t size) {
     run_cleanups();
     set_termination_handler(previous_end);
     set_fatal_error_handler(previous_fatal);
-    set_unattended_answers(nullptr);
+    set_questions(previous_front_end);
     reset_message_catalogue();
     sandbox.check_confinement();
     return 0;

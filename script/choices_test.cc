@@ -1,4 +1,4 @@
-#include "ui/destinations.h"
+#include "script/choices.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
 #include "script/program_state.h"
-#include "tests/support/test_drive.h"
 #include "tests/support/destinations.h"
+#include "tests/support/test_drive.h"
 
 namespace wf {
 namespace {

@@ -1,0 +1,14 @@
+// The choice of the front end that asks the installer's questions for a run.
+#pragma once
+
+#include <memory>
+
+#include "app/command_line.h"
+#include "script/questions.h"
+
+namespace wf {
+
+// The answers of --unattended, else the full screen. A new front end is chosen here.
+std::unique_ptr<Questions> front_end_for(const CommandLine& command_line);
+
+}  // namespace wf

@@ -1,0 +1,91 @@
+#include "app/screen_questions.h"
+
+#include "engine/disk_space.h"
+#include "machine/requirements.h"
+#include "platform/process.h"
+#include "script/fatal_error.h"
+#include "ui/destinations.h"
+#include "ui/options.h"
+#include "ui/prompts.h"
+#include "ui/screens.h"
+#include "ui/window.h"
+#include "viewer/text_viewer.h"
+
+namespace wf {
+
+void ScreenQuestions::start() { init_text_windows(); }
+
+void ScreenQuestions::show_welcome(const std::string& banner, EntryList<TextLine>& hello) {
+    wf::show_welcome(banner, hello);
+}
+
+void ScreenQuestions::show_text_pages(EntryList<TextLine>& lines, int top) {
+    wf::show_text_pages(lines, top);
+}
+
+std::vector<bool> ScreenQuestions::choose_options(
+    const EntryList<DestinationEntry>&, const std::vector<const DestinationEntry*>& optional) {
+    return run_option_list(optional);
+}
+
+void ScreenQuestions::edit_destinations(const EntryList<DestinationEntry>&,
+                                        std::vector<DestinationField>& fields) {
+    run_destination_dialog(fields);
+}
+
+void ScreenQuestions::show_requirement_failure(const std::string& message) {
+    show_requirement_dialog(message);
+}
+
+bool ScreenQuestions::continue_without_space(char drive_letter, int32_t free_bytes,
+                                             int64_t needed) {
+    return ask_insufficient_space(drive_letter, free_bytes, needed);
+}
+
+int ScreenQuestions::ask_overwrite(int kind, const std::string& name) {
+    return wf::ask_overwrite(kind, name);
+}
+
+int ScreenQuestions::ask_system_file(bool file_found, int kind, std::string& path_to_use) {
+    return wf::ask_system_file(file_found, kind, path_to_use);
+}
+
+void ScreenQuestions::show_status_note(const std::string& text) { wf::show_status_note(text); }
+
+void ScreenQuestions::show_reboot_reminder() { wf::show_reboot_reminder(); }
+
+void ScreenQuestions::prompt_insert_disk(const std::string& label) {
+    wf::prompt_insert_disk(label);
+}
+
+void ScreenQuestions::show_wrong_disk() { wf::show_wrong_disk(); }
+
+bool ScreenQuestions::ask_next_module(const std::string& program_path) {
+    return wf::ask_next_module(program_path);
+}
+
+bool ScreenQuestions::confirm_program_run(const std::string&) { return true; }
+
+void ScreenQuestions::show_launch_failure(int error_number) {
+    wf::show_launch_failure(error_number);
+}
+
+std::string ScreenQuestions::answer_zip_write_error(std::size_t capacity) {
+    return read_typed_answer(capacity);
+}
+
+// The transfer window itself shows the title.
+void ScreenQuestions::announce_transfer(const std::string&) {}
+
+void ScreenQuestions::show_view_file(const std::string& file) { show_view_window(file); }
+
+void ScreenQuestions::show_fatal_error(int code, const std::string& system_error) {
+    if (draw_fatal_error_window(code, system_error)) {
+        get_key();
+        close_window();
+        clear_screen(0x07);
+    }
+    terminate_program(code);
+}
+
+}  // namespace wf

@@ -1,0 +1,365 @@
+#include "app/unattended.h"
+
+#include <cstdio>
+
+#include "platform/dos_path.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "script/catalogue.h"
+#include "script/choices.h"
+#include "script/fatal_error.h"
+#include "script/next_installation.h"
+#include "ui/cp437.h"
+#include "ui/prompts.h"
+#include "ui/text.h"
+#include "ui/window.h"
+
+namespace wf {
+
+const std::vector<UnattendedOption>& unattended_options() {
+    static const std::vector<UnattendedOption> options = {
+        {"unattended", false}, {"select", true},         {"dest", true},     {"overwrite", true},
+        {"sysfiles", true},    {"on-requirement", true}, {"on-space", true}, {"no-run", false},
+    };
+    return options;
+}
+
+int parse_unattended_option(const std::string& name, const std::string& value,
+                            UnattendedAnswers& answers, std::string& error) {
+    auto choice = [&](const char* yes, const char* no, bool& flag) {
+        if (value != yes && value != no) {
+            error = "wrenfold: --" + name + " takes " + yes + " or " + no + ", not '" + value + "'";
+            return 1;
+        }
+        flag = value == yes;
+        return 0;
+    };
+    if (name == "unattended") return 0;
+    if (name == "no-run") {
+        answers.run_programs = false;
+        return 0;
+    }
+    if (name == "select") {
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = value.find(',', start);
+            const std::string label = value.substr(start, comma - start);
+            if (label.empty()) {
+                error = "wrenfold: --select '" + value + "' holds an empty label";
+                return 1;
+            }
+            answers.selected.push_back(label);
+            if (comma == std::string::npos) return 0;
+            start = comma + 1;
+        }
+    }
+    if (name == "dest") {
+        const size_t equals = value.find('=');
+        if (equals == 0 || equals == std::string::npos || equals + 1 == value.size()) {
+            error = "wrenfold: bad --dest value '" + value + "' (expected LABEL=PATH)";
+            return 1;
+        }
+        answers.destinations.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+        return 0;
+    }
+    if (name == "overwrite") {
+        if (value == "ask-default") answers.overwrite = OverwriteAnswer::MenuDefault;
+        if (value == "yes") answers.overwrite = OverwriteAnswer::Yes;
+        if (value == "no") answers.overwrite = OverwriteAnswer::No;
+        if (value == "ask-default" || value == "yes" || value == "no") return 0;
+        error = "wrenfold: --overwrite takes ask-default, yes or no, not '" + value + "'";
+        return 1;
+    }
+    if (name == "sysfiles") return choice("yes", "no", answers.update_system_files);
+    if (name == "on-requirement")
+        return choice("continue", "abort", answers.continue_at_requirement);
+    if (name == "on-space") return choice("continue", "abort", answers.continue_at_space);
+    error = "wrenfold: unrecognized option '--" + name + "'";
+    return 1;
+}
+
+std::vector<std::string> unattended_option_words(const UnattendedAnswers& answers) {
+    std::vector<std::string> words{"--unattended"};
+    for (const std::string& label : answers.selected) words.push_back("--select=" + label);
+    for (const auto& [label, path] : answers.destinations)
+        words.push_back("--dest=" + label + "=" + path);
+    if (answers.overwrite != OverwriteAnswer::MenuDefault)
+        words.push_back(answers.overwrite == OverwriteAnswer::Yes ? "--overwrite=yes"
+                                                                  : "--overwrite=no");
+    words.push_back(answers.update_system_files ? "--sysfiles=yes" : "--sysfiles=no");
+    words.push_back(answers.continue_at_requirement ? "--on-requirement=continue"
+                                                    : "--on-requirement=abort");
+    words.push_back(answers.continue_at_space ? "--on-space=continue" : "--on-space=abort");
+    if (!answers.run_programs) words.push_back("--no-run");
+    return words;
+}
+
+namespace {
+
+// The in-memory screen: the layouts assume the smallest screen the installer runs on.
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+constexpr int kMsgNoSpaceTitle = 27;
+constexpr int kMsgDriveFree = 46;
+constexpr int kMsgSpaceNeeded = 47;
+constexpr int kMsgLaunchFailed = 72;
+constexpr int kMsgLaunchErrorWas = 73;
+constexpr int kMsgDistributionDrive = 83;
+constexpr int kMsgNoSuchDrive = 84;
+constexpr int kMsgReminder = 103;
+constexpr int kMsgRebootDetail = 104;
+constexpr int kStatusAborted = 6;
+
+void write_text(std::FILE* stream, const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x80)
+            out += c;
+        else
+            out += cp437_to_utf8(std::string(1, c));
+    }
+    std::fputs(out.c_str(), stream);
+    std::fflush(stream);
+}
+
+void write_line(std::FILE* stream, const std::string& text) {
+    write_text(stream, !text.empty() && text.back() == '\n' ? text : text + "\n");
+}
+
+void echo_log_text(const std::string& text) { write_text(stdout, text); }
+
+void unattended_note(const std::string& text) {
+    std::string line = text;
+    trim_trailing_blanks(line);
+    write_line(stdout, line);
+}
+
+void unattended_complaint(const std::string& text) { write_line(stderr, text); }
+
+[[noreturn]] void end_unattended(int status, const std::string& text) {
+    unattended_complaint(text);
+    terminate_program(status);
+}
+
+const std::string* given_destination(const UnattendedAnswers& answers,
+                                     const DestinationEntry& entry) {
+    const std::string* found = nullptr;
+    // The last --dest for a label counts, as a later option overrides an earlier one.
+    for (const auto& [label, path] : answers.destinations)
+        if (label_matches(label, entry)) found = &path;
+    return found;
+}
+
+[[noreturn]] void refuse_destination(const DestinationEntry& entry, const std::string& why) {
+    end_unattended(kStatusAnswerRefused, "wrenfold: destination of " + entry.label + ": " + why);
+}
+
+std::string without_final_backslash(std::string text) {
+    if (!text.empty() && text.back() == '\\') text.pop_back();
+    return text;
+}
+
+std::string catalogue_line(int message) {
+    std::string text = message_text(message);
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    trim_trailing_blanks(text);
+    return text;
+}
+
+bool option_selected(const UnattendedAnswers& answers, const DestinationEntry& entry) {
+    for (const std::string& label : answers.selected)
+        if (label_matches(label, entry)) return true;
+    return false;
+}
+
+void warn_unknown_selections(const UnattendedAnswers& answers,
+                             const EntryList<DestinationEntry>& entries) {
+    for (const std::string& label : answers.selected) {
+        bool known = false;
+        for (const DestinationEntry& entry : entries)
+            known =
+                known || (entry.option_mode != OptionMode::Install && label_matches(label, entry));
+        if (!known)
+            unattended_complaint("wrenfold: --select: the script has no optional part " + label);
+    }
+}
+
+void answer_destination_fields(const UnattendedAnswers& answers, const DestinationEntry& entry,
+                               std::string& drive, std::string& directory) {
+    std::string prefix_drive;
+    if (const std::string* given = given_destination(answers, entry)) {
+        std::string text;
+        for (char c : *given) text += upper_case_char(c);
+        if (text.size() > kDirectoryFieldLength)
+            refuse_destination(entry, text + " is longer than the directory field's " +
+                                          std::to_string(kDirectoryFieldLength) + " characters");
+        if (!directory_is_fixed(entry) && check_destination_path(text) != 0)
+            refuse_destination(entry, text + " is not a valid DOS directory");
+        take_drive_prefix(text, prefix_drive);
+        if (directory_is_fixed(entry) &&
+            !equals_nocase(without_final_backslash(text), without_final_backslash(directory)))
+            refuse_destination(entry, "its directory " + without_final_backslash(directory) +
+                                          " is fixed by the script");
+        directory = text;
+    }
+    const std::string& checked = prefix_drive.empty() ? drive : prefix_drive;
+    switch (classify_destination_drive(checked.empty() ? ' ' : checked[0])) {
+        case DriveCheck::NoSuchDrive:
+            refuse_destination(entry, catalogue_line(kMsgNoSuchDrive));
+        case DriveCheck::DistributionDrive:
+            refuse_destination(entry, catalogue_line(kMsgDistributionDrive));
+        case DriveCheck::Accepted:
+            break;
+    }
+    if (!prefix_drive.empty()) drive = prefix_drive;
+}
+
+void warn_unknown_destinations(const UnattendedAnswers& answers,
+                               const EntryList<DestinationEntry>& entries) {
+    for (const auto& [label, path] : answers.destinations) {
+        const DestinationEntry* found = nullptr;
+        for (const DestinationEntry& entry : entries)
+            if (!found && label_matches(label, entry)) found = &entry;
+        if (!found)
+            unattended_complaint("wrenfold: --dest: the script has no destination " + label);
+        else if (found->option_mode == OptionMode::Attach ||
+                 found->option_mode == OptionMode::AttachInstall)
+            unattended_complaint("wrenfold: --dest: " + label +
+                                 " is attached to another entry and takes its directory");
+    }
+}
+
+int overwrite_answer(const UnattendedAnswers& answers, const std::string& name) {
+    const int answer = answers.overwrite == OverwriteAnswer::Yes ? 1 : 0;
+    unattended_note(name + ": " + (answer ? "overwritten" : "kept"));
+    return answer;
+}
+
+const std::string& system_file_name(int kind) {
+    static const std::string config = "Config.sys";
+    static const std::string autoexec = "Autoexec.bat";
+    return kind == kSystemFileConfig ? config : autoexec;
+}
+
+// The answers to the location window and the not-found box: the directory of the default path,
+// and Create.
+int create_system_file(int kind, std::string& path_to_use) {
+    const DosPathParts parts = split_dos_path(path_to_use);
+    const std::string directory = parts.drive + parts.directory;
+    if (path_to_use.empty() || !dir_exists(directory) || !create_empty_file(path_to_use)) {
+        unattended_complaint("wrenfold: " + system_file_name(kind) + " could not be created in " +
+                             (directory.empty() ? std::string("the boot drive") : directory));
+        return 0;
+    }
+    set_last_named_directory(directory);
+    return 1;
+}
+
+}  // namespace
+
+void AnswerQuestions::start() {
+    init_text_windows_headless(kScreenRows, kScreenColumns);
+    set_text_echo(echo_log_text);
+}
+
+// Nobody is there to read the welcome pages of an unattended run.
+void AnswerQuestions::show_welcome(const std::string&, EntryList<TextLine>&) {}
+
+void AnswerQuestions::show_text_pages(EntryList<TextLine>& lines, int) {
+    for (const TextLine& line : lines)
+        if (line.page_break == 0) unattended_note(line.text);
+}
+
+// The marks the user would have typed, confirmed at once.
+std::vector<bool> AnswerQuestions::choose_options(
+    const EntryList<DestinationEntry>& entries,
+    const std::vector<const DestinationEntry*>& optional) {
+    warn_unknown_selections(answers_, entries);
+    std::vector<bool> chosen;
+    for (const DestinationEntry* entry : optional)
+        chosen.push_back(option_selected(answers_, *entry));
+    return chosen;
+}
+
+// The fields as the user would have left them, through the dialog's own rules.
+void AnswerQuestions::edit_destinations(const EntryList<DestinationEntry>& entries,
+                                        std::vector<DestinationField>& fields) {
+    warn_unknown_destinations(answers_, entries);
+    for (DestinationField& field : fields)
+        answer_destination_fields(answers_, *field.entry, field.drive, field.directory);
+}
+
+void AnswerQuestions::show_requirement_failure(const std::string& message) {
+    unattended_complaint(message);
+    if (!answers_.continue_at_requirement) terminate_program(kStatusAborted);
+}
+
+bool AnswerQuestions::continue_without_space(char drive_letter, int32_t free_bytes,
+                                             int64_t needed) {
+    unattended_complaint(
+        message_text(kMsgNoSpaceTitle) + " " +
+        format_message(message_text(kMsgDriveFree), {long{drive_letter}, long{free_bytes}}) + " " +
+        format_message(message_text(kMsgSpaceNeeded), {long{needed}}));
+    return answers_.continue_at_space;
+}
+
+int AnswerQuestions::ask_overwrite(int kind, const std::string& name) {
+    if (kind == kOverwriteNever) return 0;
+    return overwrite_answer(answers_, name);
+}
+
+int AnswerQuestions::ask_system_file(bool file_found, int kind, std::string& path_to_use) {
+    if (!answers_.update_system_files) return 0;
+    return file_found ? 1 : create_system_file(kind, path_to_use);
+}
+
+void AnswerQuestions::show_status_note(const std::string& text) { unattended_note(text); }
+
+void AnswerQuestions::show_reboot_reminder() {
+    unattended_note(message_text(kMsgReminder) + " " + message_text(kMsgRebootDetail));
+}
+
+void AnswerQuestions::prompt_insert_disk(const std::string& label) { awaited_disk_ = label; }
+
+void AnswerQuestions::show_wrong_disk() {
+    end_unattended(kStatusDiskNotListed,
+                   "wrenfold: " + awaited_disk_ + " is in none of the disk directories given");
+}
+
+// Yes means a disk listed after the one in use holds a further installation.
+bool AnswerQuestions::ask_next_module(const std::string& program_path) {
+    return find_next_installation_disk(program_path, true);
+}
+
+bool AnswerQuestions::confirm_program_run(const std::string& command_line) {
+    if (answers_.run_programs) return true;
+    unattended_note("Not run: " + command_line);
+    return false;
+}
+
+// The run goes on as after any key.
+void AnswerQuestions::show_launch_failure(int error_number) {
+    unattended_complaint(message_text(kMsgLaunchFailed) + " " + message_text(kMsgLaunchErrorWas) +
+                         " " + launch_error_reason(error_number));
+}
+
+// An empty line, as Enter alone gives it.
+std::string AnswerQuestions::answer_zip_write_error(std::size_t) {
+    print_formatted("\n");
+    return {};
+}
+
+void AnswerQuestions::announce_transfer(const std::string& title) { unattended_note(title); }
+
+// Nobody is there to read them.
+void AnswerQuestions::show_view_file(const std::string&) {}
+
+// The window's lines go to standard error.
+void AnswerQuestions::show_fatal_error(int code, const std::string& system_error) {
+    for (const std::string& text : fatal_error_report(code, system_error))
+        unattended_complaint(text);
+    terminate_program(code);
+}
+
+}  // namespace wf
