@@ -57,8 +57,15 @@ struct PreparedItem {
     bool shell_safe;
 };
 
-// 0 when the program ran (its exit status in `status`), -1 when it did not start.
-int launch(const PreparedItem& prepared, int& status) {
+// How a started item ended: the exit status of the program, or of the command interpreter that
+// ran it, which is logged but never reported.
+struct LaunchOutcome {
+    int status = 0;
+    bool through_interpreter = false;
+};
+
+// 0 when the item ran (how it ended in `outcome`), -1 when it did not start.
+int launch(const PreparedItem& prepared, LaunchOutcome& outcome) {
     const ProgramItem& item = *prepared.item;
     if (prepared.refused_error != 0) {
         set_last_error(prepared.refused_error);
@@ -75,8 +82,8 @@ int launch(const PreparedItem& prepared, int& status) {
         }
         if (!item.working_directory.empty()) change_to_directory(item.working_directory);
         std::vector<std::string> arguments(fields.begin() + 1, fields.end());
-        status = run_program(fields[0], arguments);
-        return status < 0 ? -1 : 0;
+        outcome.status = run_program(fields[0], arguments);
+        return outcome.status < 0 ? -1 : 0;
     }
     if (!item.working_directory.empty()) change_to_directory(item.working_directory);
     if (item.command_line.size() > kInterpreterCommandLimit) {
@@ -87,9 +94,18 @@ int launch(const PreparedItem& prepared, int& status) {
         set_last_error(EINVAL);
         return -1;
     }
-    // The interpreter's own exit status is never reported.
-    status = 0;
-    return run_command(item.command_line) < 0 ? -1 : 0;
+    outcome.through_interpreter = true;
+    return run_command(item.command_line, &outcome.status) < 0 ? -1 : 0;
+}
+
+void log_launch(const ProgramItem& item, int started, const LaunchOutcome& outcome) {
+    if (started < 0) {
+        log_decision("Could not run " + item.command_line + ": " + error_text(last_error_number()));
+        return;
+    }
+    log_decision("Ran " + item.command_line +
+                 (outcome.through_interpreter ? " through the command interpreter" : "") +
+                 ": exit status " + std::to_string(outcome.status));
 }
 
 }  // namespace
@@ -177,15 +193,11 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
     save_screen();
     for (PreparedItem& entry : prepared) {
         clear_screen(0x07);
-        int status = 0;
-        int started = launch(entry, status);
-        if (started < 0)
-            log_decision("Could not run " + entry.item->command_line + ": " +
-                         error_text(last_error_number()));
-        else
-            log_decision("Ran " + entry.item->command_line + ": exit status " +
-                         std::to_string(status));
-        if (started < 0 || (status > 0 && report_run_errors)) {
+        LaunchOutcome outcome;
+        const int started = launch(entry, outcome);
+        log_launch(*entry.item, started, outcome);
+        const bool reported_status = !outcome.through_interpreter && outcome.status > 0;
+        if (started < 0 || (reported_status && report_run_errors)) {
             int error = last_error_number();
             restore_screen();
             questions().show_launch_failure(error);

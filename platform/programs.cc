@@ -170,7 +170,7 @@ int run_program(const std::string& dos_program, const std::vector<std::string>& 
     return start_and_wait(words.front(), words, directory, !found);
 }
 
-int run_command(const std::string& command) {
+int run_command(const std::string& command, int* exit_status) {
     std::string interpreter = environment_variable("COMSPEC").value_or("");
     if (interpreter.empty()) interpreter = "/bin/sh";
     std::size_t start = command.find_first_not_of(" \t");
@@ -188,7 +188,9 @@ int run_command(const std::string& command) {
     TerminalHandedOver terminal;
     int result = start_and_wait(interpreter, {interpreter, "-c", text}, directory,
                                 interpreter.find('/') == std::string::npos);
-    return result < 0 ? -1 : 0;
+    if (result < 0) return -1;
+    if (exit_status) *exit_status = result;
+    return 0;
 }
 
 int program_disk_directory(const std::string& dos_program_path, std::string& disk_directory) {

@@ -21,8 +21,8 @@ int run_program(const std::string& dos_program, const std::vector<std::string>& 
 // Runs a command through the command interpreter ($COMSPEC, else /bin/sh) with "-c", in the
 // host directory of the current DOS directory; the first word is replaced by its host path
 // when it is a DOS path of an existing file. Returns 0 when the interpreter ran, -1 when it
-// did not start.
-int run_command(const std::string& command);
+// did not start; `exit_status`, when given, gets the interpreter's exit status (128 + signal).
+int run_command(const std::string& command, int* exit_status = nullptr);
 
 // The disk directory that holds `dos_program_path`'s directory (usually "A:\WRENFOLD.EXE" after
 // switch_distribution_disk). Returns 0, or -1 with the last error set.

@@ -89,7 +89,9 @@ TEST_F(ProgramsTest, ProgramsAlongThePathAndSignals) {
 
 TEST_F(ProgramsTest, CommandsGoThroughTheInterpreter) {
     ASSERT_EQ(change_directory("APP"), 0);
-    EXPECT_EQ(run_command("echo hello > said.out; exit 5"), 0);  // its status is not reported
+    int status = -1;
+    EXPECT_EQ(run_command("echo hello > said.out; exit 5", &status), 0);  // it ran
+    EXPECT_EQ(status, 5);
     EXPECT_EQ(drive.read("App/said.out"), "hello\n");
     // The first word, a DOS path, becomes the host path.
     script("App/Tools/Do It.bat", "#!/bin/sh\necho \"$1\" > did.out\n");

@@ -38,6 +38,8 @@ TEST_F(InstallLog, EveryTransferLineAndDecisionIsAppendedWithATimeStamp) {
                                            "UNZip,APP,STORE\r\n"
                                            "FILE,APP,PROG.EXE\r\n"
                                            "RUN,\"!APP\\PROG.EXE\",!APP\r\n"
+                                           "FILE,APP,DONE.BAT\r\n"
+                                           "RUN,\"!APP\\DONE.BAT\",!APP\r\n"
                                            "END\r\n";
     std::ofstream(disk / "NEW.TXT") << "new";
     std::ofstream(disk / "OLD.TXT") << "newer";
@@ -45,6 +47,8 @@ TEST_F(InstallLog, EveryTransferLineAndDecisionIsAppendedWithATimeStamp) {
     fs::copy_file(fs::path(WF_TEST_DATA) / "zip/store.zip", disk / "STORE.ZIP");
     std::ofstream(disk / "PROG.EXE") << "#!/bin/sh\nexit 3\n";
     fs::permissions(disk / "PROG.EXE", fs::perms::owner_all);
+    std::ofstream(disk / "DONE.BAT") << "#!/bin/sh\nexit 4\n";
+    fs::permissions(disk / "DONE.BAT", fs::perms::owner_all);
     std::ofstream(log) << "an earlier run\n";
 
     ASSERT_TRUE(terminal_->start(
@@ -76,6 +80,8 @@ TEST_F(InstallLog, EveryTransferLineAndDecisionIsAppendedWithATimeStamp) {
         "Searching STORE",
         "Extracted C:\\APP\\STORE.zip",
         "Ran C:\\APP\\PROG.EXE: exit status 3",
+        // The interpreter's status is logged as its own, and never reported on the screen.
+        "Ran C:\\APP\\DONE.BAT through the command interpreter: exit status 4",
         "Installation ended, exit status 0",
     };
     // The archive engine's own lines come between the search and the result.
