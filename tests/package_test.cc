@@ -1,5 +1,6 @@
 // The Debian package as an administrator gets it: built with cpack from this build, its
-// control data and contents read with dpkg-deb, unpacked into a scratch root and run there.
+// control data and contents read with dpkg-deb, checked by lintian, unpacked into a scratch
+// root, and its example installed unattended from there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,18 +43,40 @@ TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
           "./usr/share/doc/wrenfold/examples/disk1/INSTALL.001\n"})
         EXPECT_NE(contents.out.find(path), std::string::npos) << path << "\n" << contents.out;
 
+    // Debian's own checks, without errors or warnings.
+    const CommandRun lint = run("lintian --fail-on error,warning '" + deb.string() +
+                                "' | grep -v 'running with root privileges'");
+    EXPECT_EQ(lint.out, "");
+
     const fs::path root = work / "root";
     ASSERT_EQ(run("dpkg -x '" + deb.string() + "' '" + root.string() + "'").status, 0);
-    const CommandRun version = run("'" + (root / "usr/bin/wrenfold").string() + "' --version");
+    const std::string wrenfold = "'" + (root / "usr/bin/wrenfold").string() + "'";
+    const CommandRun version = run(wrenfold + " --version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("wrenfold " WRENFOLD_VERSION "\n", 0), 0u) << version.out;
     // The packaged examples pass the check from where the package put them.
     const fs::path examples = root / "usr/share/doc/wrenfold/examples";
-    const CommandRun check =
-        run("'" + (root / "usr/bin/wrenfold").string() + "' --check '" +
-            (examples / "disk1").string() + "' '" + (examples / "disk2").string() + "'");
+    const std::string disks =
+        " '" + (examples / "disk1").string() + "' '" + (examples / "disk2").string() + "'";
+    const CommandRun check = run(wrenfold + " --check" + disks);
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, "");
+
+    // And install from there: the set-up script kept its execute bit and ran.
+    const fs::path drive_c = work / "c";
+    const fs::path log = work / "install.log";
+    fs::create_directories(drive_c);
+    const CommandRun install =
+        run(wrenfold + " --unattended --sysfiles=yes --drive 'C=" + drive_c.string() + "' --log '" +
+            log.string() + "'" + disks);
+    EXPECT_EQ(install.status, 0) << install.out;
+    for (const char* file : {"STARS/STARS.EXE", "STARS/MANUAL.DOC", "STARS/INSTALL.LOG"})
+        EXPECT_TRUE(fs::is_regular_file(drive_c / file)) << file << "\n" << install.out;
+    const std::string logged = read_host_file(log);
+    EXPECT_NE(
+        logged.find("Ran C:\\STARS\\SETUP.BAT through the command interpreter: exit status 0"),
+        std::string::npos)
+        << logged;
 }
 
 }  // namespace
