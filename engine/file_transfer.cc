@@ -1,5 +1,6 @@
 #include "engine/file_transfer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "engine/directories.h"
 #include "engine/install_log.h"
 #include "platform/dos_path.h"
+#include "platform/file_replacement.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "script/catalogue.h"
@@ -27,6 +29,8 @@ namespace {
 
 // Large enough that a copy costs a few system calls per megabyte.
 constexpr std::size_t kCopyBufferSize = 256 * 1024;
+// Copied between two looks at the screen, so that the log line shows while a large file goes.
+constexpr std::size_t kCopyPiece = 16 * 1024 * 1024;
 constexpr std::size_t kTargetPathLimit = 79;
 
 int ask_front_end(int kind, const std::string& file_name) {
@@ -43,13 +47,12 @@ int ask_and_log_overwrite(int kind, const std::string& file_name) {
 }
 
 // Two names for one host file (another spelling, "." and "..", two drives over one
-// directory) would truncate the source when the target is opened.
-bool same_file(const std::string& source, const std::string& target) {
+// directory, a hard link) would lose the source when the target replaces it.
+bool same_file(const std::string& source, File& in, const std::string& target) {
     if (equals_nocase(source, target)) return true;
-    std::string source_host;
-    std::string target_host;
-    return resolve_dos_path(source, source_host) == 0 &&
-           resolve_dos_path(target, target_host) == 0 && source_host == target_host;
+    File existing;
+    return existing.open(target, FileMode::Read, Translation::Binary) == 0 &&
+           in.same_host_file(existing);
 }
 
 // The first part of a split file, by target path: copied, or left as it was.
@@ -246,49 +249,55 @@ SplitName split_file_name(const std::string& item_name) {
     return split;
 }
 
+namespace {
+
+// Copies `count` bytes of `in` onto the end of `out`; a result of copy_file.
+int copy_bytes(File& in, File& out, long count, char* buffer, int source_failure) {
+    while (count > 0) {
+        update_screen_if_due();
+        std::size_t piece = std::min(static_cast<std::size_t>(count), kCopyPiece);
+        bool source_failed = false;
+        long copied = out.copy_from(in, piece, buffer, kCopyBufferSize, source_failed);
+        if (copied < static_cast<long>(piece))
+            return source_failed ? source_failure : kCopyWriteShort;
+        count -= copied;
+    }
+    return kCopyDone;
+}
+
+}  // namespace
+
 int copy_file(const std::string& source, const std::string& target, int append) {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
     if (!buffer) return kCopyNoMemory;
-    if (same_file(source, target)) return kCopyOntoItself;
 
     unsigned source_attributes = 0;
     get_file_attributes(source, source_attributes);
-    unsigned target_attributes = 0;
-    if (get_file_attributes(target, target_attributes) == 0 && (target_attributes & kAttrReadOnly))
-        set_file_attributes(target, target_attributes & ~kAttrReadOnly);
-
     File in;
     if (in.open(source, FileMode::Read, Translation::Binary) != 0) return kCopySourceFailed;
+    if (same_file(source, in, target)) return kCopyOntoItself;
     DosTimestamp stamp;
     in.get_dos_time(stamp.date, stamp.time);
 
-    File out;
+    // The new file takes the target's place only when it is whole: a part appended to a split
+    // file is joined to a copy of the parts before it.
+    FileReplacement out;
+    if (out.begin(target, true, Translation::Binary) != 0) return kCopyTargetFailed;
     if (append) {
-        if (out.open(target, FileMode::ReadWrite, Translation::Binary) != 0 ||
-            out.seek(0, SEEK_END) < 0)
-            return kCopyTargetFailed;
-    } else if (out.open(target, FileMode::Write, Translation::Binary) != 0) {
-        return kCopyTargetFailed;
+        File head;
+        if (head.open(target, FileMode::Read, Translation::Binary) != 0) return kCopyTargetFailed;
+        if (int result =
+                copy_bytes(head, out.file(), head.length(), buffer.get(), kCopyTargetFailed))
+            return result;
     }
-
-    long remaining = in.length();
-    while (remaining > 0) {
-        // The log line naming the file shows while a large one is copied.
-        update_screen_if_due();
-        std::size_t piece =
-            static_cast<std::size_t>(remaining) < kCopyBufferSize ? remaining : kCopyBufferSize;
-        long got = in.read(buffer.get(), piece);
-        if (got <= 0) return kCopySourceFailed;
-        if (out.write(buffer.get(), static_cast<std::size_t>(got)) < got) return kCopyWriteShort;
-        remaining -= got;
-    }
+    if (int result = copy_bytes(in, out.file(), in.length(), buffer.get(), kCopySourceFailed))
+        return result;
+    out.file().set_dos_time(stamp.date, stamp.time);
+    out.file().take_permission_bits(in);
+    out.file().set_attributes(source_attributes);
     in.close();
-    // Buffered bytes that do not fit show up only when the file is closed.
-    if (out.close() != 0) return kCopyWriteShort;
-    set_file_time(target, stamp.date, stamp.time);
-    copy_permission_bits(source, target);
-    set_file_attributes(target, source_attributes);
-    return kCopyDone;
+    // Bytes the disk could not take can show up only when the file is closed.
+    return out.commit() == 0 ? kCopyDone : kCopyWriteShort;
 }
 
 void transfer_files(EntryList<DestinationEntry>& destinations, const std::string& program_path,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_replacement.h"
 #include "platform/files.h"
 #include "platform/journal.h"
 #include "platform/journal_store.h"
@@ -75,14 +76,12 @@ class JournalUndo : public ::testing::Test {
         write_dos_file("C:\\SUB\\DATED.TXT", "overwritten");
         ASSERT_EQ(set_file_time("C:\\SUB\\A.TXT", 0x2821, 0), 0);
         ASSERT_EQ(delete_file("C:\\SUB\\KEEP.TXT"), 0);
-        File temporary;
-        std::string temporary_path;
-        ASSERT_EQ(create_temporary_file("C:\\", temporary, FileMode::Write, Translation::Text,
-                                        temporary_path),
+        FileReplacement rewrite;
+        ASSERT_EQ(rewrite.begin("C:\\CONFIG.SYS", true, Translation::Text,
+                                DriveChangeKind::RewriteSystemFile),
                   0);
-        temporary.write("FILES=40\n");
-        temporary.close();
-        ASSERT_EQ(rename_file(temporary_path, "C:\\CONFIG.SYS"), 0);
+        rewrite.file().write("FILES=40\n");
+        ASSERT_EQ(rewrite.commit(), 0);
     }
     int undo(const ChangedFileQuestion& ask, UndoKind kind = UndoKind::Undo) {
         return undo_run(run_, kind, ask, out_.get(), err_.get());

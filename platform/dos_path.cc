@@ -1,5 +1,6 @@
 #include "platform/dos_path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -8,8 +9,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/drive_access.h"
 #include "platform/host_directory.h"
 #include "platform/system.h"
+#include "platform/unique_fd.h"
 
 namespace wf {
 namespace {
@@ -20,6 +23,9 @@ struct Drive {
     bool created_on_use = false;
     bool made = false;                 // the created-on-use directory is there
     std::vector<std::string> current;  // current directory, components as the host spells them
+    // The root held open, so that every operation below the drive starts from the directory
+    // that was mapped, whatever its path names later. Shared: a drive's record is copied.
+    std::shared_ptr<UniqueFd> root_fd;
 };
 
 struct DriveMap {
@@ -140,6 +146,12 @@ int map_components(int drive_index, std::vector<std::string>& components, std::s
     return 0;
 }
 
+// The part of a host path below its drive's root ("" for the root itself).
+std::string below_root(const std::string& host, const std::string& root) {
+    if (host.size() <= root.size()) return {};
+    return host.substr(root == "/" ? 1 : root.size() + 1);
+}
+
 int resolve(const std::string& dos_path, int& drive, std::vector<std::string>& components,
             std::string& host_path, bool follow_last_link = true) {
     int error = parse_dos_path(dos_path, drive, components);
@@ -181,13 +193,13 @@ int map_drive(int index, const std::string& host_directory) {
     struct stat st;
     if (stat(root.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    drive_map().drives[index] = Drive{root, root, false, false, {}};
+    drive_map().drives[index] = Drive{root, root, false, false, {}, {}};
     return 0;
 }
 
 void map_drive_created_on_use(int index, const std::string& host_directory) {
     if (index < 0 || index >= kDriveCount || host_directory.empty()) return;
-    drive_map().drives[index] = Drive{host_directory, {}, true, false, {}};
+    drive_map().drives[index] = Drive{host_directory, {}, true, false, {}, {}};
 }
 
 void unmap_drive(int index) {
@@ -255,6 +267,31 @@ int resolve_dos_path_keep_link(const std::string& dos_path, std::string& host_pa
     return resolve(dos_path, drive, components, host_path, false);
 }
 
+int resolve_drive_path(const std::string& dos_path, DrivePath& path, bool follow_last_link) {
+    std::vector<std::string> components;
+    int error = resolve(dos_path, path.drive, components, path.host, follow_last_link);
+    if (error == 0) path.relative = below_root(path.host, drive_map().drives[path.drive].real_root);
+    return error;
+}
+
+int drive_root_descriptor(int index) {
+    if (index < 0 || index >= kDriveCount) {
+        errno = EINVAL;
+        return -1;
+    }
+    Drive& drive = drive_map().drives[index];
+    if (drive.root_fd == nullptr) {
+        if (drive.real_root.empty()) {
+            errno = ENOENT;
+            return -1;
+        }
+        UniqueFd fd(::open(drive.real_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.valid()) return -1;
+        drive.root_fd = std::make_shared<UniqueFd>(std::move(fd));
+    }
+    return drive.root_fd->get();
+}
+
 void set_disk_directories(const std::vector<std::string>& host_directories) {
     drive_map().disks = host_directories;
 }
@@ -280,6 +317,9 @@ bool switch_distribution_disk(const std::string& file_name) {
     return false;
 }
 
-void reset_drive_map() { drive_map() = DriveMap{}; }
+void reset_drive_map() {
+    drive_map() = DriveMap{};
+    unlock_drives_for_tests();
+}
 
 }  // namespace wf

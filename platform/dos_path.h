@@ -55,6 +55,19 @@ int resolve_dos_path(const std::string& dos_path, std::string& host_path);
 // path names the link itself.
 int resolve_dos_path_keep_link(const std::string& dos_path, std::string& host_path);
 
+// A resolved DOS path as its drive sees it: what the operations of drive_access.h open through
+// the drive's root descriptor.
+struct DrivePath {
+    int drive = -1;
+    std::string relative;  // below the drive's root in the host's spelling; "" for the root
+    std::string host;      // the same as a host path, for listings and messages
+};
+// As resolve_dos_path (or resolve_dos_path_keep_link when follow_last_link is false).
+int resolve_drive_path(const std::string& dos_path, DrivePath& path, bool follow_last_link = true);
+// The root directory of a mapped drive, held open from its first use for as long as the
+// mapping lasts; -1 with errno set when it cannot be opened.
+int drive_root_descriptor(int drive);
+
 // The distribution disks: the directories given on the command line, in order. Drive A: stands
 // for the disk in use.
 void set_disk_directories(const std::vector<std::string>& host_directories);
@@ -64,8 +77,8 @@ const std::vector<std::string>& disk_directories();
 // disk directory; the first that holds it becomes drive A:. Returns true when found.
 bool switch_distribution_disk(const std::string& file_name);
 
-// Forgets every mapping and the disk directories, makes A: current and every current
-// directory the root.
+// Forgets every mapping and the disk directories (and the drive locks), makes A: current and
+// every current directory the root.
 void reset_drive_map();
 // The same, for tests: map C: to a temporary directory afterwards with map_drive(2, dir).
 inline void reset_drive_map_for_tests() { reset_drive_map(); }

@@ -1,9 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +15,8 @@
 #include <utility>
 
 #include "platform/dos_path.h"
+#include "platform/drive_access.h"
 #include "platform/host_directory.h"
-#include "platform/journal.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -71,13 +69,42 @@ mode_t mode_with_attributes(mode_t mode, unsigned attributes) {
     return (attributes & kAttrReadOnly) ? mode & ~static_cast<mode_t>(0222) : mode | S_IWUSR;
 }
 
-int set_host_time(const std::string& host, int fd, int64_t unix_time) {
+// Sets the time stamp of an open file (fd >= 0) or of the entry `name` in `directory`, a link
+// there being changed itself, never what it points to.
+int set_host_time(int directory, const std::string& name, int fd, int64_t unix_time) {
     timespec times[2];
     times[0].tv_sec = static_cast<time_t>(unix_time);
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    int result = fd >= 0 ? futimens(fd, times) : utimensat(AT_FDCWD, host.c_str(), times, 0);
+    int result = fd >= 0 ? futimens(fd, times)
+                         : utimensat(directory, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
     return result == 0 ? 0 : fail_with(errno);
+}
+
+// chmod of the entry `name` in `directory`, a link there refused rather than followed.
+int change_mode(int directory, const std::string& name, mode_t mode) {
+    if (fchmodat(directory, name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+    struct stat st;
+    // Without the kernel's own no-follow chmod, the entry is checked first.
+    if ((errno == ENOTSUP || errno == EOPNOTSUPP) &&
+        fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode) &&
+        fchmodat(directory, name.c_str(), mode, 0) == 0)
+        return 0;
+    return fail_with(errno);
+}
+
+bool opens_for_writing(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT); }
+
+// Opens a DOS path for writing: in the directory that holds it, opened beneath its drive's
+// root, after the journal has the change.
+int open_for_writing(const std::string& dos_path, int flags) {
+    DriveEntry entry;
+    if (int error = open_drive_entry(dos_path, entry, (flags & O_NOFOLLOW) == 0)) return -error;
+    DriveChangeKind kind =
+        (flags & O_EXCL) ? DriveChangeKind::CreateFile : DriveChangeKind::ReplaceFile;
+    if (int error = note_drive_change(kind, entry)) return -error;
+    int fd = openat(entry.directory.get(), entry.name.c_str(), flags | O_NOFOLLOW, 0666);
+    return fd >= 0 ? fd : -errno;
 }
 
 // Matches one part (name or extension) of a DOS wildcard: '*' takes any run of characters,
@@ -131,20 +158,30 @@ File& File::operator=(File&& other) noexcept {
 
 int File::open_flags(const std::string& dos_path, int flags, Translation translation) {
     close();
-    std::string host;
-    if (int error = resolve_dos_path(dos_path, host)) return error;
-    if ((flags & O_ACCMODE) != O_RDONLY)
-        if (int error = journal_before_change(PlannedChange::WriteFile, host))
-            return fail_with(error);
-    PendingEntry pending = prepare_host_entry(host);
-    int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) return fail_with(errno);
-    if (flags & O_CREAT) note_host_entry_created(pending);
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return fail_with(EISDIR);
+    // Non-blocking, so that a FIFO or a device is refused at once instead of waited for.
+    flags |= O_CLOEXEC | O_NONBLOCK;
+    int fd;
+    if (opens_for_writing(flags)) {
+        std::string host;
+        if (int error = resolve_dos_path(dos_path, host)) return error;
+        PendingEntry pending = prepare_host_entry(host);
+        fd = open_for_writing(dos_path, flags);
+        if (fd < 0) return fail_with(-fd);
+        if (flags & O_CREAT) note_host_entry_created(pending);
+    } else {
+        DrivePath path;
+        if (int error = resolve_drive_path(dos_path, path, (flags & O_NOFOLLOW) == 0)) return error;
+        fd = open_beneath(path.drive, path.relative, flags);
+        if (fd < 0) return fail_with(errno);
     }
+    struct stat st;
+    if (fstat(fd, &st) != 0) st.st_mode = 0;
+    if (!S_ISREG(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return fail_with(error);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     adopt(fd, translation);
     return 0;
 }
@@ -155,33 +192,6 @@ void File::adopt(int fd, Translation translation) {
     text_end_ = false;
     read_buffer_.clear();
     read_pos_ = 0;
-}
-
-int File::create_new(const ResolvedDirectory& directory, const std::string& name,
-                     Translation translation) {
-    close();
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-        return fail_with(EINVAL);
-    static bool have_openat2 = true;
-    if (!have_openat2) return fail_with(ENOSYS);
-    // The kernel refuses a link anywhere on the way, so a directory checked once stays safe to
-    // create in, even if something replaced it since. O_EXCL makes the file new and regular,
-    // so neither its status nor the directory's need reading.
-    open_how how{};
-    how.flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-    how.mode = 0666;
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    std::string host = join_host_path(directory.host_path, name);
-    if (int error = journal_before_change(PlannedChange::WriteFile, host)) return fail_with(error);
-    long fd = syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how);
-    if (fd < 0) {
-        if (errno == ENOSYS) have_openat2 = false;
-        return fail_with(errno);
-    }
-    // The directory's kept listing does not know the new name: the next look-up reads it again.
-    forget_host_listing(directory.host_path);
-    adopt(static_cast<int>(fd), translation);
-    return 0;
 }
 
 int File::open(const std::string& dos_path, FileMode mode, Translation translation) {
@@ -362,7 +372,7 @@ int File::get_dos_time(uint16_t& dos_date, uint16_t& dos_time) {
 
 int File::set_dos_time(uint16_t dos_date, uint16_t dos_time) {
     if (fd_ < 0) return fail_with(EBADF);
-    return set_host_time({}, fd_, dos_time_to_unix(dos_date, dos_time));
+    return set_host_time(-1, {}, fd_, dos_time_to_unix(dos_date, dos_time));
 }
 
 int File::set_attributes(unsigned attributes) {
@@ -373,6 +383,59 @@ int File::set_attributes(unsigned attributes) {
     mode_t wanted = mode_with_attributes(mode, attributes);
     if (wanted != mode && fchmod(fd_, wanted) != 0) return fail_with(errno);
     return 0;
+}
+
+long File::copy_from(File& source, std::size_t count, char* buffer, std::size_t buffer_size,
+                     bool& source_failed) {
+    source_failed = false;
+    if (fd_ < 0 || source.fd_ < 0) return fail(EBADF);
+    std::size_t done = 0;
+    bool in_kernel = source.read_pos_ >= source.read_buffer_.size() && drop_read_ahead();
+    while (in_kernel && done < count) {
+        ssize_t copied = copy_file_range(source.fd_, nullptr, fd_, nullptr, count - done, 0);
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied > 0) {
+            done += static_cast<std::size_t>(copied);
+            continue;
+        }
+        if (copied == 0) {
+            source_failed = true;  // the source ended early
+            return static_cast<long>(done);
+        }
+        // Not between these two files (another file system on an old kernel, a special file):
+        // the bytes go through the buffer instead. Other errors are the target's.
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+            errno != EBADF) {
+            set_last_error(errno);
+            return static_cast<long>(done);
+        }
+        in_kernel = false;
+    }
+    while (done < count) {
+        long got = source.read(buffer, std::min(buffer_size, count - done));
+        if (got <= 0) {
+            source_failed = true;
+            break;
+        }
+        long put = write(buffer, static_cast<std::size_t>(got));
+        done += static_cast<std::size_t>(put);
+        if (put < got) break;
+    }
+    return static_cast<long>(done);
+}
+
+int File::take_permission_bits(const File& source) {
+    struct stat st;
+    if (fd_ < 0 || source.fd_ < 0) return fail_with(EBADF);
+    if (fstat(source.fd_, &st) != 0 || fchmod(fd_, st.st_mode & 07777) != 0)
+        return fail_with(errno);
+    return 0;
+}
+
+bool File::same_host_file(const File& other) const {
+    struct stat a, b;
+    return fd_ >= 0 && other.fd_ >= 0 && fstat(fd_, &a) == 0 && fstat(other.fd_, &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 int File::close() {
@@ -405,11 +468,11 @@ int get_file_time(const std::string& dos_path, uint16_t& dos_date, uint16_t& dos
 }
 
 int set_file_time(const std::string& dos_path, uint16_t dos_date, uint16_t dos_time) {
-    std::string host;
-    if (int error = resolve_dos_path(dos_path, host)) return error;
-    if (int error = journal_before_change(PlannedChange::ChangeStatus, host))
-        return fail_with(error);
-    return set_host_time(host, -1, dos_time_to_unix(dos_date, dos_time));
+    DriveEntry entry;
+    if (int error = open_drive_entry(dos_path, entry, true)) return error;
+    if (int error = note_drive_change(DriveChangeKind::ChangeStatus, entry)) return error;
+    return set_host_time(entry.directory.get(), entry.name, -1,
+                         dos_time_to_unix(dos_date, dos_time));
 }
 
 namespace {
@@ -511,27 +574,26 @@ int get_file_attributes(const std::string& dos_path, unsigned& attributes) {
 }
 
 int set_file_attributes(const std::string& dos_path, unsigned attributes) {
-    std::string host;
+    DriveEntry entry;
+    if (int error = open_drive_entry(dos_path, entry, true)) return error;
     struct stat st;
-    if (int error = stat_dos_path(dos_path, host, st)) return error;
+    if (fstatat(entry.directory.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail_with(errno);
     mode_t mode = st.st_mode & 07777;
     mode_t wanted = mode_with_attributes(mode, attributes);
     if (wanted == mode) return 0;
-    if (int error = journal_before_change(PlannedChange::ChangeStatus, host))
-        return fail_with(error);
-    if (chmod(host.c_str(), wanted) != 0) return fail_with(errno);
-    return 0;
+    if (int error = note_drive_change(DriveChangeKind::ChangeStatus, entry)) return error;
+    return change_mode(entry.directory.get(), entry.name, wanted);
 }
 
 int copy_permission_bits(const std::string& from, const std::string& to) {
-    std::string host_from, host_to;
-    struct stat st_from, st_to;
+    std::string host_from;
+    struct stat st_from;
     if (int error = stat_dos_path(from, host_from, st_from)) return error;
-    if (int error = stat_dos_path(to, host_to, st_to)) return error;
-    if (int error = journal_before_change(PlannedChange::ChangeStatus, host_to))
-        return fail_with(error);
-    if (chmod(host_to.c_str(), st_from.st_mode & 07777) != 0) return fail_with(errno);
-    return 0;
+    DriveEntry entry;
+    if (int error = open_drive_entry(to, entry, true)) return error;
+    if (int error = note_drive_change(DriveChangeKind::ChangeStatus, entry)) return error;
+    return change_mode(entry.directory.get(), entry.name, st_from.st_mode & 07777);
 }
 
 int make_directory(const std::string& dos_path) {
@@ -540,14 +602,15 @@ int make_directory(const std::string& dos_path) {
 }
 
 int make_directory(const std::string& dos_path, ResolvedDirectory& made) {
-    std::string host;
-    if (int error = resolve_dos_path(dos_path, host)) return error;
-    if (int error = journal_before_change(PlannedChange::MakeDirectory, host))
-        return fail_with(error);
-    PendingEntry pending = prepare_host_entry(host);
-    if (mkdir(host.c_str(), 0777) != 0) return fail_with(errno);
+    DriveEntry entry;
+    if (int error = open_drive_entry(dos_path, entry, false)) return error;
+    if (int error = note_drive_change(DriveChangeKind::CreateDirectory, entry)) return error;
+    PendingEntry pending = prepare_host_entry(entry.host_path);
+    if (mkdirat(entry.directory.get(), entry.name.c_str(), 0777) != 0) return fail_with(errno);
     note_host_entry_created(pending);
-    made.host_path = std::move(host);
+    made.host_path = entry.host_path;
+    made.drive = entry.drive;
+    made.relative = entry.relative;
     return 0;
 }
 
@@ -558,69 +621,29 @@ bool is_symbolic_link(const std::string& dos_path) {
            S_ISLNK(st.st_mode);
 }
 
-int delete_symbolic_link(const std::string& dos_path) {
-    std::string host;
-    if (int error = resolve_dos_path_keep_link(dos_path, host)) return error;
-    struct stat st;
-    if (lstat(host.c_str(), &st) != 0) return fail_with(errno);
-    if (!S_ISLNK(st.st_mode)) return fail_with(EINVAL);
-    return unlink(host.c_str()) == 0 ? 0 : fail_with(errno);
-}
+namespace {
 
-int delete_file(const std::string& dos_path) {
-    std::string host;
-    if (int error = resolve_dos_path(dos_path, host)) return error;
-    if (int error = journal_before_change(PlannedChange::RemoveFile, host)) return fail_with(error);
-    return unlink(host.c_str()) == 0 ? 0 : fail_with(errno);
-}
-
-int rename_file(const std::string& from, const std::string& to) {
-    std::string host_from, host_to;
-    if (int error = resolve_dos_path(from, host_from)) return error;
-    if (int error = resolve_dos_path(to, host_to)) return error;
-    if (int error = journal_before_change(PlannedChange::WriteFile, host_to))
-        return fail_with(error);
-    if (int error = journal_before_change(PlannedChange::RemoveFile, host_from))
-        return fail_with(error);
+// Removes an entry that is no directory (when `links_only`, only a symbolic link).
+int remove_entry(const std::string& dos_path, bool follow_last_link, bool links_only) {
+    DriveEntry entry;
+    if (int error = open_drive_entry(dos_path, entry, follow_last_link)) return error;
     struct stat st;
-    if (stat(host_to.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        chmod(host_from.c_str(), st.st_mode & 07777) != 0)
+    if (fstatat(entry.directory.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return fail_with(errno);
-    // The new text is on the disk before it takes the old file's place, so that a crash
-    // leaves one whole file or the other.
-    int fd = ::open(host_from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        ::close(fd);
-    }
-    PendingEntry pending = prepare_host_entry(host_to);
-    if (rename(host_from.c_str(), host_to.c_str()) != 0) return fail_with(errno);
-    note_host_entry_created(pending);
+    if (links_only && !S_ISLNK(st.st_mode)) return fail_with(EINVAL);
+    if (int error = note_drive_change(DriveChangeKind::Remove, entry)) return error;
+    if (unlinkat(entry.directory.get(), entry.name.c_str(), 0) != 0) return fail_with(errno);
+    forget_host_listing(entry.host_path.substr(0, entry.host_path.rfind('/')));
     return 0;
 }
 
-int create_temporary_file(const std::string& dos_directory, File& file, FileMode mode,
-                          Translation translation, std::string& dos_path) {
-    std::string directory = dos_directory.empty() ? get_current_directory() : dos_directory;
-    if (directory.back() != '\\' && directory.back() != '/' && directory.back() != ':')
-        directory += '\\';
-    int flags = (mode == FileMode::ReadWriteCreate ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL;
-    static unsigned counter = 0;
-    unsigned seed =
-        static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[16];
-        std::snprintf(name, sizeof name, "WF%06X.TMP", (seed + counter++ * 7919u) & 0xFFFFFF);
-        std::string candidate = directory + name;
-        int error = file.open_flags(candidate, flags, translation);
-        if (error == 0) {
-            dos_path = candidate;
-            return 0;
-        }
-        if (error != EEXIST) return error;
-    }
-    return fail_with(EEXIST);
+}  // namespace
+
+int delete_symbolic_link(const std::string& dos_path) {
+    return remove_entry(dos_path, false, true);
 }
+
+int delete_file(const std::string& dos_path) { return remove_entry(dos_path, true, false); }
 
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
     auto [pattern_base, pattern_extension] = split_extension(pattern);

@@ -10,10 +10,12 @@
 
 namespace wf {
 
-// A directory's host path, taken when the directory is made, so that new files can be created in
-// it without looking its DOS path up again.
+// A directory this run made, taken when it was made, so that new files can be created in it
+// without looking its DOS path up again.
 struct ResolvedDirectory {
     std::string host_path;
+    int drive = -1;
+    std::string relative;  // below the drive's root
 };
 
 enum class FileMode {
@@ -31,10 +33,12 @@ enum class Translation {
 };
 
 // An open file. Errors are error numbers (errno values), also stored as the last error.
+// Only regular files are opened: a directory is refused with EISDIR, anything else (a FIFO, a
+// device, a socket) with EINVAL at once, never waited for. Every open below a drive goes through
+// its root descriptor (drive_access.h); opens that write refuse drive A: with EROFS.
 class File {
   public:
-    friend int create_temporary_file(const std::string& dos_directory, File& file, FileMode mode,
-                                     Translation translation, std::string& dos_path);
+    friend class FileReplacement;
 
     File() = default;
     ~File();
@@ -45,13 +49,6 @@ class File {
 
     // Returns 0 or an error number. An open handle is closed first.
     int open(const std::string& dos_path, FileMode mode, Translation translation);
-    // Creates `name` in `directory` as a new file open for writing, for a name the caller knows
-    // to be free in any case: EEXIST when something is at the path after all (a link too, which
-    // is not followed), ELOOP when a directory on the way is a symbolic link, EINVAL for a name
-    // that is not one plain entry ("", ".", ".." or with a '/'), ENOSYS where the host cannot
-    // check the way. Returns 0 or an error number.
-    int create_new(const ResolvedDirectory& directory, const std::string& name,
-                   Translation translation);
     bool is_open() const { return fd_ >= 0; }
     void set_translation(Translation translation);
 
@@ -77,6 +74,17 @@ class File {
     int set_dos_time(uint16_t dos_date, uint16_t dos_time);
     // Sets the open file's attributes as set_file_attributes does. Returns 0 or an error number.
     int set_attributes(unsigned attributes);
+    // Copies up to `count` bytes from the source's position on to this file's, both untranslated:
+    // in the kernel where it can (copy_file_range), else through `buffer`. Returns the count
+    // copied; when it is short, `source_failed` tells whether the source stopped it (an error or
+    // its end) rather than this file (a full disk).
+    long copy_from(File& source, std::size_t count, char* buffer, std::size_t buffer_size,
+                   bool& source_failed);
+    // Gives the open file the host permission bits of another open file.
+    int take_permission_bits(const File& source);
+    // Whether both open files are one host file (device and inode).
+    bool same_host_file(const File& other) const;
+    int descriptor() const { return fd_; }
     // Closes the handle. Returns 0 or an error number.
     int close();
 
@@ -145,14 +153,6 @@ int make_directory(const std::string& dos_path);
 // The same, and `made` receives the new directory's host path.
 int make_directory(const std::string& dos_path, ResolvedDirectory& made);
 int delete_file(const std::string& dos_path);
-// Renames (replacing `to` atomically); `to` keeps its permission bits when it existed.
-int rename_file(const std::string& from, const std::string& to);
-
-// Creates a new, empty file with a unique name in `dos_directory` (empty: the current
-// directory) and opens it in `mode` (Write or ReadWriteCreate). Returns 0 or an error number;
-// `dos_path` receives its DOS path.
-int create_temporary_file(const std::string& dos_directory, File& file, FileMode mode,
-                          Translation translation, std::string& dos_path);
 
 struct FindResult {
     std::string name;  // as the host spells it

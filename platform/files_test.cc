@@ -154,36 +154,14 @@ TEST(FileTest, StatusDeleteAndRename) {
     EXPECT_EQ(file_status("NONE", status), ENOENT);
     EXPECT_FALSE(status.exists);
 
-    // The rewrite of a system file: a temporary file beside it, renamed over it.
     drive.write("CONFIG.SYS", "FILES=8\r\n");
-    std::filesystem::permissions(drive.host("CONFIG.SYS"), std::filesystem::perms(0640));
-    File temporary;
-    std::string temporary_path;
-    ASSERT_EQ(create_temporary_file("C:\\", temporary, FileMode::ReadWriteCreate, Translation::Text,
-                                    temporary_path),
-              0);
-    File second;
-    std::string second_path;
-    ASSERT_EQ(create_temporary_file("", second, FileMode::Write, Translation::Text, second_path),
-              0);
-    EXPECT_NE(temporary_path, second_path);
-    EXPECT_EQ(temporary_path.rfind("C:\\WF", 0), 0u);
-    EXPECT_EQ(temporary_path.size(), std::string("C:\\WF123456.TMP").size());
-    temporary.write("FILES=30\n");
-    temporary.close();
-    ASSERT_EQ(rename_file(temporary_path, "C:\\CONFIG.SYS"), 0);
-    EXPECT_EQ(drive.read("CONFIG.SYS"), "FILES=30\r\n");
-    EXPECT_EQ(std::filesystem::status(drive.host("CONFIG.SYS")).permissions(),
-              std::filesystem::perms(0640));
-    EXPECT_EQ(file_status(temporary_path, status), ENOENT);
-
-    second.close();
     std::filesystem::permissions(drive.host("CONFIG.SYS"), std::filesystem::perms(0755));
-    ASSERT_EQ(copy_permission_bits("CONFIG.SYS", second_path), 0);
-    EXPECT_EQ(std::filesystem::status(drive.host(second_path.substr(3))).permissions(),
+    drive.write("COPY.SYS", "x");
+    ASSERT_EQ(copy_permission_bits("CONFIG.SYS", "COPY.SYS"), 0);
+    EXPECT_EQ(std::filesystem::status(drive.host("COPY.SYS")).permissions(),
               std::filesystem::perms(0755));
-    EXPECT_EQ(delete_file(second_path), 0);
-    EXPECT_EQ(delete_file(second_path), ENOENT);
+    EXPECT_EQ(delete_file("copy.sys"), 0);
+    EXPECT_EQ(delete_file("COPY.SYS"), ENOENT);
 }
 
 class TimeZoneTest : public ::testing::Test {
@@ -345,53 +323,6 @@ TEST(MakeDirectoryTest, ReportsExistingDistinctly) {
     EXPECT_TRUE(std::filesystem::is_directory(drive.host("APP")));
     EXPECT_EQ(make_directory("C:\\NO\\SUB"), ENOENT);
     EXPECT_EQ(make_directory("C:\\..\\UP"), EACCES);
-}
-
-// A directory made once takes new files without a look-up; what is at the name by then, a link
-// on the way or a name that is not one entry is refused, and no link is followed.
-TEST(CreateNewTest, MakesOnlyNewFilesInTheDirectoryMade) {
-    ScopedTestDrive drive;
-    ResolvedDirectory made;
-    ASSERT_EQ(make_directory("C:\\NEW", made), 0);
-    EXPECT_EQ(made.host_path, drive.host("NEW"));
-    FileStatus status;
-    EXPECT_EQ(file_status("C:\\NEW\\none", status), ENOENT);  // the listing is now kept
-    File file;
-    ASSERT_EQ(file.create_new(made, "A.TXT", Translation::Text), 0);
-    EXPECT_EQ(file.write("a\n"), 2);
-    file.close();
-    EXPECT_EQ(drive.read("NEW/A.TXT"), "a\r\n");
-    EXPECT_EQ(file_status("C:\\new\\a.txt", status), 0);  // found in another case
-
-    drive.write("target", "kept");
-    std::filesystem::create_symlink(drive.host("target"), drive.host("NEW/LINK"));
-    std::filesystem::create_directory(drive.host("OTHER"));
-    ResolvedDirectory swapped;
-    ASSERT_EQ(make_directory("C:\\SWAPPED", swapped), 0);
-    std::filesystem::remove(drive.host("SWAPPED"));
-    std::filesystem::create_directory_symlink(drive.host("OTHER"), drive.host("SWAPPED"));
-    struct Case {
-        const char* what;
-        const ResolvedDirectory& directory;
-        std::string name;
-        int error;
-    } cases[] = {
-        {"a file there", made, "A.TXT", EEXIST},
-        {"a link there", made, "LINK", EEXIST},
-        {"the directory now a link", swapped, "B.TXT", ELOOP},
-        {"empty name", made, "", EINVAL},
-        {"the directory itself", made, ".", EINVAL},
-        {"its parent", made, "..", EINVAL},
-        {"a path", made, "X/Y", EINVAL},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(file.create_new(c.directory, c.name, Translation::Binary), c.error);
-        EXPECT_FALSE(file.is_open());
-    }
-    EXPECT_EQ(drive.read("NEW/A.TXT"), "a\r\n");
-    EXPECT_EQ(drive.read("target"), "kept");
-    EXPECT_TRUE(std::filesystem::is_empty(drive.host("OTHER")));
 }
 
 TEST(WildcardTest, MatchesNameAndExtensionApart) {

@@ -4,6 +4,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/drives.h"
+#include "platform/file_replacement.h"
 #include "platform/files.h"
 #include "script/questions.h"
 #include "ui/text.h"
@@ -16,17 +17,8 @@ std::optional<ReplaceStep> failing_step;
 
 bool step_fails(ReplaceStep step) { return failing_step == step; }
 
-// The temporary file goes where the old one is, so that the rename stays on one file system.
-std::string directory_of(const std::string& path) {
-    DosPathParts parts = split_dos_path(path);
-    return parts.drive + parts.directory;
-}
-
 bool write_temporary(File& file, const std::string& text) {
-    bool written =
-        !step_fails(ReplaceStep::Write) && file.write(text) == static_cast<long>(text.size());
-    bool closed = file.close() == 0 && !step_fails(ReplaceStep::Close);
-    return written && closed;
+    return !step_fails(ReplaceStep::Write) && file.write(text) == static_cast<long>(text.size());
 }
 
 }  // namespace
@@ -53,17 +45,14 @@ bool read_system_file(const std::string& path, std::string& text) {
 bool replace_system_file(const std::string& path, const std::string& text) {
     unsigned attributes = 0;
     if (get_file_attributes(path, attributes) == 0 && (attributes & kAttrReadOnly)) return false;
-    File file;
-    std::string temporary;
+    FileReplacement replacement;
     if (step_fails(ReplaceStep::CreateTemporary) ||
-        create_temporary_file(directory_of(path), file, FileMode::Write, Translation::Text,
-                              temporary) != 0)
+        replacement.begin(path, true, Translation::Text, DriveChangeKind::RewriteSystemFile) != 0)
         return false;
-    if (write_temporary(file, text) && !step_fails(ReplaceStep::Rename) &&
-        rename_file(temporary, path) == 0)
-        return true;
-    delete_file(temporary);
-    return false;
+    if (!write_temporary(replacement.file(), text) || step_fails(ReplaceStep::Close) ||
+        step_fails(ReplaceStep::Rename))
+        return false;
+    return replacement.commit() == 0;
 }
 
 void fail_replace_step_for_tests(std::optional<ReplaceStep> step) { failing_step = step; }

@@ -69,22 +69,17 @@ void print_bypassing(ExtractionState& state) {
 }
 
 // Whether the member may be written over what is at the output path (a link that leads
-// nowhere counts as an older file). A path where nothing can be yet is created at once as a new
-// file, without looking it up; something found there after all (put there since the extraction
-// made the directory, or a link on the way) goes through the checks of what is there.
-bool may_write(ExtractionState& state, ExistingOutput& existing, File& file) {
+// nowhere counts as an older file). A path where nothing can be yet is started at once as a new
+// file, without looking it up.
+bool may_write(ExtractionState& state, FileReplacement& output) {
     if (const ResolvedDirectory* directory = untouched_path_directory(state, state.name)) {
         note_path_made(state, state.name);
-        existing = ExistingOutput::nothing;
-        int error = file.create_new(*directory, state.name.substr(state.name.rfind('/') + 1),
-                                    Translation::Binary);
-        if (error != EEXIST && error != ELOOP) return true;
+        output.begin_new(*directory, state.name.substr(state.name.rfind('/') + 1),
+                         Translation::Binary);
+        return true;
     }
     int age = compare_with_existing(state.name, state.local.date, state.local.time);
-    existing = is_symbolic_link(state.name) ? ExistingOutput::link
-               : age >= 0                   ? ExistingOutput::file
-                                            : ExistingOutput::nothing;
-    if (existing == ExistingOutput::nothing) return true;
+    if (age < 0 && !is_symbolic_link(state.name)) return true;
     bool ask = age <= 0 ? !state.replace_all : state.ask_when_not_older || !state.replace_all;
     if (!state.replace_none && (!ask || state.output->ask_overwrite(state.mode, state.name) == 1))
         return true;
@@ -92,15 +87,18 @@ bool may_write(ExtractionState& state, ExistingOutput& existing, File& file) {
     return false;
 }
 
-// Creates or truncates the output file. A symbolic link at the path is replaced, not followed;
-// a read-only file is made writable first.
-bool create_output(ExtractionState& state, ExistingOutput existing, File& file) {
-    if (existing == ExistingOutput::link && delete_symbolic_link(state.name) != 0) return false;
-    unsigned attributes;
-    if (existing == ExistingOutput::file && get_file_attributes(state.name, attributes) == 0 &&
-        (attributes & kAttrReadOnly))
-        set_file_attributes(state.name, attributes & ~kAttrReadOnly);
-    return file.open(state.name, FileMode::Write, Translation::Binary) == 0;
+// Sets the member's time stamp and attributes and gives it its name; false when it cannot take
+// the name after all.
+bool finish_output(ExtractionState& state, const MemberInfo& info, FileReplacement& output) {
+    File& file = output.file();
+    file.set_dos_time(state.local.date, state.local.time);
+    bool attributes_set = !keep_attributes || file.set_attributes(info.dos_attributes) == 0;
+    if (output.commit() != 0) {
+        state.output->print(format_text("\n%s:  cannot create\n", state.name.c_str()));
+        return false;
+    }
+    if (!attributes_set) state.output->print("\nwarning:  file attributes may not be correct\n");
+    return true;
 }
 
 }  // namespace
@@ -189,22 +187,20 @@ bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_re
         raise_result(walk_result, code(ZipResult::archive_error));
         return false;
     }
-    ExistingOutput existing = ExistingOutput::nothing;
-    File file;
-    if (!state.test_only && !may_write(state, existing, file)) return false;
+    FileReplacement output;
+    if (!state.test_only && !may_write(state, output)) return false;
 
     state.disk_full = DiskFullState::none;
-    raise_result(walk_result, extract_member(state, info, existing, file));
+    raise_result(walk_result, extract_member(state, info, output));
     return state.disk_full == DiskFullState::stop;
 }
 
-int extract_member(ExtractionState& state, const MemberInfo& info, ExistingOutput existing,
-                   File& file) {
+int extract_member(ExtractionState& state, const MemberInfo& info, FileReplacement& output) {
     start_member_output(state);
-    FileSink sink(file);
+    FileSink sink(output.file());
     state.output_file = nullptr;
     if (!state.test_only) {
-        if (!file.is_open() && !create_output(state, existing, file)) {
+        if (!output.started() && output.begin(state.name, false, Translation::Binary) != 0) {
             state.output->print(format_text("\n%s:  cannot create\n", state.name.c_str()));
             return code(ZipResult::output_error);
         }
@@ -212,7 +208,9 @@ int extract_member(ExtractionState& state, const MemberInfo& info, ExistingOutpu
     }
     int unknown = decompress_member(state);
     if (unknown != 0) {
+        // The file made for a member of an unknown method is left there, empty.
         state.output_file = nullptr;
+        if (!state.test_only) output.commit();
         return unknown;
     }
 
@@ -233,13 +231,11 @@ int extract_member(ExtractionState& state, const MemberInfo& info, ExistingOutpu
     }
     state.output_file = nullptr;
 
-    if (!state.test_only) {
-        file.set_dos_time(state.local.date, state.local.time);
-        bool attributes_set = !keep_attributes || file.set_attributes(info.dos_attributes) == 0;
-        file.close();
-        if (!attributes_set)
-            state.output->print("\nwarning:  file attributes may not be correct\n");
-    }
+    // A member the disk could not take whole stays out; its partial bytes go with the
+    // temporary file.
+    if (!state.test_only && state.disk_full == DiskFullState::none &&
+        !finish_output(state, info, output))
+        return code(ZipResult::output_error);
 
     uint32_t crc = ~state.running_crc;
     if (crc != state.expected_crc) {

@@ -2,7 +2,7 @@
 // overwrite policy, the output file, the method and the CRC check.
 #pragma once
 
-#include "platform/files.h"
+#include "platform/file_replacement.h"
 #include "unzip/extraction_state.h"
 
 namespace wf {
@@ -31,13 +31,11 @@ int accept_member(ExtractionState& state, const CentralHeader& header, MemberInf
 // Extracts one accepted member, updating `walk_result`; true when the archive must stop.
 bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_result);
 
-// What lies at the output path before the member is written.
-enum class ExistingOutput { nothing, file, link };
-
-// Extracts the member whose local header was just read to `state.name` into `file`, which is
-// created unless it is open already; 0, 1 or 50.
-int extract_member(ExtractionState& state, const MemberInfo& info, ExistingOutput existing,
-                   File& file);
+// Extracts the member whose local header was just read to `state.name` through `output`, which
+// is started unless it is already: the member takes its name when all its bytes are written (a
+// member with a bad CRC too), and a member cut short by a write error leaves nothing behind;
+// 0, 1 or 50.
+int extract_member(ExtractionState& state, const MemberInfo& info, FileReplacement& output);
 
 // Prints the method's label with the output path and runs the method on the member whose local
 // header is in `state.local`. Answers 1 after the unknown-method message, else 0; a method's

@@ -372,7 +372,11 @@ TEST_F(MemberTest, WriteErrorsAskWhetherToGoOn) {
     EXPECT_NE(go_on.printed.find(":  Bad CRC "), std::string::npos);
     EXPECT_NE(go_on.printed.find(" Extracting: small.txt              \n"), std::string::npos);
     EXPECT_EQ(drive.read("small.txt"), "s");
-    EXPECT_EQ(drive.read("big.bin").size(), 40000u);
+    // The member cut short leaves nothing under its name; its bytes went with the temporary file.
+    EXPECT_FALSE(std::filesystem::exists(drive.host("big.bin")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive.host()),
+                            std::filesystem::directory_iterator()),
+              2);  // T.ZIP and small.txt
 
     std::filesystem::remove(drive.host("small.txt"));
     ChildRun stop = run_with_file_limit(drive, archive, 40000, "");

@@ -91,12 +91,13 @@ TEST_F(HostileArchive, NamesThatTryToLeaveTheDestinationStayInsideIt) {
     expect_confined();
     // What stays is written below the destination, under names the mapping made harmless (an
     // MS-DOS archive's names in lower case); a member named as a link to a file replaces the
-    // link, and the file it pointed to is untouched.
-    EXPECT_EQ(tree_of(drive_.host("DEST")),
-              (std::vector<std::string>{"LINK", "_.", "_./_.", "_./_./y", "_./x", "c_", "c_/x",
-                                        "ctl", "dangling", "filelink", "ok", "ok/_.", "ok/_./_.",
-                                        "ok/_./_./w"}));
-    EXPECT_FALSE(fs::is_symlink(drive_.host("DEST/filelink")));
+    // link under the link's own spelling, as it would replace a file, and the file it pointed to
+    // is untouched.
+    EXPECT_EQ(
+        tree_of(drive_.host("DEST")),
+        (std::vector<std::string>{"DANGLING", "FILELINK", "LINK", "_.", "_./_.", "_./_./y", "_./x",
+                                  "c_", "c_/x", "ctl", "ok", "ok/_.", "ok/_./_.", "ok/_./_./w"}));
+    EXPECT_FALSE(fs::is_symlink(drive_.host("DEST/FILELINK")));
     EXPECT_NE(output_.printed.find("mapname:  link exists but is not a directory\n"
                                    "mapame:  unable to process [link/in.txt]\n"),
               std::string::npos)

@@ -1,0 +1,208 @@
+#include "platform/file_replacement.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <utility>
+
+#include "platform/host_directory.h"
+#include "platform/process.h"
+#include "platform/system.h"
+
+namespace wf {
+namespace {
+
+constexpr int kNameAttempts = 100;
+constexpr std::size_t kTemporaryNameLength = 12;  // "~WF" + 5 digits + ".TMP"
+
+int fail_with(int error) {
+    set_last_error(error);
+    return error;
+}
+
+// The temporary files being written, for the cleanup that removes them when a signal or a
+// fatal error ends the run. Fixed storage: the signal handler reads it.
+constexpr int kInFlightSlots = 4;
+struct InFlight {
+    volatile sig_atomic_t directory = -1;
+    char name[kTemporaryNameLength + 1] = {};
+};
+InFlight in_flight[kInFlightSlots];
+
+void remove_in_flight() {
+    for (InFlight& slot : in_flight) {
+        int directory = slot.directory;
+        if (directory >= 0) unlinkat(directory, slot.name, 0);
+        slot.directory = -1;
+    }
+}
+
+void track(int directory, const std::string& name) {
+    static bool registered = false;
+    if (!registered) {
+        register_cleanup(remove_in_flight);
+        registered = true;
+    }
+    for (InFlight& slot : in_flight) {
+        if (slot.directory >= 0) continue;
+        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+        slot.directory = directory;
+        return;
+    }
+}
+
+void untrack(int directory, const std::string& name) {
+    for (InFlight& slot : in_flight)
+        if (slot.directory == directory && name == slot.name) slot.directory = -1;
+}
+
+// Directories already cleared of stale temporary files in this run, by device and inode.
+std::set<std::pair<dev_t, ino_t>>& cleared_directories() {
+    static std::set<std::pair<dev_t, ino_t>> cleared;
+    return cleared;
+}
+
+void remove_stale_temporaries(int directory) {
+    struct stat st;
+    if (!drives_locked() || fstat(directory, &st) != 0 ||
+        !cleared_directories().emplace(st.st_dev, st.st_ino).second)
+        return;
+    int listing_fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing_fd < 0) return;
+    DIR* listing = fdopendir(listing_fd);
+    if (listing == nullptr) {
+        ::close(listing_fd);
+        return;
+    }
+    while (dirent* item = readdir(listing)) {
+        struct stat entry;
+        if (is_replacement_temporary_name(item->d_name) &&
+            fstatat(directory, item->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(entry.st_mode))
+            unlinkat(directory, item->d_name, 0);
+    }
+    closedir(listing);
+}
+
+std::string temporary_name(unsigned number) {
+    char name[kTemporaryNameLength + 1];
+    std::snprintf(name, sizeof name, "~WF%05X.TMP", number & 0xFFFFF);
+    return name;
+}
+
+// Where a new directory entry's kept listing goes: the directory part of a host path.
+std::string host_directory_of(const std::string& host_path) {
+    std::size_t slash = host_path.rfind('/');
+    return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+}  // namespace
+
+bool is_replacement_temporary_name(const std::string& name) {
+    if (name.size() != kTemporaryNameLength || name.compare(0, 3, "~WF") != 0 ||
+        name.compare(8, 4, ".TMP") != 0)
+        return false;
+    for (std::size_t i = 3; i < 8; ++i) {
+        char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+FileReplacement::~FileReplacement() { abandon(); }
+
+int FileReplacement::begin(const std::string& target, bool follow_link, Translation translation,
+                           DriveChangeKind kind) {
+    abandon();
+    if (int error = open_drive_entry(target, entry_, follow_link)) return error;
+    remove_stale_temporaries(entry_.directory.get());
+    struct stat st;
+    bool exists =
+        fstatat(entry_.directory.get(), entry_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return fail_with(EISDIR);
+    kind_ = kind == DriveChangeKind::ReplaceFile && !exists ? DriveChangeKind::CreateFile : kind;
+    known_new_ = false;
+    pending_ = prepare_host_entry(entry_.host_path);
+    return start(translation, exists && S_ISREG(st.st_mode) ? &st : nullptr);
+}
+
+int FileReplacement::begin_new(const ResolvedDirectory& directory, const std::string& name,
+                               Translation translation) {
+    abandon();
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return fail_with(EINVAL);
+    if (directory.drive == 0) return fail_with(EROFS);
+    if (int error = lock_drives_for_writing()) return fail_with(error);
+    int fd = open_beneath(directory.drive, directory.relative, O_PATH | O_DIRECTORY);
+    if (fd < 0) return fail_with(errno);
+    entry_.drive = directory.drive;
+    entry_.directory.reset(fd);
+    entry_.name = name;
+    entry_.host_path = join_host_path(directory.host_path, name);
+    kind_ = DriveChangeKind::CreateFile;
+    known_new_ = true;
+    return start(translation, nullptr);
+}
+
+int FileReplacement::start(Translation translation, const struct stat* replaced) {
+    static unsigned counter = 0;
+    unsigned seed =
+        static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = temporary_name(seed + counter++ * 7919u);
+        int fd = openat(entry_.directory.get(), name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return fail_with(errno);
+        temporary_ = name;
+        track(entry_.directory.get(), temporary_);
+        file_.adopt(fd, translation);
+        if (replaced != nullptr) fchmod(fd, (replaced->st_mode & 07777) | S_IWUSR);
+        return 0;
+    }
+    return fail_with(EEXIST);
+}
+
+int FileReplacement::commit() {
+    if (!started()) return fail_with(EINVAL);
+    int fd = entry_.directory.get();
+    int error = 0;
+    // A system file's new text is on the disk before it takes the old one's place, so that a
+    // crash of the machine, too, leaves one whole file or the other.
+    if (kind_ == DriveChangeKind::RewriteSystemFile && fsync(file_.descriptor()) != 0)
+        error = errno;
+    if (file_.close() != 0 && error == 0) error = last_error_number();
+    if (error == 0) error = note_drive_change(kind_, entry_);
+    if (error == 0 && renameat(fd, temporary_.c_str(), fd, entry_.name.c_str()) != 0) error = errno;
+    if (error != 0) {
+        abandon();
+        return fail_with(error);
+    }
+    untrack(fd, temporary_);
+    temporary_.clear();
+    if (known_new_) {
+        forget_host_listing(host_directory_of(entry_.host_path));
+    } else {
+        note_host_entry_created(pending_);
+    }
+    return 0;
+}
+
+void FileReplacement::abandon() {
+    if (!started()) return;
+    file_.close();
+    int fd = entry_.directory.get();
+    unlinkat(fd, temporary_.c_str(), 0);
+    untrack(fd, temporary_);
+    temporary_.clear();
+}
+
+}  // namespace wf

@@ -1,0 +1,122 @@
+#include "platform/file_replacement.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/dos_path.h"
+#include "tests/support/test_drive.h"
+
+namespace wf {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(directory))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The old file stays whole until the new one is; an abandoned one leaves no trace.
+TEST(FileReplacementTest, TheOldFileStaysUntilTheNewOneIsWhole) {
+    TestDrive drive;
+    write_host_file(drive.host("App.Exe").string(), "old");
+    fs::permissions(drive.host("App.Exe"), fs::perms(0550));
+    {
+        FileReplacement replacement;
+        ASSERT_EQ(replacement.begin("C:\\APP.EXE", true, Translation::Binary), 0);
+        replacement.file().write("new, half");
+        EXPECT_EQ(read_host_file(drive.host("App.Exe").string()), "old");
+        ASSERT_EQ(names_in(drive.root()).size(), 2u);
+    }  // abandoned
+    EXPECT_EQ(names_in(drive.root()), std::vector<std::string>{"App.Exe"});
+
+    FileReplacement replacement;
+    ASSERT_EQ(replacement.begin("C:\\APP.EXE", true, Translation::Text), 0);
+    replacement.file().write("new\n");
+    ASSERT_EQ(replacement.commit(), 0);
+    EXPECT_EQ(read_host_file(drive.host("App.Exe").string()), "new\r\n");
+    // The replaced file's permission bits, made writable for the owner.
+    EXPECT_EQ(fs::status(drive.host("App.Exe")).permissions(), fs::perms(0750));
+    EXPECT_EQ(names_in(drive.root()), std::vector<std::string>{"App.Exe"});
+    FileStatus status;
+    EXPECT_EQ(file_status("C:\\app.exe", status), 0);
+}
+
+// A link at the target is replaced itself unless followed; the file outside is never written.
+TEST(FileReplacementTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
+    TestDrive drive;
+    fs::path outside = drive.root().parent_path() / "outside";
+    write_host_file(outside.string(), "keep");
+    write_host_file(drive.host("inner").string(), "inner");
+    fs::create_symlink(outside, drive.host("OUT"));
+    fs::create_symlink("inner", drive.host("IN"));
+    for (bool follow : {false, true}) {
+        FileReplacement replacement;
+        ASSERT_EQ(replacement.begin("C:\\OUT", follow, Translation::Binary), follow ? EACCES : 0);
+    }
+    FileReplacement replacement;
+    ASSERT_EQ(replacement.begin("C:\\OUT", false, Translation::Binary), 0);
+    replacement.file().write("member");
+    ASSERT_EQ(replacement.commit(), 0);
+    EXPECT_FALSE(fs::is_symlink(drive.host("OUT")));
+    EXPECT_EQ(read_host_file(outside.string()), "keep");
+
+    FileReplacement through;
+    ASSERT_EQ(through.begin("C:\\IN", true, Translation::Binary), 0);
+    through.file().write("copied");
+    ASSERT_EQ(through.commit(), 0);
+    EXPECT_TRUE(fs::is_symlink(drive.host("IN")));
+    EXPECT_EQ(read_host_file(drive.host("inner").string()), "copied");
+}
+
+// A directory made by the run takes new files without a look-up, and stays the directory that
+// was made even when a link to outside takes its name.
+TEST(FileReplacementTest, NewFilesGoIntoTheDirectoryMadeAndNowhereElse) {
+    TestDrive drive;
+    ResolvedDirectory made;
+    ASSERT_EQ(make_directory("C:\\NEW", made), 0);
+    FileReplacement first;
+    ASSERT_EQ(first.begin_new(made, "A.TXT", Translation::Text), 0);
+    first.file().write("a\n");
+    ASSERT_EQ(first.commit(), 0);
+    EXPECT_EQ(read_host_file(drive.host("NEW/A.TXT").string()), "a\r\n");
+    FileStatus status;
+    EXPECT_EQ(file_status("C:\\new\\a.txt", status), 0);
+
+    fs::path outside = drive.root().parent_path() / "elsewhere";
+    fs::create_directory(outside);
+    fs::rename(drive.host("NEW"), drive.host("MOVED"));
+    fs::create_directory_symlink(outside, drive.host("NEW"));
+    FileReplacement second;
+    int error = second.begin_new(made, "B.TXT", Translation::Binary);
+    if (error == 0) {
+        second.file().write("b");
+        second.commit();
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+    for (const char* name : {"", ".", "..", "X/Y"})
+        EXPECT_EQ(second.begin_new(made, name, Translation::Binary), EINVAL) << name;
+}
+
+// Temporary files a killed run left are removed where a later run writes; others stay.
+TEST(FileReplacementTest, StaleTemporaryFilesAreRemovedWhereTheRunWrites) {
+    TestDrive drive;
+    for (const char* name : {"~WF1A2B3.TMP", "~WF00000.TMP", "~WFXYZ00.TMP", "~WF12345.TXT"})
+        write_host_file(drive.host(name).string(), "left");
+    fs::create_directory(drive.host("~WFABCDE.TMP"));
+    EXPECT_TRUE(is_replacement_temporary_name("~WF1A2B3.TMP"));
+    EXPECT_FALSE(is_replacement_temporary_name("~wf1a2b3.tmp"));
+    FileReplacement replacement;
+    ASSERT_EQ(replacement.begin("C:\\NEW.DAT", true, Translation::Binary), 0);
+    ASSERT_EQ(replacement.commit(), 0);
+    EXPECT_EQ(names_in(drive.root()), (std::vector<std::string>{"NEW.DAT", "~WF12345.TXT",
+                                                                "~WFABCDE.TMP", "~WFXYZ00.TMP"}));
+}
+
+}  // namespace
+}  // namespace wf
