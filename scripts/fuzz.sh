@@ -9,10 +9,14 @@ cd "$(dirname "$0")/.."
 seconds=${1:-5}
 shift || true
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz.sh: clang++ not found, fuzzing skipped" >&2
+. scripts/packages.sh
+# libFuzzer comes with clang's runtime libraries; the unversioned package follows the release's
+# default clang.
+if ! package_installed libclang-rt-dev && ! package_available libclang-rt-dev; then
+  echo "fuzz.sh: this release offers no libclang-rt-dev (clang's libFuzzer), fuzzing skipped" >&2
   exit 0
 fi
+need_packages "fuzzing" "${build_packages[@]}" clang libclang-rt-dev zlib1g-dev
 cmake -S . -B "$build_dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWRENFOLD_FUZZ=ON -DWRENFOLD_TESTS=OFF >/dev/null
 cmake --build "$build_dir" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" >/dev/null

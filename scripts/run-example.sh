@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs the installer on the bundled example disks, installing into a
-# temporary drive C whose location is printed at the end.
+# temporary drive C whose location is printed at the end. Installs only what building and
+# running needs (scripts/packages.sh names it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ ! -x build/wrenfold ]; then
+  echo "First run: installing the missing packages and building take a few minutes (2 on a"
+  echo "fresh 16-core machine); later runs start the installer at once."
+fi
 scripts/setup.sh build -DWRENFOLD_TESTS=OFF
 drive_c=$(mktemp -d "${TMPDIR:-/tmp}/wrenfold-drive-c.XXXXXX")
 status=0

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer, UndefinedBehaviorSanitizer and warnings as errors,
-# and runs the whole test suite.
+# and runs the whole test suite. Installs what building and the tests need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build-test -DWRENFOLD_SANITIZE=ON -DWRENFOLD_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
+if [ ! -d build-test ]; then
+  echo "First run: installing the missing packages, building and testing take 10 to 20 minutes"
+  echo "(19 on a fresh, busy 16-core machine); later runs rebuild only what changed."
+fi
+scripts/setup.sh --tests build-test -DWRENFOLD_SANITIZE=ON -DWRENFOLD_WERROR=ON \
+  -DCMAKE_BUILD_TYPE=Debug
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 rm -rf build-test/test-state  # the journals of the last run's installations
