@@ -6,7 +6,10 @@ Usage: fuzz/make_corpus.py   (from anywhere; rewrites fuzz/corpus/)
 import glob
 import hashlib
 import os
+import shutil
 import struct
+import subprocess
+import tempfile
 import zipfile
 import zlib
 
@@ -97,6 +100,34 @@ def main():
         for level in (0, 1, 9):
             compressor = zlib.compressobj(level, zlib.DEFLATED, -15)
             put("inflate", member_seed(0, 0, len(text), compressor.compress(text) + compressor.flush()))
+    fat_image_seeds()
+
+
+def fat_image_seeds():
+    """Small FAT images made by mkfs.fat and mcopy (dosfstools, mtools), when they are there."""
+    if not (shutil.which("mkfs.fat") and shutil.which("mcopy")):
+        return
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    with tempfile.TemporaryDirectory() as work:
+        tree = os.path.join(work, "tree")
+        os.makedirs(os.path.join(tree, "SUB", "DEEP"))
+        for name, size in (("A.TXT", 10), ("ONE.BIN", 512), ("EMPTY.DAT", 0),
+                           ("SUB/TWO.BIN", 1500), ("SUB/DEEP/C.TXT", 3)):
+            with open(os.path.join(tree, name), "wb") as f:
+                f.write(bytes((i * 7) & 0xFF for i in range(size)))
+        # FAT12 with a label and FAT16, each cut short after its first clusters.
+        for options, kilobytes, cut in ((["-n", "SEED", "-f", "1", "-r", "16", "-s", "1"], 160, LIMIT),
+                                        (["-F", "16", "-s", "1", "-f", "1", "-r", "16"], 4096, LIMIT)):
+            image = os.path.join(work, "seed.img")
+            if os.path.exists(image):
+                os.remove(image)
+            subprocess.run(["mkfs.fat", "-C", *options, image, str(kilobytes)], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["mcopy", "-s", "-Q", "-i", image] +
+                           [os.path.join(tree, n) for n in sorted(os.listdir(tree))] + ["::"],
+                           check=True, env=env)
+            data = open(image, "rb").read()
+            put("fat_image", data[:cut] if cut else data)
 
 
 if __name__ == "__main__":

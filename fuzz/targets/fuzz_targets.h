@@ -23,6 +23,7 @@ int mapname(const uint8_t* data, std::size_t size);
 int installer(const uint8_t* data, std::size_t size);
 int script_check(const uint8_t* data, std::size_t size);
 int viewer(const uint8_t* data, std::size_t size);
+int fat_image(const uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
     std::string_view name;  // also the directory of its corpus and regressions
@@ -42,6 +43,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"installer", installer},
     {"script_check", script_check},
     {"viewer", viewer},
+    {"fat_image", fat_image},
 };
 
 }  // namespace wf::fuzz
