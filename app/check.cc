@@ -12,6 +12,7 @@
 #include "engine/program_launch.h"
 #include "machine/machine_flags.h"
 #include "machine/requirements.h"
+#include "platform/disk_images.h"
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
 #include "script/choices.h"
@@ -221,7 +222,8 @@ class Checker {
                 if (!file_exists(source_directory + source))
                     add(installed_for_certain(entry),
                         installed_for_certain(entry) ? kCopyFailed : 0,
-                        "FILE source " + source + " is not on the disk " + drive_host_directory(0),
+                        "FILE source " + source + " is not on the disk " +
+                            disk_source_name(drive_host_directory(0)),
                         origin_of(&item));
             }
         }
@@ -313,7 +315,7 @@ std::vector<CheckFinding> check_distribution(const std::string& program_path) {
 }
 
 std::string format_finding(const CheckFinding& finding) {
-    return finding.file + ":" + std::to_string(finding.line) +
+    return disk_source_name(finding.file) + ":" + std::to_string(finding.line) +
            (finding.error ? ": error: " : ": warning: ") + finding.text;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/journal_commands.h"
+#include "platform/disk_images.h"
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
 #include "platform/process.h"
@@ -87,9 +88,10 @@ int take_journal_operands(CommandLine& command_line, std::string& error) {
     return 1;
 }
 
-bool is_directory(const std::string& path) {
+// A directory or a disk image.
+bool is_disk_path(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode));
 }
 
 // The installer's own arguments: -A/-a/A... and -m, -M, /m, /M.
@@ -106,20 +108,6 @@ bool parse_drive_mapping(const char* text, std::pair<int, std::string>& mapping)
     if (letter < 'A' || letter > 'Z' || text[1] != '=' || text[2] == '\0') return false;
     mapping = {letter - 'A', text + 2};
     return true;
-}
-
-std::string absolute_directory(const std::string& path, std::string& error) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    if (!resolved) {
-        error = "wrenfold: " + path + ": " + error_text(errno);
-        return {};
-    }
-    if (!is_directory(resolved.get())) {
-        error = "wrenfold: " + path + ": " + error_text(ENOTDIR);
-        return {};
-    }
-    return resolved.get();
 }
 
 std::string default_drive_c() {
@@ -253,7 +241,7 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
         // A '/' word that is no directory is a DOS switch when it looks like one; a host path
         // with more components stays a disk directory and is reported when it is missing.
         bool dos_switch = is_dos_argument(operand) || operand.find('/', 1) == std::string::npos;
-        if (index < end_of_options && operand[0] == '/' && !is_directory(operand) && dos_switch) {
+        if (index < end_of_options && operand[0] == '/' && !is_disk_path(operand) && dos_switch) {
             dos_arguments.emplace_back(index, operand);
         } else {
             command_line.disk_directories.push_back(operand);
@@ -274,7 +262,8 @@ std::string help_text() {
     return usage_line() +
            "\n"
            "Runs the installation script (INSTALL.001, ...) of DOS distribution disks kept\n"
-           "in host directories (default: the current directory).\n"
+           "in host directories or floppy images (FAT12/FAT16), or in a directory of such\n"
+           "images (default: the current directory).\n"
            "\n"
            "  --drive X=DIR      map DOS drive X: to the host directory DIR (repeatable);\n"
            "                     A: is the first DISK_DIR; C: defaults to\n"
@@ -356,11 +345,7 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
     std::vector<std::string> disks;
     std::vector<std::string> given = command_line.disk_directories;
     if (given.empty()) given.push_back(".");
-    for (const std::string& directory : given) {
-        std::string absolute = absolute_directory(directory, error);
-        if (absolute.empty()) return 1;
-        disks.push_back(absolute);
-    }
+    if (open_disk_sources(given, disks, error) != 0) return 1;
     reset_drive_map();
     set_disk_directories(disks);
     map_drive(0, disks.front());
@@ -433,10 +418,11 @@ std::vector<std::string> chained_run_arguments(const CommandLine& command_line,
         words.push_back(command_line.log_file);
     }
     if (command_line.no_journal) words.push_back("--no-journal");
+    // An image's copy is this run's own: the fresh run copies the image again.
     words.push_back("--");
-    words.push_back(disk_directory);
+    words.push_back(disk_source_name(disk_directory));
     for (const std::string& other : disk_directories()) {
-        if (other != disk_directory) words.push_back(other);
+        if (other != disk_directory) words.push_back(disk_source_name(other));
     }
     return words;
 }

@@ -1,5 +1,6 @@
 #include "engine/install_log.h"
 
+#include "platform/disk_images.h"
 #include "platform/dos_path.h"
 #include "platform/log_file.h"
 #include "ui/window.h"
@@ -32,7 +33,7 @@ int open_install_log(const std::string& host_path) { return open_log_file(host_p
 
 void log_installation_start() {
     std::string text = "Installation started: wrenfold " WRENFOLD_VERSION ", disks";
-    for (const std::string& disk : disk_directories()) text += " " + disk;
+    for (const std::string& disk : disk_directories()) text += " " + disk_source_name(disk);
     constexpr int kDriveC = 2;
     if (drive_exists(kDriveC)) text += ", drive C: " + drive_host_directory(kDriveC);
     write_log_line(text);

@@ -169,13 +169,10 @@ class DamagedImage {
     // The byte offset of a directory entry by its 11-character name, in the root directory
     // (cluster 0) or a sub-directory's first cluster.
     uint64_t entry_offset(uint32_t directory_cluster, const std::string& name) const {
-        const std::string data = read_host_file(image());
-        const uint64_t start =
-            directory_cluster == 0 ? geometry_.root_offset : cluster_offset(directory_cluster);
-        for (uint64_t at = start; at + 32 <= data.size(); at += 32)
-            if (data.compare(at, 11, name) == 0) return at;
-        ADD_FAILURE() << "no entry " << name;
-        return 0;
+        return directory_entry_offset(
+            image(),
+            directory_cluster == 0 ? geometry_.root_offset : cluster_offset(directory_cluster),
+            name);
     }
     uint32_t first_cluster(uint32_t directory_cluster, const std::string& name) const {
         return static_cast<uint32_t>(
@@ -186,10 +183,7 @@ class DamagedImage {
         patch_image(image(), entry_offset(directory_cluster, name) + 26, cluster, 2);
     }
     void set_fat(uint32_t cluster, uint32_t value) const {
-        const uint64_t at = geometry_.fat_offset + cluster + cluster / 2;
-        uint64_t pair = image_field(image(), at, 2);
-        pair = (cluster & 1) != 0 ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | value;
-        patch_image(image(), at, pair, 2);
+        set_fat12_entry(image(), geometry_.fat_offset, cluster, value);
     }
     uint64_t cluster_offset(uint32_t cluster) const {
         return geometry_.data_offset + uint64_t{cluster - 2} * geometry_.cluster_bytes;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/disk_images.h"
 #include "platform/dos_path.h"
 #include "platform/host_directory.h"
 #include "platform/journal.h"
@@ -214,9 +215,11 @@ int replace_program(const std::string& disk_directory, const std::vector<std::st
     std::vector<std::string> words{self};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argument_vector(words);
-    write_log_line("Chaining to the installer of " + disk_directory);
+    write_log_line("Chaining to the installer of " + disk_source_name(disk_directory));
     prepare_journal_for_chain();
     TerminalHandedOver terminal;
+    // The fresh run copies its images anew; a failed exec ends this run at once.
+    remove_disk_copies();
     execv(self, argv.data());
     set_last_error(errno);
     return -1;

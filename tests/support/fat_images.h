@@ -55,4 +55,24 @@ inline uint64_t image_field(const std::filesystem::path& image, uint64_t offset,
     return value;
 }
 
+// Sets the 12-bit allocation table entry of `cluster` in the table at `fat_offset`.
+inline void set_fat12_entry(const std::filesystem::path& image, uint64_t fat_offset,
+                            uint32_t cluster, uint32_t value) {
+    const uint64_t at = fat_offset + cluster + cluster / 2;
+    uint64_t pair = image_field(image, at, 2);
+    pair = (cluster & 1) != 0 ? (pair & 0x000F) | (uint64_t{value} << 4) : (pair & 0xF000) | value;
+    patch_image(image, at, pair, 2);
+}
+
+// The offset of the directory entry with the 11-character name ("A       TXT") in the
+// directory area from `start`; 0 (and a test failure) when there is none.
+inline uint64_t directory_entry_offset(const std::filesystem::path& image, uint64_t start,
+                                       const std::string& name) {
+    const std::string data = read_host_file(image);
+    for (uint64_t at = start; at + 32 <= data.size(); at += 32)
+        if (data.compare(at, 11, name) == 0) return at;
+    ADD_FAILURE() << "no entry " << name;
+    return 0;
+}
+
 }  // namespace wf
