@@ -62,7 +62,7 @@ class TerminalZipOutput : public wf::ZipOutput {
         std::fflush(stdout);  // in order with the lines before it
         std::fputs(printable(text).c_str(), stderr);
     }
-    int ask_overwrite(wf::TransferMode, const std::string& path) override {
+    int ask_overwrite(wf::OverwritePolicy, const std::string& path) override {
         if (!interactive_) return 0;
         print("replace " + path + "? (y/n) ");
         std::string answer = read_line(8);
@@ -85,12 +85,12 @@ class TerminalZipOutput : public wf::ZipOutput {
     bool interactive_;
 };
 
-bool parse_mode(const char* text, wf::TransferMode& mode) {
-    const std::pair<const char*, wf::TransferMode> modes[] = {
-        {"none", wf::TransferMode::None},
-        {"upgrade", wf::TransferMode::Upgrade},
-        {"verify", wf::TransferMode::Verify},
-        {"protect", wf::TransferMode::Protect}};
+bool parse_mode(const char* text, wf::OverwritePolicy& mode) {
+    const std::pair<const char*, wf::OverwritePolicy> modes[] = {
+        {"none", wf::OverwritePolicy::Replace},
+        {"upgrade", wf::OverwritePolicy::AskIfNewer},
+        {"verify", wf::OverwritePolicy::Ask},
+        {"protect", wf::OverwritePolicy::Keep}};
     for (const auto& [name, value] : modes) {
         if (strcasecmp(text, name) == 0) {
             mode = value;
@@ -109,7 +109,7 @@ int usage_error(const std::string& message) {
 
 int main(int argc, char** argv) {
     std::string directory = ".";
-    wf::TransferMode mode = wf::TransferMode::None;
+    wf::OverwritePolicy mode = wf::OverwritePolicy::Replace;
     bool test_only = false;
     enum { kHelpOption = 256, kVersionOption };
     const option options[] = {{"directory", required_argument, nullptr, 'd'},
@@ -174,5 +174,6 @@ int main(int argc, char** argv) {
         return static_cast<int>(wf::ZipResult::output_error);
     }
     TerminalZipOutput output;
-    return static_cast<int>(wf::extract_archive("A:\\" + archive_name, mode, output, test_only));
+    return static_cast<int>(
+        wf::extract_archive("A:\\" + archive_name, mode, output, {.test_only = test_only}));
 }

@@ -31,14 +31,33 @@ class WindowZipOutput : public ZipOutput {
             print_formatted("%s", text.substr(at, kPrintPiece).c_str());
     }
     void print_error(const std::string& text) override { print(text); }
-    int ask_overwrite(TransferMode mode, const std::string& path) override {
-        return questions().ask_overwrite(static_cast<int>(mode), path);
+    // The policies ask as the transfer modes they stand for do.
+    int ask_overwrite(OverwritePolicy policy, const std::string& path) override {
+        return questions().ask_overwrite(static_cast<int>(policy), path);
     }
     std::string read_answer(std::size_t capacity) override {
         return questions().answer_zip_write_error(capacity);
     }
     void data_progress() override { update_screen_if_due(); }
 };
+
+// A transfer mode as the engine's policy for existing files: the same decision, and the same
+// question kind (kOverwriteNewerFile for UPGRADE, kOverwriteFileExists for VERIFY).
+OverwritePolicy overwrite_policy(TransferMode mode) {
+    static_assert(static_cast<int>(OverwritePolicy::AskIfNewer) == kOverwriteNewerFile &&
+                  static_cast<int>(OverwritePolicy::Ask) == kOverwriteFileExists);
+    switch (mode) {
+        case TransferMode::Upgrade:
+            return OverwritePolicy::AskIfNewer;
+        case TransferMode::Verify:
+            return OverwritePolicy::Ask;
+        case TransferMode::Protect:
+            return OverwritePolicy::Keep;
+        case TransferMode::None:
+            break;
+    }
+    return OverwritePolicy::Replace;
+}
 
 // The directory part of a DOS path without its final backslash, unless it is the root.
 std::string directory_to_enter(const std::string& path) {
@@ -87,7 +106,8 @@ void install_archives(EntryList<DestinationEntry>& destinations) {
             print_formatted("\n");
             if (!enter(drive_index(path), directory_to_enter(path)))
                 fatal_error(kChangeDirectoryFailed);
-            ZipResult result = extract_archive(path, item.mode, output);
+            const ZipResult result = extract_archive(path, overwrite_policy(item.mode), output,
+                                                     {.keep_attributes = keep_attributes});
             if (result != ZipResult::ok) {
                 error_subject = path;
                 fatal_error(result == ZipResult::output_error ? kZipWriteError : kZipCorrupted);

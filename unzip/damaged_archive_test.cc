@@ -62,7 +62,7 @@ TEST(DamagedArchives, EndWithAResultInsideTheDestination) {
         ASSERT_EQ(change_directory("C:\\DEST"), 0);
         drive.write("DEST/T.ZIP", damaged);
         RecordingOutput output;
-        ZipResult result = extract_archive("T.ZIP", TransferMode::None, output);
+        ZipResult result = extract_archive("T.ZIP", OverwritePolicy::Replace, output);
         EXPECT_TRUE(results.contains(result)) << trial << " " << static_cast<int>(result);
         ASSERT_EQ(change_directory("C:\\"), 0);
         for (const auto& entry : std::filesystem::directory_iterator(drive.host()))

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "script/entries.h"
 #include "unzip/crc32.h"
 #include "unzip/zip_output.h"
 
@@ -110,11 +109,12 @@ class OutputSink {
 struct ExtractionState {
     ZipOutput* output = nullptr;
     std::string archive_path;  // at most 79 characters
-    TransferMode mode = TransferMode::None;
+    OverwritePolicy policy = OverwritePolicy::Replace;
     bool replace_all = false;
     bool replace_none = false;
     bool ask_when_not_older = false;
-    bool test_only = false;  // decode and check, write nothing
+    bool test_only = false;        // decode and check, write nothing
+    bool keep_attributes = false;  // set each file's DOS attributes from its member
 
     // Archive input: the buffer holds the bytes of the file from `input_file_position` on;
     // 4 bytes behind its end carry the start of the later block during the end-record search.

@@ -80,7 +80,7 @@ TEST_P(LegacyArchive, ExtractsEveryMemberToItsInput) {
     ScopedTestDrive drive;
     RecordingOutput output;
     drive.write("T.ZIP", test_file(std::string("zip/") + GetParam().archive));
-    EXPECT_EQ(extract_archive("T.ZIP", TransferMode::None, output), ZipResult::ok)
+    EXPECT_EQ(extract_archive("T.ZIP", OverwritePolicy::Replace, output), ZipResult::ok)
         << output.printed;
     for (const Extracted& file : GetParam().files) {
         EXPECT_EQ(drive.read(file.path), test_file(std::string("zip/legacy/inputs/") + file.input))
@@ -112,7 +112,7 @@ TEST_P(DamagedLegacyMember, EndsWithTheCrcReportAndAWarning) {
         ScopedTestDrive drive;
         RecordingOutput output;
         drive.write("T.ZIP", archive.build());
-        EXPECT_EQ(extract_archive("T.ZIP", TransferMode::None, output), ZipResult::warning);
+        EXPECT_EQ(extract_archive("T.ZIP", OverwritePolicy::Replace, output), ZipResult::warning);
         EXPECT_NE(output.printed.find("text.txt              :  Bad CRC "), std::string::npos)
             << output.printed;
         EXPECT_NE(output.printed.find("(should be 8b4029a3)\n"), std::string::npos);

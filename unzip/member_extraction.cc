@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "script/program_state.h"
 #include "unzip/archive_input.h"
 #include "unzip/explode.h"
 #include "unzip/inflate.h"
@@ -81,7 +80,7 @@ bool may_write(ExtractionState& state, FileReplacement& output) {
     int age = compare_with_existing(state.name, state.local.date, state.local.time);
     if (age < 0 && !is_symbolic_link(state.name)) return true;
     bool ask = age <= 0 ? !state.replace_all : state.ask_when_not_older || !state.replace_all;
-    if (!state.replace_none && (!ask || state.output->ask_overwrite(state.mode, state.name) == 1))
+    if (!state.replace_none && (!ask || state.output->ask_overwrite(state.policy, state.name) == 1))
         return true;
     print_bypassing(state);
     return false;
@@ -92,7 +91,7 @@ bool may_write(ExtractionState& state, FileReplacement& output) {
 bool finish_output(ExtractionState& state, const MemberInfo& info, FileReplacement& output) {
     File& file = output.file();
     file.set_dos_time(state.local.date, state.local.time);
-    bool attributes_set = !keep_attributes || file.set_attributes(info.dos_attributes) == 0;
+    bool attributes_set = !state.keep_attributes || file.set_attributes(info.dos_attributes) == 0;
     if (output.commit() != 0) {
         state.output->print(format_text("\n%s:  cannot create\n", state.name.c_str()));
         return false;

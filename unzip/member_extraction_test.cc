@@ -10,7 +10,6 @@
 #include <functional>
 
 #include "platform/files.h"
-#include "script/program_state.h"
 #include "tests/support/test_drive.h"
 #include "unzip/memory_streams.h"
 #include "unzip/output_names.h"
@@ -25,11 +24,12 @@ using testing::TestMember;
 
 class MemberTest : public ::testing::Test {
   protected:
-    ZipResult run(const TestArchive& archive, TransferMode mode = TransferMode::None) {
+    ZipResult run(const TestArchive& archive, OverwritePolicy mode = OverwritePolicy::Replace,
+                  ExtractionFlags flags = {}) {
         output.printed.clear();
         output.questions.clear();
         drive.write("T.ZIP", archive.build());
-        return extract_archive("T.ZIP", mode, output);
+        return extract_archive("T.ZIP", mode, output, flags);
     }
 
     ScopedTestDrive drive;
@@ -120,7 +120,7 @@ TEST_F(MemberTest, MemberOutcomes) {
         TestArchive archive{
             .members = {{.name = "FIRST", .data = "1", .comment = "note"}, c.member}, .prefix = ""};
         fresh.write("T.ZIP", archive.build());
-        EXPECT_EQ(extract_archive("T.ZIP", TransferMode::None, out), c.result);
+        EXPECT_EQ(extract_archive("T.ZIP", OverwritePolicy::Replace, out), c.result);
         // The central directory's name comes first, while the block of members is read.
         std::string walk =
             c.member.name.size() > 79 ? c.printed.substr(0, c.printed.find(" Extracting: ")) : "";
@@ -141,7 +141,7 @@ TEST_F(MemberTest, TheLocalHeaderNamesTheOutput) {
     EXPECT_FALSE(std::filesystem::exists(drive.host("noname.txt")));
 }
 
-TEST_F(MemberTest, OverwritePolicyByTransferMode) {
+TEST_F(MemberTest, OverwritePolicyByOverwritePolicy) {
     TestMember member{.name = "F.TXT", .data = "new"};
     int64_t member_time = packed_time_to_seconds(member.date, member.time);
     enum Age { older, same, odd_second_before, newer };
@@ -156,22 +156,22 @@ TEST_F(MemberTest, OverwritePolicyByTransferMode) {
                                              std::chrono::sys_seconds(std::chrono::seconds(t))));
     };
     struct Case {
-        TransferMode mode;
+        OverwritePolicy mode;
         Age age;
         std::vector<int> answers;
         bool asked;
         bool replaced;
     } cases[] = {
-        {TransferMode::None, older, {}, false, true},
-        {TransferMode::None, newer, {}, false, true},
-        {TransferMode::Upgrade, older, {}, false, true},
-        {TransferMode::Upgrade, same, {0}, true, false},
-        {TransferMode::Upgrade, odd_second_before, {1}, true, true},
-        {TransferMode::Upgrade, newer, {0}, true, false},
-        {TransferMode::Verify, older, {1}, true, true},
-        {TransferMode::Verify, newer, {0}, true, false},
-        {TransferMode::Protect, older, {}, false, false},
-        {TransferMode::Protect, newer, {}, false, false},
+        {OverwritePolicy::Replace, older, {}, false, true},
+        {OverwritePolicy::Replace, newer, {}, false, true},
+        {OverwritePolicy::AskIfNewer, older, {}, false, true},
+        {OverwritePolicy::AskIfNewer, same, {0}, true, false},
+        {OverwritePolicy::AskIfNewer, odd_second_before, {1}, true, true},
+        {OverwritePolicy::AskIfNewer, newer, {0}, true, false},
+        {OverwritePolicy::Ask, older, {1}, true, true},
+        {OverwritePolicy::Ask, newer, {0}, true, false},
+        {OverwritePolicy::Keep, older, {}, false, false},
+        {OverwritePolicy::Keep, newer, {}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode) * 10 + c.age);
@@ -189,7 +189,7 @@ TEST_F(MemberTest, OverwritePolicyByTransferMode) {
     }
     // A missing file is always written, even under PROTECT.
     std::filesystem::remove(drive.host("f.txt"));
-    EXPECT_EQ(run(TestArchive{.members = {member}}, TransferMode::Protect), ZipResult::ok);
+    EXPECT_EQ(run(TestArchive{.members = {member}}, OverwritePolicy::Keep), ZipResult::ok);
     EXPECT_EQ(drive.read("f.txt"), "new");
 }
 
@@ -204,7 +204,7 @@ TEST_F(MemberTest, PathsMadeInANewDirectoryAreSeenByLaterMembers) {
                             {.name = "NEW/SUB", .data = "file", .host = 3},
                             {.name = "NEW/B.TXT", .data = "b", .host = 3},
                         }};
-    EXPECT_EQ(run(archive, TransferMode::Protect), ZipResult::ok);
+    EXPECT_EQ(run(archive, OverwritePolicy::Keep), ZipResult::ok);
     EXPECT_EQ(output.printed,
               " Extracting: NEW/A.TXT              \n"
               "  Bypassing: NEW/a.txt              \n"
@@ -261,7 +261,7 @@ TEST_F(MemberTest, WhatAppearsInAMadeDirectoryIsCheckedAfterAll) {
         drive.write("T.ZIP", TestArchive{.members = {{.name = "NEW/A.TXT", .data = "a", .host = 3},
                                                      {.name = "NEW/B.TXT", .data = "b", .host = 3}}}
                                  .build());
-        EXPECT_EQ(extract_archive("T.ZIP", TransferMode::None, planting), c.result);
+        EXPECT_EQ(extract_archive("T.ZIP", OverwritePolicy::Replace, planting), c.result);
         EXPECT_EQ(planting.printed, " Extracting: NEW/A.TXT              \n" + c.printed);
         EXPECT_EQ(drive.read("NEW/B.TXT"), c.written);
         EXPECT_FALSE(std::filesystem::is_symlink(drive.host("NEW/B.TXT")));
@@ -287,10 +287,8 @@ TEST_F(MemberTest, ReadOnlyFilesAreReplacedAndAttributesKeptOnRequest) {
     EXPECT_EQ(date, archive.members[1].date);
     EXPECT_EQ(time, archive.members[1].time);
 
-    keep_attributes = true;
     std::filesystem::remove(drive.host("keep.txt"));
-    EXPECT_EQ(run(archive), ZipResult::ok);
-    keep_attributes = false;
+    EXPECT_EQ(run(archive, OverwritePolicy::Replace, {.keep_attributes = true}), ZipResult::ok);
     ASSERT_EQ(get_file_attributes("KEEP.TXT", attributes), 0);
     EXPECT_NE(attributes & kAttrReadOnly, 0u);
 }
@@ -310,7 +308,7 @@ TEST_F(MemberTest, HostileNamesStayInTheDestination) {
                                     {.name = "linkfile", .data = "5"},
                                     {.name = std::string("t\x01\x1b\x07x.txt"), .data = "6"}}};
     drive.write("dest/T.ZIP", archive.build());
-    EXPECT_EQ(extract_archive("T.ZIP", TransferMode::None, output), ZipResult::archive_error);
+    EXPECT_EQ(extract_archive("T.ZIP", OverwritePolicy::Replace, output), ZipResult::archive_error);
     EXPECT_EQ(drive.read("dest/_./x"), "1");
     EXPECT_EQ(drive.read("dest/c_/x"), "3");
     EXPECT_EQ(drive.read("dest/tx.txt"), "6");
@@ -341,7 +339,7 @@ ChildRun run_with_file_limit(const ScopedTestDrive& drive, const std::string& ar
         setrlimit(RLIMIT_FSIZE, &rl);
         RecordingOutput out;
         out.write_error_answers = {answer};
-        int result = static_cast<int>(extract_archive("T.ZIP", TransferMode::None, out));
+        int result = static_cast<int>(extract_archive("T.ZIP", OverwritePolicy::Replace, out));
         ssize_t ignored = write(pipe_ends[1], out.printed.data(), out.printed.size());
         (void)ignored;
         _exit(result);

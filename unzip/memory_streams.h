@@ -50,7 +50,7 @@ class RecordingOutput : public ZipOutput {
   public:
     void print(const std::string& text) override { printed += text; }
     void print_error(const std::string& text) override { errors += text; }
-    int ask_overwrite(TransferMode mode, const std::string& path) override {
+    int ask_overwrite(OverwritePolicy mode, const std::string& path) override {
         questions.push_back(std::to_string(static_cast<int>(mode)) + " " + path);
         if (overwrite_answers.empty()) return 0;
         int answer = overwrite_answers.front();

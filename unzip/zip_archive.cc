@@ -23,16 +23,6 @@ constexpr uint32_t kEndSearchBound = 65535 + kEndRecordSize;  // the longest com
 
 constexpr int code(ZipResult result) { return static_cast<int>(result); }
 
-class SilentOutput : public ZipOutput {
-  public:
-    void print(const std::string&) override {}
-    void print_error(const std::string&) override {}
-    int ask_overwrite(TransferMode, const std::string&) override { return 0; }
-    std::string read_answer(std::size_t) override { return ""; }
-};
-
-ZipOutput* current_output = nullptr;
-
 // Reads `count` bytes at a file position into the start of the input buffer; false when fewer
 // came.
 bool read_search_block(ExtractionState& state, uint32_t position, std::size_t count) {
@@ -264,15 +254,16 @@ int process_archive(ExtractionState& state) {
 
 }  // namespace
 
-ZipResult extract_archive(const std::string& archive_path, TransferMode mode, ZipOutput& output,
-                          bool test_only) {
+ZipResult extract_archive(const std::string& archive_path, OverwritePolicy policy,
+                          ZipOutput& output, ExtractionFlags flags) {
     ExtractionState state;
     state.output = &output;
-    state.mode = mode;
-    state.test_only = test_only;
-    state.replace_all = mode == TransferMode::None || mode == TransferMode::Upgrade;
-    state.ask_when_not_older = mode == TransferMode::Upgrade;
-    state.replace_none = mode == TransferMode::Protect;
+    state.policy = policy;
+    state.test_only = flags.test_only;
+    state.keep_attributes = flags.keep_attributes;
+    state.replace_all = policy == OverwritePolicy::Replace || policy == OverwritePolicy::AskIfNewer;
+    state.ask_when_not_older = policy == OverwritePolicy::AskIfNewer;
+    state.replace_none = policy == OverwritePolicy::Keep;
 
     // A path that must grow by ".zip" beyond 79 characters is not looked for.
     std::string path = archive_path;
@@ -298,12 +289,5 @@ ZipResult extract_archive(const std::string& archive_path, TransferMode mode, Zi
     state.archive_length = static_cast<uint32_t>(status.size);
     return static_cast<ZipResult>(process_archive(state));
 }
-
-ZipResult extract_archive(const std::string& archive_path, TransferMode mode) {
-    SilentOutput silent;
-    return extract_archive(archive_path, mode, current_output ? *current_output : silent);
-}
-
-ZipOutput* set_zip_output(ZipOutput* output) { return std::exchange(current_output, output); }
 
 }  // namespace wf

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "script/entries.h"
 #include "unzip/zip_output.h"
 
 namespace wf {
@@ -20,17 +19,17 @@ enum class ZipResult : int {
     unexpected_end = 51,    // a read delivered nothing where data was expected
 };
 
-// Extracts the archive at a DOS path (".zip" is tried when the path is missing or a
-// directory; at most 79 characters with it) into the current directory. The transfer mode
-// decides about existing files. With `test_only` every member is decoded and checked but
-// nothing is written and no directory is made.
-ZipResult extract_archive(const std::string& archive_path, TransferMode mode, ZipOutput& output,
-                          bool test_only = false);
+struct ExtractionFlags {
+    // Every member is decoded and checked, but nothing is written and no directory is made.
+    bool test_only = false;
+    // Each file gets the DOS attributes its member records (the script's ATTRIBSAVE).
+    bool keep_attributes = false;
+};
 
-// The same through the output set with set_zip_output (none set: lines are dropped and both
-// questions are answered "no").
-ZipResult extract_archive(const std::string& archive_path, TransferMode mode);
-// Sets where extract_archive(path, mode) writes; returns the previous output.
-ZipOutput* set_zip_output(ZipOutput* output);
+// Extracts the archive at a DOS path (".zip" is tried when the path is missing or a
+// directory; at most 79 characters with it) into the current directory. The policy decides
+// about existing files.
+[[nodiscard]] ZipResult extract_archive(const std::string& archive_path, OverwritePolicy policy,
+                                        ZipOutput& output, ExtractionFlags flags = {});
 
 }  // namespace wf

@@ -29,7 +29,7 @@ uint32_t crc_of(const std::string& bytes) {
 
 class ZipArchiveTest : public ::testing::Test {
   protected:
-    ZipResult run(const TestArchive& archive, TransferMode mode = TransferMode::None) {
+    ZipResult run(const TestArchive& archive, OverwritePolicy mode = OverwritePolicy::Replace) {
         drive.write("T.ZIP", archive.build());
         return extract_archive("T.ZIP", mode, output);
     }
@@ -51,7 +51,7 @@ std::string extracted(const std::string& name, const char* label = " Extracting:
 TEST_F(ZipArchiveTest, ArchivesOfOtherToolsExtractToTheirInputs) {
     // Made by Python's zipfile (varied.tsv holds zlib's CRCs), and by an independent compressor.
     drive.write("VARIED.ZIP", data_file("zip/varied.zip"));
-    EXPECT_EQ(extract_archive("VARIED.ZIP", TransferMode::None, output), ZipResult::ok);
+    EXPECT_EQ(extract_archive("VARIED.ZIP", OverwritePolicy::Replace, output), ZipResult::ok);
     EXPECT_EQ(output.printed.substr(0, 20), "   Creating: docs/\n ");
     EXPECT_NE(output.printed.find(extracted("readme.txt", "  Inflating: ")), std::string::npos);
     std::istringstream manifest(data_file("zip/varied.tsv"));
@@ -80,7 +80,8 @@ TEST_F(ZipArchiveTest, ArchivesOfOtherToolsExtractToTheirInputs) {
         ScopedTestDrive fresh;
         RecordingOutput quiet;
         fresh.write("A.ZIP", data_file("zip/" + archive));
-        ASSERT_EQ(extract_archive("A.ZIP", TransferMode::None, quiet), ZipResult::ok) << archive;
+        ASSERT_EQ(extract_archive("A.ZIP", OverwritePolicy::Replace, quiet), ZipResult::ok)
+            << archive;
         std::string bytes = fresh.read(member);
         if (bytes.empty()) {
             for (char& c : member)
@@ -169,8 +170,7 @@ TEST_F(ZipArchiveTest, EndRecordAndCentralDirectoryChecks) {
         {"comments and a truncated name behind 100 bytes in front",
          {.members = {TestMember{
                           .name = "A.TXT", .data = std::string(300, 'a'), .comment = "about a"},
-                      TestMember{.name = std::string(90, 'N'), .data = "n", .comment = "long"},
-                      b},
+                      TestMember{.name = std::string(90, 'N'), .data = "n", .comment = "long"}, b},
           .prefix = std::string(100, 'x')},
          ZipResult::warning,
          "\nwarning:  extra 100 bytes at beginning or within zipfile\n"
@@ -184,7 +184,7 @@ TEST_F(ZipArchiveTest, EndRecordAndCentralDirectoryChecks) {
         ScopedTestDrive fresh;
         RecordingOutput out;
         fresh.write("T.ZIP", c.archive.build());
-        EXPECT_EQ(extract_archive("T.ZIP", TransferMode::None, out), c.result);
+        EXPECT_EQ(extract_archive("T.ZIP", OverwritePolicy::Replace, out), c.result);
         EXPECT_EQ(out.printed, c.printed);
         EXPECT_EQ(fresh.read("b.txt") == std::string(5000, 'b'), c.members_written);
     }
@@ -208,26 +208,27 @@ TEST_F(ZipArchiveTest, ArchivesThatCannotBeRead) {
         SCOPED_TRACE(c.what);
         RecordingOutput out;
         drive.write("BAD.ZIP", c.bytes);
-        EXPECT_EQ(extract_archive("BAD.ZIP", TransferMode::None, out), c.result);
+        EXPECT_EQ(extract_archive("BAD.ZIP", OverwritePolicy::Replace, out), c.result);
         EXPECT_EQ(out.printed, "");
     }
     // Within the bound, behind a long comment of other data, the record is still found.
     drive.write("NEAR.ZIP", good + std::string(60000, 0));
-    EXPECT_EQ(extract_archive("NEAR.ZIP", TransferMode::None, output), ZipResult::ok);
+    EXPECT_EQ(extract_archive("NEAR.ZIP", OverwritePolicy::Replace, output), ZipResult::ok);
     EXPECT_EQ(drive.read("a"), "a");
 }
 
 TEST_F(ZipArchiveTest, FindsTheArchiveWithZipAppended) {
-    EXPECT_EQ(extract_archive("NOPE", TransferMode::None, output), ZipResult::archive_not_found);
+    EXPECT_EQ(extract_archive("NOPE", OverwritePolicy::Replace, output),
+              ZipResult::archive_not_found);
     EXPECT_EQ(output.printed, "error:  can't find zipfile [ NOPE.zip ]\n");
     drive.write("DATA.zip", TestArchive{.members = {{.name = "IN.TXT", .data = "x"}}}.build());
-    EXPECT_EQ(extract_archive("DATA", TransferMode::None, output), ZipResult::ok);
+    EXPECT_EQ(extract_archive("DATA", OverwritePolicy::Replace, output), ZipResult::ok);
     std::filesystem::create_directory(drive.host("PACK"));
     drive.write("PACK.zip", TestArchive{.members = {{.name = "P.TXT", .data = "p"}}}.build());
-    EXPECT_EQ(extract_archive("PACK", TransferMode::None, output), ZipResult::ok);
+    EXPECT_EQ(extract_archive("PACK", OverwritePolicy::Replace, output), ZipResult::ok);
     EXPECT_EQ(drive.read("p.txt"), "p");
     RecordingOutput long_path;
-    EXPECT_EQ(extract_archive(std::string(76, 'L'), TransferMode::None, long_path),
+    EXPECT_EQ(extract_archive(std::string(76, 'L'), OverwritePolicy::Replace, long_path),
               ZipResult::archive_not_found);
 }
 
@@ -243,7 +244,7 @@ TEST_F(ZipArchiveTest, EndRecordAcrossABlockBoundary) {
         ScopedTestDrive fresh;
         RecordingOutput out;
         fresh.write("T.ZIP", bytes);
-        EXPECT_EQ(extract_archive("T.ZIP", TransferMode::None, out), ZipResult::ok);
+        EXPECT_EQ(extract_archive("T.ZIP", OverwritePolicy::Replace, out), ZipResult::ok);
         EXPECT_EQ(fresh.read("a.txt"), "across");
     }
 }

@@ -3,11 +3,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
-#include "script/entries.h"
-
 namespace wf {
+
+// What the engine does with an output file that is already there (the values are those of the
+// installer's transfer modes, which map to them one to one).
+enum class OverwritePolicy : uint16_t {
+    Replace = 0,     // replaced without a question
+    AskIfNewer = 1,  // replaced, after a question when the existing file is newer
+    Ask = 2,         // replaced only after a question
+    Keep = 3,        // never replaced
+};
 
 class ZipOutput {
   public:
@@ -18,7 +26,7 @@ class ZipOutput {
     // Texts that belong on the standard error stream (inflate trees, a directory not made).
     virtual void print_error(const std::string& text) = 0;
     // The overwrite question for an existing file: 1 replace, 0 keep.
-    virtual int ask_overwrite(TransferMode mode, const std::string& path) = 0;
+    virtual int ask_overwrite(OverwritePolicy policy, const std::string& path) = 0;
     // One answer line of at most `capacity` characters, after the write-error question.
     virtual std::string read_answer(std::size_t capacity) = 0;
     // Called as a member's data goes out, piece by piece: during a long member the installer

@@ -108,7 +108,8 @@ int extract_archive(const uint8_t* data, std::size_t size) {
     Sandbox& sandbox = Sandbox::fresh();
     sandbox.write("T.ZIP", data, size);
     RecordingOutput output;
-    wf::extract_archive("C:\\T.ZIP", TransferMode::None, output);
+    // Any result is fine; only what the extraction touched is checked.
+    static_cast<void>(wf::extract_archive("C:\\T.ZIP", OverwritePolicy::Replace, output));
     sandbox.check_confinement();
     // A member that climbed to the drive's root could have replaced the archive.
     if (sandbox.archive() != std::string_view(reinterpret_cast<const char*>(data), size))

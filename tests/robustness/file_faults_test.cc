@@ -68,7 +68,8 @@ TEST(FileFaults, UnreadableSourcesAndUnwritableDestinationsFailWithTheirCodes) {
         if (copy_file("A:\\SRC.TXT", "C:\\RO\\X.TXT", 0) != kCopyTargetFailed) failed |= 2;
         if (select_drive(2) != 0 || change_directory("C:\\RO\\SUB") != 0) failed |= 4;
         RecordingOutput output;
-        if (extract_archive("A:\\T.ZIP", TransferMode::None, output) != ZipResult::output_error ||
+        if (extract_archive("A:\\T.ZIP", OverwritePolicy::Replace, output) !=
+                ZipResult::output_error ||
             output.printed.find("in.txt:  cannot create") == std::string::npos)
             failed |= 8;
         EntryList<DestinationEntry> list;

@@ -62,7 +62,8 @@ class HostileArchive : public ::testing::Test {
     }
     ZipResult extract(const std::string& bytes, bool test_only = false) {
         write_host(drive_.host("T.ZIP"), bytes);
-        return extract_archive("C:\\T.ZIP", TransferMode::None, output_, test_only);
+        return extract_archive("C:\\T.ZIP", OverwritePolicy::Replace, output_,
+                               {.test_only = test_only});
     }
     static void write_host(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -118,7 +119,8 @@ TEST_F(HostileArchive, SixtyFiveThousandMembersInBoundedMemory) {
         struct rusage before {};
         getrusage(RUSAGE_SELF, &before);
         RecordingOutput output;
-        ZipResult result = extract_archive("C:\\T.ZIP", TransferMode::None, output, true);
+        ZipResult result =
+            extract_archive("C:\\T.ZIP", OverwritePolicy::Replace, output, {.test_only = true});
         struct rusage after {};
         getrusage(RUSAGE_SELF, &after);
         const long grown_kb = after.ru_maxrss - before.ru_maxrss;
