@@ -19,8 +19,8 @@
 #include "script/fatal_error.h"
 #include "script/program_state.h"
 #include "script/questions.h"
+#include "script/text.h"
 #include "script/tokenizer.h"
-#include "ui/text.h"
 
 namespace wf {
 

@@ -17,10 +17,10 @@
 #include "script/fatal_error.h"
 #include "script/program_state.h"
 #include "script/questions.h"
+#include "script/text.h"
 #include "sysfiles/autoexec.h"
 #include "sysfiles/config_sys.h"
 #include "ui/screens.h"
-#include "ui/text.h"
 #include "ui/window.h"
 #include "viewer/text_viewer.h"
 

@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "script/fatal_error.h"
 #include "ui/destinations.h"
+#include "ui/fatal_window.h"
 #include "ui/options.h"
 #include "ui/prompts.h"
 #include "ui/screens.h"

@@ -9,9 +9,9 @@
 #include "script/choices.h"
 #include "script/fatal_error.h"
 #include "script/next_installation.h"
+#include "script/text.h"
 #include "ui/cp437.h"
 #include "ui/prompts.h"
-#include "ui/text.h"
 #include "ui/window.h"
 
 namespace wf {

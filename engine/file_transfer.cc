@@ -19,8 +19,8 @@
 #include "script/interpreter.h"
 #include "script/program_state.h"
 #include "script/questions.h"
+#include "script/text.h"
 #include "ui/screens.h"
-#include "ui/text.h"
 #include "ui/window.h"
 
 namespace wf {

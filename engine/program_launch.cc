@@ -11,8 +11,8 @@
 #include "script/markers.h"
 #include "script/program_state.h"
 #include "script/questions.h"
+#include "script/text.h"
 #include "script/tokenizer.h"
-#include "ui/text.h"
 #include "ui/window.h"
 
 namespace wf {

@@ -9,8 +9,6 @@
 
 namespace wf {
 
-inline constexpr std::size_t kCommandLineLimit = 255;  // a ProgramItem's command line
-inline constexpr std::size_t kPathFieldLimit = 79;     // working directory, VIEW file name
 inline constexpr std::size_t kProgramNameLimit = 76;
 inline constexpr std::size_t kArgumentLimit = 127;      // one argument of a direct start
 inline constexpr std::size_t kArgumentTailLimit = 126;  // all arguments, a blank before each

@@ -11,9 +11,9 @@
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
 #include "script/questions.h"
+#include "script/text.h"
 #include "script/tokenizer.h"
 #include "ui/screens.h"
-#include "ui/text.h"
 #include "ui/window.h"
 
 namespace wf {

@@ -3,7 +3,7 @@
 #include "plain/plain_texts.h"
 #include "platform/process.h"
 #include "script/catalogue.h"
-#include "ui/text.h"
+#include "script/text.h"
 
 namespace wf {
 

@@ -2,7 +2,7 @@
 
 #include "plain/choices.h"
 #include "script/catalogue.h"
-#include "ui/text.h"
+#include "script/text.h"
 
 namespace wf {
 

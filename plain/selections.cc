@@ -4,7 +4,7 @@
 #include "plain/plain_texts.h"
 #include "plain/prompts.h"
 #include "script/catalogue.h"
-#include "ui/text.h"
+#include "script/text.h"
 
 namespace wf {
 

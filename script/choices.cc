@@ -7,7 +7,7 @@
 #include "script/fatal_error.h"
 #include "script/program_state.h"
 #include "script/questions.h"
-#include "ui/text.h"
+#include "script/text.h"
 
 namespace wf {
 

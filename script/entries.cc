@@ -1,6 +1,6 @@
 #include "script/entries.h"
 
-#include "ui/text.h"
+#include "script/text.h"
 
 namespace wf {
 

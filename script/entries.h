@@ -1,6 +1,7 @@
 // Records that the script's data lines declare, and the list that chains them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -48,6 +49,9 @@ struct ProgramItem {
     std::string working_directory;  // at most 79 characters, empty when none
     uint16_t done = 0;
 };
+
+inline constexpr std::size_t kCommandLineLimit = 255;  // a ProgramItem's command line
+inline constexpr std::size_t kPathFieldLimit = 79;     // working directory, VIEW file name
 
 struct ViewItem {
     std::string file;  // at most 79 characters

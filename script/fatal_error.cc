@@ -1,13 +1,11 @@
 #include "script/fatal_error.h"
 
-#include "engine/install_log.h"
+#include "platform/log_file.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/catalogue.h"
 #include "script/program_state.h"
 #include "script/questions.h"
-#include "ui/screens.h"
-#include "ui/window.h"
 
 namespace wf {
 
@@ -66,12 +64,8 @@ constexpr int kDosReturnedMessage = 8;
 constexpr int kCommandFoundMessage = 25;
 constexpr int kDiskFullMessage = 45;
 constexpr int kHeadingMessage = 54;
-constexpr int kTerminateMessage = 69;
 constexpr int kDecompressingMessage = 98;
 constexpr int kReasonMessage = 99;
-
-// Outer bounds before centring: 12 rows by 63 columns, an interior of 10 by 61.
-constexpr int kTop = 7, kLeft = 8, kBottom = 18, kRight = 70;
 
 std::string subject() { return error_subject.substr(0, 79); }
 std::string target() { return error_target.substr(0, 79); }
@@ -155,22 +149,6 @@ std::vector<std::string> fatal_error_report(int code, const std::string& system_
     return report;
 }
 
-bool draw_fatal_error_window(int code, const std::string& system_error) {
-    const FatalErrorLines lines = fatal_error_lines(code, system_error);
-    const uint8_t alert = color_scheme.alert_color;
-    if (open_window_centered(kCenterBoth, kTop, kLeft, kBottom, kRight, kBorderSingle, alert,
-                             alert) < 0)
-        return false;
-    if (!lines.second.empty()) print_centered(3, alert, lines.second);
-    set_window_shadow(true, color_scheme.shadow_color);
-    print_centered(0, alert, message_text(kHeadingMessage));
-    print_centered(2, alert, lines.first);
-    move_cursor(5, 0);
-    print_wrapped(message_text(kOnErrorMessage));
-    print_centered(9, alert, message_text(kTerminateMessage));
-    return true;
-}
-
 void fatal_error(int code) {
     // A failure while the window is up (no terminal left, say) must not start a second one.
     if (in_fatal_error) terminate_program(code);
@@ -180,8 +158,8 @@ void fatal_error(int code) {
         in_fatal_error = false;
         fatal_handler(code);
     }
-    log_decision("Fatal error " + std::to_string(code) + ": " +
-                 fatal_error_lines(code, system_error).first);
+    write_log_line("Fatal error " + std::to_string(code) + ": " +
+                   fatal_error_lines(code, system_error).first);
     questions().show_fatal_error(code, system_error);
     terminate_program(code);  // a front end's show_fatal_error does not return
 }

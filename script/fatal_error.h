@@ -30,8 +30,4 @@ FatalErrorLines fatal_error_lines(int code, const std::string& system_error);
 // only when there is one) and the advice on what to do.
 std::vector<std::string> fatal_error_report(int code, const std::string& system_error);
 
-// Opens the fatal-error window with everything written into it; returns false when no window
-// could be opened. The screen's front end then waits for a key and closes it.
-bool draw_fatal_error_window(int code, const std::string& system_error);
-
 }  // namespace wf

@@ -7,8 +7,8 @@
 #include "script/fatal_error.h"
 #include "script/handlers.h"
 #include "script/program_state.h"
+#include "script/text.h"
 #include "script/tokenizer.h"
-#include "ui/text.h"
 
 namespace wf {
 

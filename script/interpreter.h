@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine_flags.h"
 #include "script/catalogue.h"
+#include "script/conditions.h"
 #include "script/entries.h"
 
 namespace wf {

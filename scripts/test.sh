@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds with AddressSanitizer, UndefinedBehaviorSanitizer and warnings as errors,
-# and runs the whole test suite. Installs what building and the tests need.
+# Checks that no subsystem includes a folder above it, sets up, builds with AddressSanitizer,
+# UndefinedBehaviorSanitizer and warnings as errors, and runs the whole test suite. Installs
+# what building and the tests need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/check-includes.sh
 if [ ! -d build-test ]; then
   echo "First run: installing the missing packages, building and testing take 10 to 20 minutes"
   echo "(19 on a fresh, busy 16-core machine); later runs rebuild only what changed."

@@ -5,9 +5,9 @@
 #include "platform/files.h"
 #include "script/catalogue.h"
 #include "script/markers.h"
+#include "script/text.h"
 #include "sysfiles/system_file.h"
 #include "ui/prompts.h"
-#include "ui/text.h"
 
 namespace wf {
 

@@ -7,7 +7,7 @@
 #include "platform/file_replacement.h"
 #include "platform/files.h"
 #include "script/questions.h"
-#include "ui/text.h"
+#include "script/text.h"
 
 namespace wf {
 

@@ -6,10 +6,10 @@
 
 #include "script/catalogue.h"
 #include "script/choices.h"
+#include "script/text.h"
 #include "ui/dialog_box.h"
 #include "ui/prompts.h"
 #include "ui/screens.h"
-#include "ui/text.h"
 #include "ui/window.h"
 
 namespace wf {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/machine_probes.h"
-#include "ui/text.h"
+#include "script/text.h"
 #include "ui/window.h"
 
 namespace wf {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "script/text.h"
 #include "ui/keys.h"
-#include "ui/text.h"
 
 namespace wf {
 

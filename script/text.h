@@ -1,4 +1,5 @@
-// Small text routines of the window kit. Case is ignored for the letters a to z only.
+// Small text routines that every subsystem above platform/ shares (the script's words, the
+// windows' texts, the system files' lines). Case is ignored for the letters a to z only.
 #pragma once
 
 #include <cstddef>

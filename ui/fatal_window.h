@@ -1,0 +1,13 @@
+// The fatal-error window of the screen: the heading, the lines that name the error, the advice
+// and the key prompt, in the alert colour.
+#pragma once
+
+#include <string>
+
+namespace wf {
+
+// Opens the window for the code with everything written into it; returns false when no window
+// could be opened. The caller waits for a key and closes it.
+bool draw_fatal_error_window(int code, const std::string& system_error);
+
+}  // namespace wf
