@@ -21,6 +21,8 @@ scratch, build, rounds, result_file = sys.argv[1], sys.argv[2], int(sys.argv[3])
 out_dir = os.path.join(scratch, "out")
 unzip = os.path.join(build, "wrenfold-unzip")
 reference = os.path.join(build, "wf_zlib_reference")
+libdeflate = os.path.join(build, "wf_libdeflate_reference")
+floor = os.path.join(build, "wf_write_floor")
 copy_tool = os.path.join(build, "wf_copy_file")
 
 
@@ -78,14 +80,16 @@ goals = []  # (text, met)
 
 
 def record(task, archive, results, ours, peers, limit=None):
+    """`limit`: one for every peer, or a {peer: limit} for some of them."""
     mine = results[ours][0]
     ratios = []
     for peer in peers:
         ratio = mine / results[peer][0]
         ratios.append(f"{ratio:.2f} x {peer}")
-        if limit is not None:
-            goals.append((f"{task} {archive}: {ratio:.2f} x {peer} (at most {limit})",
-                          ratio <= limit))
+        peer_limit = limit.get(peer) if isinstance(limit, dict) else limit
+        if peer_limit is not None:
+            goals.append((f"{task} {archive}: {ratio:.2f} x {peer} (at most {peer_limit})",
+                          ratio <= peer_limit))
     for label, (median, peak) in results.items():
         rows.append((task, archive, label, median, peak,
                      ", ".join(ratios) if label == ours else ""))
@@ -101,13 +105,29 @@ def output_megabytes(archive):
 for name in ["mixed", "single", "small"]:
     archive = os.path.join(scratch, f"{name}.zip")
     results = measure([("wrenfold-unzip -t", [unzip, "-t", archive]),
+                       ("libdeflate reference", [libdeflate, archive]),
                        ("zlib reference", [reference, archive]),
                        ("7z t", ["7zz", "t", archive])])
-    record("test", name, results, "wrenfold-unzip -t", ["zlib reference", "7z t"], 1.0)
+    record("test", name, results, "wrenfold-unzip -t",
+           ["libdeflate reference", "zlib reference", "7z t"],
+           {"libdeflate reference": 1.1, "zlib reference": 1.0, "7z t": 1.0})
     results = measure([("wrenfold-unzip -d", [unzip, "-d", out_dir, archive]),
+                       ("write floor", [floor, archive, out_dir]),
                        ("bsdtar -xf", ["bsdtar", "-xf", archive, "-C", out_dir]),
                        ("7z x", ["7zz", "x", f"-o{out_dir}", archive])], extracts=True)
-    record("extract", name, results, "wrenfold-unzip -d", ["bsdtar -xf", "7z x"], 1.0)
+    record("extract", name, results, "wrenfold-unzip -d", ["write floor", "bsdtar -xf", "7z x"],
+           {"write floor": 1.4 if name == "small" else None, "bsdtar -xf": 1.0, "7z x": 1.0})
+
+# Memory per member: the most members an archive holds, tiny ones.
+many = os.path.join(scratch, "many.zip")
+for task, commands in [("test", [("wrenfold-unzip -t", [unzip, "-t", many])]),
+                       ("extract", [("wrenfold-unzip -d", [unzip, "-d", out_dir, many]),
+                                    ("write floor", [floor, many, out_dir])])]:
+    results = measure(commands, extracts=task == "extract")
+    record(task, "65,535 members", results, commands[0][0], [l for l, _ in commands[1:]])
+    peak_mb = results[commands[0][0]][1] / 1024
+    goals.append((f"peak memory, {task} 65,535 members: {peak_mb:.1f} MiB (at most 8)",
+                  peak_mb <= 8))
 
 speeds = {}
 for method in ["shrink", "reduce1", "reduce2", "reduce3", "reduce4",

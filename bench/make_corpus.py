@@ -4,6 +4,7 @@
   mixed.zip    about 200 MB of text, source, binaries and noise in deflated members
   single.zip   one deflated member of about 200 MB
   small.zip    20,000 small deflated files in 100 directories
+  many.zip     65,535 tiny deflated files in 256 directories (memory per member)
   huge.zip     one deflated member of 1 GiB (peak-memory check), and huge.bin, its content,
                the source of the copy benchmark
   legacy_*.zip each legacy fixture archive's members repeated, for whole-archive timings
@@ -136,6 +137,15 @@ def write_small(path, pools):
                         content(rng, pools, kind, rng.randint(200, 12000)))
 
 
+def write_many(path):
+    """The most members an archive without ZIP64 holds, tiny ones, in 256 directories."""
+    rng = random.Random(4)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as zf:
+        for index in range(65535):
+            zf.writestr(f"M{index // 256:03d}/N{index:05d}.TXT",
+                        " ".join(rng.choices(WORDS, k=rng.randint(1, 12))))
+
+
 def raw_members(path):
     """(name, version, flags, method, time, date, crc, data, size) of each member, raw."""
     blob = open(path, "rb").read()
@@ -189,7 +199,8 @@ def main():
     jobs = [("mixed.zip", lambda p: write_mixed(p, pools)),
             ("single.zip", lambda p: write_single(p, pools, 200 * MB, 6)),
             ("small.zip", lambda p: write_small(p, pools)),
-            ("huge.zip", lambda p: write_single(p, pools, 1024 * MB, 1))]
+            ("huge.zip", lambda p: write_single(p, pools, 1024 * MB, 1)),
+            ("many.zip", write_many)]
     for name, job in jobs:
         if wanted(name):
             if pools is None:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs (release), makes the corpus, and times wrenfold-unzip and
-# copy_file against zlib, 7-Zip, bsdtar and cp, then runs the decoder and CRC microbenchmarks.
+# copy_file against libdeflate, zlib, 7-Zip, bsdtar, the write floor and cp, then runs the
+# decoder and CRC microbenchmarks.
 # Usage: bench/run.sh [ROUNDS]   (default 5)
 # Environment: WF_BENCH_SCRATCH (default /tmp/wf-bench; about 2 GB, kept for the next run),
 #              WF_BENCH_BUILD (default build-bench). The tables go to $WF_BENCH_BUILD/results.md.
@@ -16,8 +17,10 @@ command -v bsdtar >/dev/null || missing+=(libarchive-tools)
 [ -x /usr/bin/time ] || missing+=(time)
 [ -e /usr/include/zlib.h ] || missing+=(zlib1g-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+[ -e /usr/include/libdeflate.h ] || missing+=(libdeflate-dev)
 if [ ${#missing[@]} -gt 0 ]; then
-    apt-get update -qq && apt-get install -y -qq "${missing[@]}"
+    apt-get update -qq &&
+        apt-get -o DPkg::Lock::Timeout=300 install -y -qq "${missing[@]}"
 fi
 
 mkdir -p "$scratch"
@@ -29,7 +32,8 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFOLD_BENCH=ON -DWRENFOLD_TESTS=OFF \
     >/dev/null
-cmake --build "$build" -j4 --target wrenfold-unzip wf_zlib_reference wf_copy_file wrenfold_bench \
+cmake --build "$build" -j4 --target wrenfold-unzip wf_zlib_reference wf_libdeflate_reference \
+    wf_write_floor wf_copy_file wrenfold_bench \
     >/dev/null
 python3 bench/make_corpus.py "$scratch" tests/data/zip/legacy
 python3 bench/compare.py "$scratch" "$build" "$rounds" "$build/results.md"
