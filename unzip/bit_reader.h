@@ -1,101 +1,155 @@
-// Taking bits from the member's shared bit buffer, for unshrinking and expanding.
+// The decoders' bit input: the bits of the member's compressed bytes, least significant first.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "unzip/extraction_state.h"
 
 namespace wf {
 
-// Takes the low n bits (n at most 13). Fewer than n bits left after filling means the data
-// has run out: the end-of-data flag is set and nothing is taken.
-inline bool take_bits(ExtractionState& state, uint32_t n, uint32_t& value) {
-    if (state.bit_count < n) {
-        fill_bit_buffer(state);
-        if (state.bit_count < n) {
-            state.end_of_data = true;
-            return false;
-        }
-    }
-    value = static_cast<uint32_t>(state.bit_buffer) & ((1u << n) - 1);
-    state.bit_buffer >>= n;
-    state.bit_count -= n;
-    return true;
-}
+// What a refill does once the member's compressed bytes are used up.
+enum class BitsEnd {
+    // Nothing more comes: take() fails when fewer bits are left than it asks for (unshrink,
+    // unreduce: the data runs out exactly where its bits do).
+    stop,
+    // The byte last delivered is added again, as often as asked, and `phantom` counts its bits:
+    // overrun() tells when the decoder has used any of them (inflate, explode: a damaged stream
+    // always comes to an end).
+    pad,
+};
 
-// The bit buffer and the input position held in locals by a decoding loop, so that they stay in
-// registers: the loop's byte stores could otherwise alias every field of the state. The same
-// bits as take_bits: while the input buffer and the member hold 8 more bytes it tops up with
-// fill_bit_buffer's whole-bytes load, else it leaves the taking to take_bits.
-class BitCursor {
+// The bit state of one member's decoding. A decoding loop keeps the reader in a local, so that
+// its fields stay in registers (the loop's output stores could otherwise alias the state's);
+// save() hands the input position back to the state before anything else reads the input.
+//
+//   bits    The next bits of the member, the next one at bit 0. `count` of them are valid. The
+//           bits above them are zeros or the member's following bits, already there because a
+//           wide load brought in a byte it did not count: a refill may OR in the same bits
+//           again, so a decoder may look up a code in `bits` before the refill that precedes
+//           its use.
+//   count   0 to 63 valid bits.
+//   next_   The member's first byte not yet in `bits`.
+//
+// Refills add whole bytes above the valid bits: one 8-byte load while 8 of the member's bytes
+// are left in the buffer, else one byte at a time through next_compressed_byte, which also reads
+// the archive's next block and meets the member's end with the end policy. Either way the same
+// bytes arrive in the same order; a refill to `want` bits adds only the bytes it needs, so a
+// decoder asking for n bits reads as far as one that took bytes one by one.
+template <BitsEnd End>
+class BitReader {
   public:
-    explicit BitCursor(ExtractionState& state) : state_(state) { load(); }
+    explicit BitReader(ExtractionState& state) : state_(&state) { load(); }
 
-    // Hands the bits and the input position back to the state, before anything else takes
-    // bits from it or the decoding ends.
+    // Hands the input position back to the state; the valid bits stay with the reader, the
+    // bits above them are cleared, as the bytes they came from may be read from the state next.
     void save() {
-        const std::size_t taken = static_cast<std::size_t>(in_ - start_);
-        if (taken > 0) {
-            state_.input_position += taken;
-            state_.input_unread -= taken;
-            state_.remaining_compressed -= static_cast<int32_t>(taken);
-            state_.last_byte = in_[-1];
-        }
-        state_.bit_buffer = bits;
-        state_.bit_count = count;
+        bits &= (uint64_t{1} << count) - 1;
+        const auto taken = static_cast<std::size_t>(next_ - start_);
+        if (taken == 0) return;
+        state_->input_position += taken;
+        state_->input_unread -= taken;
+        state_->remaining_compressed -= static_cast<int32_t>(taken);
+        state_->last_byte = next_[-1];
+        start_ = next_;
     }
 
-    // Takes them from the state again.
+    // Takes the input position from the state again, after something else read the input.
     void load() {
-        bits = state_.bit_buffer;
-        count = state_.bit_count;
-        start_ = in_ = state_.input.data() + state_.input_position;
-        const std::size_t member = state_.remaining_compressed > 0
-                                       ? static_cast<std::size_t>(state_.remaining_compressed)
+        start_ = next_ = state_->input.data() + state_->input_position;
+        const std::size_t member = state_->remaining_compressed > 0
+                                       ? static_cast<std::size_t>(state_->remaining_compressed)
                                        : 0;
-        end_ = in_ + std::min(state_.input_unread, member);
+        // An address, not a pointer: with fewer than 8 bytes left it lies before the buffer.
+        last_wide_ =
+            reinterpret_cast<uintptr_t>(next_ + std::min(state_->input_unread, member)) - 8;
     }
 
-    bool can_load_bytes() const { return end_ - in_ >= 8; }
+    // Whether the branch-free refill may run: 8 of the member's bytes are in the buffer.
+    bool can_refill_wide() const { return reinterpret_cast<uintptr_t>(next_) <= last_wide_; }
 
-    // Whole bytes up to 56 valid bits in one load (count is below 25); can_load_bytes() holds.
-    void load_bytes() {
-        uint64_t next = get_le64(in_);
-        const unsigned bytes = (63 - count) >> 3;
-        next &= (uint64_t{1} << (bytes * 8)) - 1;
-        bits |= next << count;
-        count += bytes * 8;
-        in_ += bytes;
+    // At least 56 valid bits in one load, without a branch; can_refill_wide() holds. The bits
+    // above `count` are the member's next ones.
+    void refill_wide() {
+        bits |= get_le64(next_) << count;
+        next_ += (63 - count) >> 3;
+        count |= 56;
     }
 
-    // take_bits on the locals.
-    bool take(uint32_t n, uint32_t& value) {
-        if (count < n) {
-            if (!can_load_bytes()) {
-                save();
-                const bool taken = take_bits(state_, n, value);
-                load();
-                return taken;
-            }
-            load_bytes();
+    // Whole bytes until `want` bits (at most 56) are valid; with BitsEnd::stop fewer once the
+    // member has no more.
+    void refill(unsigned want) {
+        if (count >= want) return;
+        if (can_refill_wide()) {
+            const unsigned bytes = (want + 7 - count) >> 3;
+            bits |= (get_le64(next_) & ((uint64_t{1} << (bytes * 8)) - 1)) << count;
+            count += bytes * 8;
+            next_ += bytes;
+            return;
         }
-        value = static_cast<uint32_t>(bits) & ((1u << n) - 1);
+        refill_bytewise(want);
+    }
+
+    // The low n bits (at most 32) of the valid ones.
+    uint32_t peek(unsigned n) const {
+        return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1));
+    }
+    void drop(unsigned n) {
         bits >>= n;
         count -= n;
+    }
+    // n bits; the caller has refilled.
+    uint32_t take(unsigned n) {
+        const uint32_t value = peek(n);
+        drop(n);
+        return value;
+    }
+
+    // BitsEnd::stop: n bits (at most 25) into `value`, refilling first; false, taking nothing,
+    // when the member has fewer left.
+    bool take(unsigned n, uint32_t& value) {
+        static_assert(End == BitsEnd::stop);
+        if (count < n) {
+            refill(56);
+            if (count < n) return false;
+        }
+        value = take(n);
         return true;
+    }
+
+    // BitsEnd::pad: the decoder has used bits beyond the member's end.
+    bool overrun() const {
+        static_assert(End == BitsEnd::pad);
+        return count < phantom_;
     }
 
     uint64_t bits = 0;
     unsigned count = 0;
 
   private:
-    ExtractionState& state_;
-    const uint8_t* start_ = nullptr;  // the input position when last loaded
-    const uint8_t* in_ = nullptr;
-    const uint8_t* end_ = nullptr;  // where the input buffer or the member ends
+    // Out of line: near the end of the member or of the input buffer only.
+    [[gnu::noinline]] void refill_bytewise(unsigned want) {
+        save();
+        while (count < want) {
+            uint8_t byte;
+            if (phantom_ > 0 || !next_compressed_byte(*state_, byte)) {
+                if constexpr (End == BitsEnd::stop) break;
+                byte = state_->last_byte;
+                phantom_ += 8;
+            }
+            bits |= uint64_t{byte} << count;
+            count += 8;
+        }
+        load();
+    }
+
+    ExtractionState* state_;
+    const uint8_t* start_ = nullptr;  // the state's input position when last loaded or saved
+    const uint8_t* next_ = nullptr;
+    // The last address from which an 8-byte load stays within the member and the buffer.
+    uintptr_t last_wide_ = 0;
+    unsigned phantom_ = 0;  // bits at the top of the valid ones that the member does not have
 };
 
 }  // namespace wf

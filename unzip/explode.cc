@@ -45,11 +45,17 @@ constexpr std::array<uint8_t, kLengthCodes> kLengthExtraBits = [] {
 }();
 constexpr std::array<uint8_t, kDistanceCodes> kNoExtraBits{};
 
+// The next n bits (at most 24).
+uint32_t next_bits(ExplodeInput& input, unsigned n) {
+    input.refill(n);
+    return input.take(n);
+}
+
 // The format's Shannon-Fano codes are the complements of the canonical codes that
 // build_decoding_table assigns, so every lookup indexes with the next bits inverted.
 // Returns nullptr for an invalid code.
 const DecodingEntry* decode(ExplodeInput& input, const DecodingTable& table) {
-    input.need(kMaxCodeLength);
+    input.refill(kMaxCodeLength);
     unsigned consumed;
     const DecodingEntry& entry = find_entry(table, ~uint64_t{input.bits}, consumed);
     if (entry.operation == kInvalidCode) return nullptr;
@@ -71,10 +77,10 @@ int read_table(ExplodeInput& input, unsigned codes, unsigned simple, const uint1
 }  // namespace
 
 int read_code_lengths(ExplodeInput& input, uint8_t* lengths, unsigned wanted) {
-    uint32_t runs = input.take(8) + 1;
+    uint32_t runs = next_bits(input, 8) + 1;
     unsigned filled = 0;
     for (uint32_t run = 0; run < runs; ++run) {
-        uint32_t byte = input.take(8);
+        uint32_t byte = next_bits(input, 8);
         unsigned repeat = (byte >> 4) + 1;
         if (repeat > wanted - filled) return 4;
         std::fill_n(lengths + filled, repeat, static_cast<uint8_t>((byte & 0x0F) + 1));
@@ -83,14 +89,16 @@ int read_code_lengths(ExplodeInput& input, uint8_t* lengths, unsigned wanted) {
     return filled == wanted ? 0 : 4;
 }
 
-int explode_member(ExtractionState& state) {
+namespace {
+
+// The trees and the data; 0 or the member's result, before the check for bytes left over.
+int explode_data(ExtractionState& state, ExplodeInput& input) {
     const bool large_dictionary = (state.local.flags & kDictionary8K) != 0;
     const bool literal_tree = (state.local.flags & kLiteralTree) != 0;
     // Nothing has been read yet, so the remaining count is the compressed size.
     const unsigned distance_lookup_bits =
         state.remaining_compressed > static_cast<int32_t>(kLargeMember) ? 8 : 7;
 
-    ExplodeInput input{state};
     DecodingTable literals, lengths, distances;
     int result = 0;
     if (literal_tree) {
@@ -112,11 +120,11 @@ int explode_member(ExtractionState& state) {
     uint32_t& remaining = state.remaining_uncompressed;
     // A damaged member stops once its real input is used up instead of producing up to the
     // declared size from repeated bytes.
-    while (remaining > 0 && !input.exhausted()) {
+    while (remaining > 0 && !input.overrun()) {
         // The flag and a plain literal in one go: every path reads at least that far, so the
         // input is read up to the same byte as field by field.
-        input.need(9);
-        const uint32_t head = input.bits;
+        input.refill(9);
+        const auto head = static_cast<uint32_t>(input.bits);
         if (head & 1) {
             uint32_t byte;
             if (literal_tree) {
@@ -133,20 +141,29 @@ int explode_member(ExtractionState& state) {
             continue;
         }
         input.drop(1);
-        uint32_t distance = input.take(low_distance_bits);
+        uint32_t distance = next_bits(input, low_distance_bits);
         const DecodingEntry* entry = decode(input, distances);
         if (entry == nullptr) return 1;
         distance += entry->value;
         entry = decode(input, lengths);
         if (entry == nullptr) return 1;
-        uint32_t length = entry->value + input.take(entry->operation);
+        uint32_t length = entry->value + next_bits(input, entry->operation);
         // Never beyond the declared size, whatever a damaged member says.
         length = std::min(length, remaining);
         remaining -= length;
         window.copy_match(distance, length);
     }
     window.finish();
-    return state.remaining_compressed > 0 ? 5 : 0;
+    return 0;
+}
+
+}  // namespace
+
+int explode_member(ExtractionState& state) {
+    ExplodeInput input{state};
+    const int result = explode_data(state, input);
+    input.save();
+    return result == 0 && state.remaining_compressed > 0 ? 5 : result;
 }
 
 }  // namespace wf

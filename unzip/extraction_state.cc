@@ -41,9 +41,6 @@ void note_path_made(ExtractionState& state, const std::string& path) {
 }
 
 void start_member_output(ExtractionState& state) {
-    state.bit_buffer = 0;
-    state.bit_count = 0;
-    state.end_of_data = false;
     state.output_count = 0;
     state.output_written_ahead = 0;
     state.bytes_passed_on = 0;
@@ -60,32 +57,6 @@ bool refill_input(ExtractionState& state) {
     state.input_position = 0;
     state.input_unread = state.input_held;
     return state.input_held != 0;
-}
-
-void fill_bit_buffer(ExtractionState& state) {
-    if (state.bit_count >= 25) return;
-    if (state.input_unread >= 8 && state.remaining_compressed >= 8) {
-        // Whole bytes up to 56 valid bits in one load: the same bytes in the same order as one
-        // at a time, so fewer refills and no call per byte.
-        uint64_t next = get_le64(state.input.data() + state.input_position);
-        unsigned bytes = (63 - state.bit_count) >> 3;
-        next &= (uint64_t{1} << (bytes * 8)) - 1;
-        state.bit_buffer |= next << state.bit_count;
-        state.bit_count += bytes * 8;
-        state.input_position += bytes;
-        state.input_unread -= bytes;
-        state.remaining_compressed -= static_cast<int32_t>(bytes);
-        state.last_byte = static_cast<uint8_t>(next >> (bytes * 8 - 8));
-        return;
-    }
-    bool added = false;
-    uint8_t byte;
-    while (state.bit_count < 25 && next_compressed_byte(state, byte)) {
-        state.bit_buffer |= uint64_t{byte} << state.bit_count;
-        state.bit_count += 8;
-        added = true;
-    }
-    if (!added) state.end_of_data = true;
 }
 
 namespace {

@@ -157,11 +157,6 @@ struct ExtractionState {
     OutputSink* output_file = nullptr;
     DiskFullState disk_full = DiskFullState::none;
 
-    // Bit input, least significant bit first: whole bytes are added above the valid bits.
-    uint64_t bit_buffer = 0;
-    unsigned bit_count = 0;
-    bool end_of_data = false;
-
     std::unique_ptr<WorkArea> work;
     bool first_pass = true;  // the window holds nothing of this member's past yet
 };
@@ -170,7 +165,7 @@ inline uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] |
 inline uint32_t get_le32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
-// Eight bytes as one little-endian word: how the bit readers add whole bytes in one load.
+// Eight bytes as one little-endian word: how the bit reader adds whole bytes in one load.
 inline uint64_t get_le64(const uint8_t* p) {
     uint64_t value;
     std::memcpy(&value, p, 8);
@@ -197,7 +192,7 @@ inline void raise_result(int& result, int value) {
 // Allocates the input and output buffers and the work area; false when memory is short.
 bool allocate_buffers(ExtractionState& state);
 
-// Readies the bit buffer, the output buffer and the CRC for the next member's data.
+// Readies the output buffer and the CRC for the next member's data.
 void start_member_output(ExtractionState& state);
 
 // Reads the archive's next block into the input buffer, behind the bytes it held; false when
@@ -216,11 +211,6 @@ inline bool next_compressed_byte(ExtractionState& state, uint8_t& byte) {
     state.last_byte = byte;
     return true;
 }
-
-// Adds whole bytes above the valid bits until at least 25 bits are valid (up to 56 when the
-// input buffer and the member have the bytes) or no byte comes; sets `end_of_data` when not
-// even one byte could be added.
-void fill_bit_buffer(ExtractionState& state);
 
 // Passes `count` bytes from the start of the work area to the output.
 void flush_window(ExtractionState& state, std::size_t count);

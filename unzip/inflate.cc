@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "unzip/bit_reader.h"
 #include "unzip/decoding_table.h"
 
 namespace wf {
@@ -160,56 +161,11 @@ inline uint32_t entry_value(uint32_t entry, uint64_t bits) {
     return (entry >> 16) + (coded >> code_length(entry));
 }
 
-// Bit input. `bits` holds `count` valid bits, the next one lowest. Refills add whole bytes
-// until at least 56 bits are valid, so one refill covers the longest symbol with its distance
-// (15 + 5 + 15 + 13 bits). Once the member's bytes are used up the last byte is added again as
-// the format's readers do; those bytes are counted in `phantom`, and a decoder that has used
-// any of their bits stops with kBadData, so that damaged data always ends.
-struct BitReader {
-    ExtractionState* state;
-    uint64_t bits = 0;
-    unsigned count = 0;
-    unsigned phantom = 0;  // bits at the top of the valid ones that the member does not have
-
-    void refill() {
-        if (count >= 56) return;
-        if (phantom == 0 && state->input_unread >= 8 && state->remaining_compressed >= 8) {
-            uint64_t next = get_le64(state->input.data() + state->input_position);
-            unsigned bytes = (63 - count) >> 3;
-            next &= (uint64_t{1} << (bytes * 8)) - 1;
-            bits |= next << count;
-            count += bytes * 8;
-            state->input_position += bytes;
-            state->input_unread -= bytes;
-            state->remaining_compressed -= static_cast<int32_t>(bytes);
-            state->last_byte = static_cast<uint8_t>(next >> (bytes * 8 - 8));
-            return;
-        }
-        while (count < 56) {
-            uint8_t byte;
-            if (phantom > 0 || !next_compressed_byte(*state, byte)) {
-                byte = state->last_byte;
-                phantom += 8;
-            }
-            bits |= uint64_t{byte} << count;
-            count += 8;
-        }
-    }
-    bool overrun() const { return count < phantom; }
-    // At most 32 bits; the caller has refilled.
-    uint32_t peek(unsigned n) const {
-        return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1));
-    }
-    void drop(unsigned n) {
-        bits >>= n;
-        count -= n;
-    }
-    uint32_t take(unsigned n) {
-        uint32_t value = peek(n);
-        drop(n);
-        return value;
-    }
-};
+// Inflate's bits. A refill to 56 valid bits covers the longest symbol with its distance
+// (15 + 5 + 15 + 13 bits). Past the member's end the last byte is repeated; a decoder that has
+// used any of those bits stops with kBadData, so that damaged data always ends.
+using InflateInput = BitReader<BitsEnd::pad>;
+constexpr unsigned kSymbolBits = 56;
 
 // The output ring holds two windows. The member's output starts in its second half, so that
 // the first half keeps the window the previous member left, which a distance reaching before
@@ -255,7 +211,7 @@ inline void copy_fast_match(uint8_t* to, const uint8_t* from, uint32_t length, u
 
 struct Inflater {
     ExtractionState& state;
-    BitReader in;
+    InflateInput in;
     uint8_t* ring;
     uint32_t position = kWindowBytes;  // next output byte in the ring
     bool half_passed = false;          // a whole window of output has passed on
@@ -285,6 +241,7 @@ struct Inflater {
 
     void copy_match(uint32_t length, uint32_t distance);
     int stored_block();
+    int copy_stored(uint32_t length);
     int fast_symbols(const Table& literals, const Table& distances);
     int decode_symbols(const Table& literals, const Table& distances);
     int fixed_block();
@@ -305,7 +262,7 @@ void Inflater::copy_match(uint32_t length, uint32_t distance) {
 
 int Inflater::stored_block() {
     in.drop(in.count % 8);
-    in.refill();
+    in.refill(kSymbolBits);
     uint32_t length = in.take(16);
     uint32_t complement = in.take(16);
     if (in.overrun() || length != (~complement & 0xFFFF)) return kBadData;
@@ -316,6 +273,14 @@ int Inflater::stored_block() {
         --length;
     }
     if (in.overrun()) return kBadData;
+    in.save();
+    const int result = copy_stored(length);
+    in.load();
+    return result;
+}
+
+// The rest of a stored block, straight from the archive input.
+int Inflater::copy_stored(uint32_t length) {
     while (length > 0) {
         if (state.remaining_compressed <= 0) return kBadData;
         if (state.input_unread == 0 && !refill_input(state)) return kBadData;
@@ -334,39 +299,31 @@ int Inflater::stored_block() {
     return kOk;
 }
 
-// Symbols straight from the input buffer, one refill per symbol (three literals fit in the 56
-// bits it leaves, as do a length and a distance with their extra bits). The bits beyond
-// `count` are the input's next bits or zeros, so a later refill ORs in the same bits again.
-// Answers kOk at the end of the block, kBadData at an invalid code, or kLeaveFastLoop when the
-// input or the half being filled comes near its end.
+// Symbols straight from the input buffer, one branch-free refill per symbol (three literals fit
+// in the 56 bits it leaves, as do a length and a distance with their extra bits). Answers kOk at
+// the end of the block, kBadData at an invalid code, or kLeaveFastLoop when the input or the half
+// being filled comes near its end.
 int Inflater::fast_symbols(const Table& literals, const Table& distances) {
-    const std::size_t available = std::min(
-        state.input_unread, static_cast<std::size_t>(std::max(state.remaining_compressed, 0)));
     const uint32_t half_end = (position | kHalfMask) + 1;
-    if (available < 8 || in.phantom != 0 || half_end - position <= kFastRoom) return kLeaveFastLoop;
+    if (!in.can_refill_wide() || half_end - position <= kFastRoom) return kLeaveFastLoop;
     const uint32_t fast_end = half_end - kFastRoom;
-    const uint8_t* const start = state.input.data() + state.input_position;
-    const uint8_t* const last_load = start + available - 8;
-    const uint8_t* next = start;
     const uint32_t* const literal_entries = literals.entries;
     const uint32_t literal_mask = (1u << literals.lookup_bits) - 1;
     const uint32_t* const distance_entries = distances.entries;
     const uint32_t distance_mask = (1u << distances.lookup_bits) - 1;
     uint8_t* const out = ring;
-    uint64_t bits = in.bits;
-    unsigned count = in.count;
+    // A copy in a local, which the output stores cannot alias.
+    InflateInput input = in;
+    uint64_t& bits = input.bits;
+    unsigned& count = input.count;
     uint32_t at = position;
     int result = kLeaveFastLoop;
     // Each symbol's entry is looked up before the refill that precedes its use: the refill
     // leaves the low bits as they are, and the input's bits behind `count` are already there.
-    bits |= get_le64(next) << count;
-    next += (63 - count) >> 3;
-    count |= 56;
+    input.refill_wide();
     uint32_t entry = lookup(literal_entries, literal_mask, bits);
-    while (next <= last_load && at < fast_end) {
-        bits |= get_le64(next) << count;
-        next += (63 - count) >> 3;
-        count |= 56;
+    while (input.can_refill_wide() && at < fast_end) {
+        input.refill_wide();
         if (entry & kLiteralFlag) {
             bits >>= drop_bits(entry);
             count -= drop_bits(entry);
@@ -415,13 +372,7 @@ int Inflater::fast_symbols(const Table& literals, const Table& distances) {
         }
         at += length;
     }
-    const std::size_t used = static_cast<std::size_t>(next - start);
-    state.input_position += used;
-    state.input_unread -= used;
-    state.remaining_compressed -= static_cast<int32_t>(used);
-    if (used > 0) state.last_byte = next[-1];
-    in.bits = bits & ((uint64_t{1} << count) - 1);
-    in.count = count;
+    in = input;
     position = at;
     return result;
 }
@@ -433,7 +384,7 @@ int Inflater::decode_symbols(const Table& literals, const Table& distances) {
         int fast = fast_symbols(literals, distances);
         if (fast != kLeaveFastLoop) return fast;
         // One symbol with every check, near the end of the input or of the half.
-        in.refill();
+        in.refill(kSymbolBits);
         uint32_t entry = lookup(literals.entries, literal_mask, in.bits);
         in.drop(code_length(entry));
         if (in.overrun()) return kBadData;
@@ -478,7 +429,7 @@ int Inflater::fixed_block() {
 }
 
 int Inflater::dynamic_block() {
-    in.refill();
+    in.refill(kSymbolBits);
     unsigned literal_count = in.take(5) + 257;
     unsigned distance_count = in.take(5) + 1;
     unsigned code_length_count = in.take(4) + 4;
@@ -486,7 +437,7 @@ int Inflater::dynamic_block() {
 
     std::array<uint8_t, 19> code_length_lengths{};
     for (unsigned i = 0; i < code_length_count; ++i) {
-        in.refill();
+        in.refill(kSymbolBits);
         code_length_lengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(in.take(3));
     }
     if (in.overrun()) return kBadData;
@@ -502,7 +453,7 @@ int Inflater::dynamic_block() {
     unsigned total = literal_count + distance_count;
     unsigned previous = 0;
     for (unsigned i = 0; i < total;) {
-        in.refill();
+        in.refill(kSymbolBits);
         uint32_t entry = code_length_entries[in.bits & code_length_mask];
         in.drop(code_length(entry));
         if (!(entry & kLiteralFlag)) return kBadData;
@@ -540,11 +491,11 @@ int Inflater::dynamic_block() {
 }  // namespace
 
 int inflate_member(ExtractionState& state) {
-    Inflater inflater{state, BitReader{&state}, state.work->inflate_ring};
+    Inflater inflater{state, InflateInput{state}, state.work->inflate_ring};
     int result = kOk;
     for (bool last = false; !last && result == kOk;) {
-        BitReader& in = inflater.in;
-        in.refill();
+        InflateInput& in = inflater.in;
+        in.refill(kSymbolBits);
         last = in.take(1) != 0;
         uint32_t type = in.take(2);
         if (in.overrun()) {
@@ -566,6 +517,7 @@ int inflate_member(ExtractionState& state) {
                 break;
         }
     }
+    inflater.in.save();
     if (result == kOk)
         pass_to_output(state, inflater.ring + (inflater.position & ~kHalfMask),
                        inflater.position & kHalfMask);

@@ -11,6 +11,8 @@ namespace wf {
 
 namespace {
 
+using ExpandInput = BitReader<BitsEnd::stop>;
+
 constexpr uint8_t kEscape = 144;
 constexpr uint32_t kWindowPlaces = sizeof ExpandLayout::window;
 static_assert(sizeof ExpandLayout::followers == 64 * 256 * sizeof(uint32_t));
@@ -37,7 +39,7 @@ using PlainSteps = std::array<Step, 256>;
 // Reads the follower sets, from set 255 down to set 0, and makes the steps: `plain` for each
 // character as a plain byte, and in each set's indexable places its followers' steps. An index
 // beyond a set's length (damaged data) reads as 0. False when the data runs out.
-bool read_follower_sets(BitCursor& input, ExpandLayout& area, PlainSteps& plain) {
+bool read_follower_sets(ExpandInput& input, ExpandLayout& area, PlainSteps& plain) {
     for (int set = 255; set >= 0; --set) {
         uint32_t length;
         if (!input.take(6, length)) return false;
@@ -65,15 +67,15 @@ bool read_follower_sets(BitCursor& input, ExpandLayout& area, PlainSteps& plain)
 
 // The next character after `last`, bit by bit: near the end of the member's data or of the input
 // buffer, so that the data runs out exactly where its bits do.
-bool careful_character(ExtractionState& state, const ExpandLayout& area, uint8_t last,
+bool careful_character(ExpandInput& input, const ExpandLayout& area, uint8_t last,
                        uint32_t& character) {
     const uint32_t length = area.set_lengths[last];
-    if (length == 0) return take_bits(state, 8, character);
+    if (length == 0) return input.take(8, character);
     uint32_t plain;
-    if (!take_bits(state, 1, plain)) return false;
-    if (plain != 0) return take_bits(state, 8, character);
+    if (!input.take(1, plain)) return false;
+    if (plain != 0) return input.take(8, character);
     uint32_t index;
-    if (!take_bits(state, kIndexBits[length], index)) return false;
+    if (!input.take(kIndexBits[length], index)) return false;
     character = character_of(area.followers[index][last]);
     return true;
 }
@@ -101,7 +103,7 @@ inline uint32_t copy_bytes(SlidingWindow& window, uint32_t position, uint32_t di
 
 // Decodes the characters after the follower sets. The window position and the counts are held
 // in locals too, for the same reason as the bits.
-void expand_characters(ExtractionState& state, BitCursor& input, ExpandLayout& area,
+void expand_characters(ExtractionState& state, ExpandInput& careful, ExpandLayout& area,
                        const PlainSteps& plain) {
     const uint32_t factor = state.local.method - 1;
     const uint32_t length_mask = 0xFFu >> factor;
@@ -113,6 +115,9 @@ void expand_characters(ExtractionState& state, BitCursor& input, ExpandLayout& a
     uint32_t remaining = state.remaining_uncompressed;
     uint32_t position = 0;
     uint32_t step = plain[0];
+    // The reader in a local whose address is never taken, handed to `careful` and back for the
+    // bit-by-bit characters.
+    ExpandInput input = careful;
 
     // The next character after the last one. With the 9 bits that the longest character takes
     // at hand, one look at the bits; the bits are topped up while the input buffer and the
@@ -120,17 +125,17 @@ void expand_characters(ExtractionState& state, BitCursor& input, ExpandLayout& a
     // next set's code along, so that one load leads from a character to the next.
     auto next = [&](uint32_t& character) {
         if (input.count < 9) {
-            if (!input.can_load_bytes()) {
-                input.save();
+            if (!input.can_refill_wide()) {
+                careful = input;
                 uint32_t taken;
-                const bool ok = careful_character(state, area, character_of(step), taken);
-                input.load();
+                const bool ok = careful_character(careful, area, character_of(step), taken);
+                input = careful;
                 if (!ok) return false;
                 character = taken;
                 step = plain[taken];
                 return true;
             }
-            input.load_bytes();
+            input.refill_wide();
         }
         const uint32_t look = static_cast<uint32_t>(input.bits);
         const uint32_t follower_used = step >> 16;
@@ -191,6 +196,7 @@ void expand_characters(ExtractionState& state, BitCursor& input, ExpandLayout& a
         remaining -= copy_length;
         position = copy_bytes(window, position, distance, copy_length);
     }
+    careful = input;
     window.position = position;
     window.finish();
     state.remaining_uncompressed = remaining;
@@ -201,7 +207,7 @@ void expand_characters(ExtractionState& state, BitCursor& input, ExpandLayout& a
 void expand_member(ExtractionState& state) {
     ExpandLayout& area = state.work->reduce;
     PlainSteps plain;
-    BitCursor input(state);
+    ExpandInput input(state);
     if (read_follower_sets(input, area, plain)) expand_characters(state, input, area, plain);
     input.save();
 }

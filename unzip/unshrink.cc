@@ -11,6 +11,8 @@ namespace wf {
 
 namespace {
 
+using UnshrinkInput = BitReader<BitsEnd::stop>;
+
 constexpr uint32_t kControlCode = 256;
 constexpr uint32_t kFirstStringCode = 257;
 constexpr uint32_t kNoFreeCode = 8192;
@@ -43,16 +45,16 @@ void prune_leaves(UnshrinkLayout& area, uint32_t& free_code) {
 
 // Reads the next string code, acting on the control codes before it. False when the data has
 // run out.
-bool read_code(ExtractionState& state, UnshrinkLayout& area, uint32_t& code_size,
-               uint32_t& free_code, uint32_t& code) {
-    if (!take_bits(state, code_size, code)) return false;
+bool read_code(UnshrinkInput& input, UnshrinkLayout& area, uint32_t& code_size, uint32_t& free_code,
+               uint32_t& code) {
+    if (!input.take(code_size, code)) return false;
     while (code == kControlCode) {
         uint32_t control;
-        if (!take_bits(state, code_size, control)) return false;
+        if (!input.take(code_size, control)) return false;
         // A raise beyond 13 bits only occurs in damaged data; it is ignored.
         if (control == 1 && code_size < kLastCodeSize) ++code_size;
         if (control == 2) prune_leaves(area, free_code);
-        if (!take_bits(state, code_size, code)) return false;
+        if (!input.take(code_size, code)) return false;
     }
     return true;
 }
@@ -68,27 +70,27 @@ void output_bytes(ExtractionState& state, const uint8_t* bytes, size_t count) {
     }
 }
 
-}  // namespace
-
-void unshrink_member(ExtractionState& state) {
-    UnshrinkLayout& area = state.work->shrink;
+void start_string_table(UnshrinkLayout& area) {
     for (uint32_t code = 0; code < 256; ++code) {
         area.prefix[code] = 0;
         area.suffix[code] = static_cast<uint8_t>(code);
     }
     std::fill(std::begin(area.prefix) + 256, std::end(area.prefix), kUnusedCode);
     std::fill(std::begin(area.suffix) + 256, std::end(area.suffix), 0);
+}
 
+// Decodes the codes until the data runs out (or a damaged member ends it).
+void decode_codes(ExtractionState& state, UnshrinkInput& input, UnshrinkLayout& area) {
     uint32_t code_size = kFirstCodeSize;
     uint32_t free_code = kFirstStringCode;
     uint32_t previous;
-    if (!take_bits(state, code_size, previous)) return;
+    if (!input.take(code_size, previous)) return;
     uint8_t previous_first = static_cast<uint8_t>(previous);
     output_bytes(state, &previous_first, 1);
 
     uint8_t* const stack_end = area.stack + sizeof area.stack;
     uint32_t code;
-    while (read_code(state, area, code_size, free_code, code)) {
+    while (read_code(input, area, code_size, free_code, code)) {
         const uint32_t this_code = code;
         uint8_t* top = stack_end;
         // A code not yet defined is the previous string plus its own first byte. A damaged
@@ -125,6 +127,16 @@ void unshrink_member(ExtractionState& state) {
         previous = this_code;
         previous_first = first;
     }
+}
+
+}  // namespace
+
+void unshrink_member(ExtractionState& state) {
+    UnshrinkLayout& area = state.work->shrink;
+    start_string_table(area);
+    UnshrinkInput input(state);
+    decode_codes(state, input, area);
+    input.save();
 }
 
 }  // namespace wf
