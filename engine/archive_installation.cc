@@ -79,6 +79,13 @@ bool enter(int drive, const std::string& directory) {
     return select_drive(drive) == 0 && change_directory(directory) == 0;
 }
 
+void remove_archive_copy(const std::string& path) {
+    unsigned attributes = 0;
+    if (get_file_attributes(path, attributes) == 0 && (attributes & kAttrReadOnly))
+        set_file_attributes(path, attributes & ~kAttrReadOnly);
+    delete_file(path);
+}
+
 }  // namespace
 
 std::string archive_path(const DestinationEntry& entry, const ArchiveItem& item) {
@@ -108,14 +115,13 @@ void install_archives(EntryList<DestinationEntry>& destinations) {
                 fatal_error(kChangeDirectoryFailed);
             const ZipResult result = extract_archive(path, overwrite_policy(item.mode), output,
                                                      {.keep_attributes = keep_attributes});
+            // The copy brought for the extraction goes whether or not it succeeded: a damaged
+            // archive left in the destination only takes room and looks installed.
+            remove_archive_copy(path);
             if (result != ZipResult::ok) {
                 error_subject = path;
                 fatal_error(result == ZipResult::output_error ? kZipWriteError : kZipCorrupted);
             }
-            unsigned attributes = 0;
-            if (get_file_attributes(path, attributes) == 0 && (attributes & kAttrReadOnly))
-                set_file_attributes(path, attributes & ~kAttrReadOnly);
-            delete_file(path);
             log_decision("Extracted " + path);
             item.done = 1;
         }

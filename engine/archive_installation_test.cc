@@ -105,7 +105,7 @@ TEST_F(InstallArchives, EveryEngineFailureEndsTheRun) {
     EXPECT_EQ(install(), 17);  // a warning is enough
     EXPECT_EQ(error_subject, "C:\\APP\\BAD.ZIP");
     EXPECT_EQ(read_host_file(drive_.host("APP/x.txt")), "x");
-    EXPECT_TRUE(fs::exists(drive_.host("APP/BAD.ZIP")));
+    EXPECT_FALSE(fs::exists(drive_.host("APP/BAD.ZIP")));  // the copy goes even after a failure
 
     destinations_.records.clear();
     add("C:\\APP\\", "MISSING");
@@ -122,15 +122,15 @@ TEST_F(InstallArchives, EveryEngineFailureEndsTheRun) {
 TEST_F(InstallArchives, WriteErrorsAreAnsweredOnTheKeyboard) {
     std::string big(100000, 'w');
     for (std::size_t i = 0; i < big.size(); i += 3) big[i] = static_cast<char>(i * 7);
-    write_host_file(
-        drive_.host("APP/FULL.ZIP"),
-        TestArchive{.members = {{.name = "BIG.BIN", .data = big, .method = 8}}}.build());
+    const std::string archive =
+        TestArchive{.members = {{.name = "BIG.BIN", .data = big, .method = 8}}}.build();
     add("C:\\APP\\", "FULL.ZIP");
     struct Case {
         std::vector<int> keys;
         int code;
     } cases[] = {{{0x1579, kKeyEnter}, 17}, {{0x314E, kKeyEnter}, 19}, {{kKeyEnter}, 19}};
     for (const Case& c : cases) {
+        write_host_file(drive_.host("APP/FULL.ZIP"), archive);
         pid_t child = fork();
         if (child == 0) {
             std::signal(SIGXFSZ, SIG_IGN);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 #include "platform/journal.h"
@@ -66,15 +67,50 @@ void install_signal_handlers() {
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         sigaddset(&action.sa_mask, signal_number);
     }
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         // A signal ignored from the start (nohup, a background job) stays ignored.
         struct sigaction previous {};
         sigaction(signal_number, nullptr, &previous);
         if (previous.sa_handler != SIG_IGN) sigaction(signal_number, &action, nullptr);
     }
 }
+
+}  // namespace wf
+
+namespace wf {
+namespace {
+
+// Kept back from the start and given back when memory runs out, so that the fatal window can
+// still be drawn.
+constexpr std::size_t kMemoryReserve = 1 << 20;
+char* memory_reserve = nullptr;
+void (*memory_exhausted)() = nullptr;
+
+void on_out_of_memory() {
+    if (memory_reserve != nullptr) {
+        delete[] memory_reserve;
+        memory_reserve = nullptr;
+        memory_exhausted();
+    }
+    // Not even the reserve was enough: the terminal back, one plain line, the status.
+    run_cleanups();
+    const char text[] = "wrenfold: out of memory\n";
+    ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
+    (void)ignored;
+    _exit(kOutOfMemoryStatus);
+}
+
+}  // namespace
+
+void install_memory_exhaustion_handler(void (*on_exhausted)()) {
+    memory_exhausted = on_exhausted;
+    if (memory_reserve == nullptr) memory_reserve = new (std::nothrow) char[kMemoryReserve];
+    std::set_new_handler(on_out_of_memory);
+}
+
+void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace wf

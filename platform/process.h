@@ -17,9 +17,19 @@ void run_cleanups();
 using TerminationHandler = void (*)(int status);
 TerminationHandler set_termination_handler(TerminationHandler handler);
 
-// SIGINT, SIGTERM and SIGHUP run the cleanups and then end the program as the signal would
+// SIGINT, SIGQUIT, SIGTERM and SIGHUP run the cleanups and then end the program as the signal would
 // (status 128 + signal number in a shell). A signal that was ignored when the program started
 // stays ignored.
 void install_signal_handlers();
+
+// When an allocation fails, a reserve of memory is given back and `on_exhausted` runs (it must
+// not return: the installer's fatal error for memory); should that fail too, the cleanups run
+// and the program ends with kOutOfMemoryStatus after one line on standard error. Never an abort.
+inline constexpr int kOutOfMemoryStatus = 4;
+void install_memory_exhaustion_handler(void (*on_exhausted)());
+
+// A write to a closed pipe fails with EPIPE instead of ending the program, so that the writer
+// can report it (the unattended mode's output). Programs the installer runs get the default.
+void ignore_broken_pipe();
 
 }  // namespace wf

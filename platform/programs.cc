@@ -92,6 +92,7 @@ int start_and_wait(const std::string& program, std::vector<std::string> words,
         close(report[0]);
         signal(SIGINT, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
         // A directory that cannot be entered leaves the program in the installer's own.
         if (!directory.empty() && chdir(directory.c_str()) != 0) {
         }

@@ -33,6 +33,7 @@ struct MemberInfo {
     uint16_t host_system = 0;
     uint32_t local_header_offset = 0;
     uint32_t compressed_size = 0;
+    uint32_t uncompressed_size = 0;
     uint32_t crc = 0;
     bool encrypted = false;
     bool lower_case = false;  // names from MS-DOS, VM/CMS and CP/M hosts are lower-cased
@@ -144,6 +145,9 @@ struct ExtractionState {
     LocalHeader local;
     int32_t remaining_compressed = 0;  // goes down at every byte request
     uint32_t remaining_uncompressed = 0;
+    // The size the headers state (the central header's when a data descriptor follows the
+    // data): inflate writes no more than this.
+    uint32_t stated_size = 0xFFFFFFFF;
     uint32_t expected_crc = 0;
     uint32_t running_crc = 0xFFFFFFFF;
     uint16_t general_flags = 0;

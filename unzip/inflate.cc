@@ -215,10 +215,24 @@ struct Inflater {
     uint8_t* ring;
     uint32_t position = kWindowBytes;  // next output byte in the ring
     bool half_passed = false;          // a whole window of output has passed on
+    uint32_t passed = 0;               // bytes passed on so far
 
+    // Passes output on, held to the member's stated size: what lies past it is not passed on,
+    // and the input ends there, so that the decoder stops at its next check (as explode and
+    // expand stop at the stated size); the CRC check then reports the member.
+    void pass_on(const uint8_t* data, uint32_t count) {
+        const uint32_t room = state.stated_size - passed;
+        if (count > room) {
+            count = room;
+            state.remaining_compressed = 0;
+            in.phantom = in.count + 8;
+        }
+        pass_to_output(state, data, count);
+        passed += count;
+    }
     // Ends a full half: passes it on, and goes round to the ring's start after its end.
     void next_half() {
-        pass_to_output(state, ring + position - kWindowBytes, kWindowBytes);
+        pass_on(ring + position - kWindowBytes, kWindowBytes);
         half_passed = true;
         if (position == kRingBytes) position = 0;
     }
@@ -519,8 +533,8 @@ int inflate_member(ExtractionState& state) {
     }
     inflater.in.save();
     if (result == kOk)
-        pass_to_output(state, inflater.ring + (inflater.position & ~kHalfMask),
-                       inflater.position & kHalfMask);
+        inflater.pass_on(inflater.ring + (inflater.position & ~kHalfMask),
+                         inflater.position & kHalfMask);
     inflater.settle_window();
     return result;
 }

@@ -112,6 +112,7 @@ CentralHeader parse_central_header(const uint8_t* bytes) {
     header.method = get_le16(bytes + 6);
     header.crc = get_le32(bytes + 12);
     header.compressed_size = get_le32(bytes + 16);
+    header.uncompressed_size = get_le32(bytes + 20);
     header.name_length = get_le16(bytes + 24);
     header.extra_length = get_le16(bytes + 26);
     header.comment_length = get_le16(bytes + 28);
@@ -123,6 +124,7 @@ CentralHeader parse_central_header(const uint8_t* bytes) {
 int accept_member(ExtractionState& state, const CentralHeader& header, MemberInfo& info) {
     info.crc = header.crc;
     info.compressed_size = header.compressed_size;
+    info.uncompressed_size = header.uncompressed_size;
     info.local_header_offset = header.local_header_offset;
     info.encrypted = (header.flags & 1) != 0;
     info.host_system = header.host_system;
@@ -171,6 +173,8 @@ bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_re
     }
     state.remaining_compressed = static_cast<int32_t>(state.compressed_size);
     state.remaining_uncompressed = state.local.uncompressed_size;
+    state.stated_size = (state.local.flags & kDataDescriptorFlag) ? info.uncompressed_size
+                                                                  : state.local.uncompressed_size;
     state.general_flags = state.local.flags;
 
     int answer = read_header_field(state, state.local.name_length, FieldUse::name, info.lower_case);

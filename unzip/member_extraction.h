@@ -17,6 +17,7 @@ struct CentralHeader {
     uint16_t method = 0;
     uint32_t crc = 0;
     uint32_t compressed_size = 0;
+    uint32_t uncompressed_size = 0;
     uint16_t name_length = 0;
     uint16_t extra_length = 0;
     uint16_t comment_length = 0;

@@ -27,7 +27,8 @@ struct TestMember {
     std::optional<uint32_t> crc{};  // the CRC both headers state (default: the data's)
     std::string extra{};
     std::string comment{};
-    bool descriptor = false;  // flag bit 3: the local header's CRC and sizes are 0
+    bool descriptor = false;                // flag bit 3: the local header's CRC and sizes are 0
+    std::optional<uint32_t> stated_size{};  // the uncompressed size both headers state
 };
 
 struct TestArchive {
@@ -57,7 +58,7 @@ struct TestArchive {
             put16(out, m.time), put16(out, m.date);
             put32(out, d ? 0 : crc);
             put32(out, d ? 0 : static_cast<uint32_t>(stored.size()));
-            put32(out, static_cast<uint32_t>(m.data.size()));
+            put32(out, m.stated_size.value_or(static_cast<uint32_t>(m.data.size())));
             const std::string& local_name = m.local_name ? *m.local_name : m.name;
             put16(out, static_cast<uint16_t>(local_name.size()));
             put16(out, static_cast<uint16_t>(m.extra.size()));
@@ -65,7 +66,7 @@ struct TestArchive {
             if (d) {
                 out += "PK\x07\x08";
                 put32(out, crc), put32(out, static_cast<uint32_t>(stored.size()));
-                put32(out, static_cast<uint32_t>(m.data.size()));
+                put32(out, m.stated_size.value_or(static_cast<uint32_t>(m.data.size())));
             }
             central += "PK\x01\x02";
             put8(central, 20), put8(central, m.host);
@@ -75,7 +76,7 @@ struct TestArchive {
             put16(central, m.time), put16(central, m.date);
             put32(central, crc);
             put32(central, static_cast<uint32_t>(stored.size()));
-            put32(central, static_cast<uint32_t>(m.data.size()));
+            put32(central, m.stated_size.value_or(static_cast<uint32_t>(m.data.size())));
             put16(central, static_cast<uint16_t>(m.name.size()));
             put16(central, static_cast<uint16_t>(m.extra.size()));
             put16(central, static_cast<uint16_t>(m.comment.size()));

@@ -105,6 +105,25 @@ TEST_F(HostileArchive, NamesThatTryToLeaveTheDestinationStayInsideIt) {
         << output_.printed;
 }
 
+// A deflated member that inflates far past the size its headers state writes no more than that
+// size, and the CRC check reports it, as for explode and expand.
+TEST_F(HostileArchive, DeflatedOutputIsHeldToTheStatedSize) {
+    const std::string bomb(4 << 20, 'z');
+    for (bool descriptor : {false, true}) {
+        SCOPED_TRACE(descriptor ? "sizes in the central header" : "sizes in the local header");
+        TestArchive archive;
+        archive.members.push_back(TestMember{.name = "BOMB.BIN",
+                                             .data = bomb,
+                                             .method = 8,
+                                             .descriptor = descriptor,
+                                             .stated_size = 10});
+        output_.printed.clear();
+        EXPECT_EQ(extract(archive.build()), ZipResult::warning);
+        EXPECT_EQ(fs::file_size(drive_.host("DEST/bomb.bin")), 10u);
+        EXPECT_NE(output_.printed.find(" Bad CRC "), std::string::npos) << output_.printed;
+    }
+}
+
 TEST_F(HostileArchive, SixtyFiveThousandMembersInBoundedMemory) {
     TestArchive archive;
     archive.members.reserve(65535);
