@@ -53,6 +53,15 @@ int ScreenQuestions::ask_system_file(bool file_found, int kind, std::string& pat
 
 void ScreenQuestions::show_status_note(const std::string& text) { wf::show_status_note(text); }
 
+void ScreenQuestions::show_drive_busy(char drive_letter, bool waiting) {
+    if (!waiting) {
+        close_window();
+        return;
+    }
+    open_waiting_note(std::string("Drive ") + drive_letter + ": is in use by another installation.",
+                      "Waiting until it is free...");
+}
+
 void ScreenQuestions::show_reboot_reminder() { wf::show_reboot_reminder(); }
 
 void ScreenQuestions::prompt_insert_disk(const std::string& label) {

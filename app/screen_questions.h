@@ -19,6 +19,7 @@ class ScreenQuestions final : public Questions {
     int ask_overwrite(int kind, const std::string& name) override;
     int ask_system_file(bool file_found, int kind, std::string& path_to_use) override;
     void show_status_note(const std::string& text) override;
+    void show_drive_busy(char drive_letter, bool waiting) override;
     void show_reboot_reminder() override;
     void prompt_insert_disk(const std::string& label) override;
     void show_wrong_disk() override;

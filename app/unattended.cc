@@ -1,10 +1,12 @@
 #include "app/unattended.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/system.h"
 #include "script/catalogue.h"
 #include "script/choices.h"
 #include "script/fatal_error.h"
@@ -118,8 +120,14 @@ void write_text(std::FILE* stream, const std::string& text) {
         else
             out += cp437_to_utf8(std::string(1, c));
     }
-    std::fputs(out.c_str(), stream);
-    std::fflush(stream);
+    bool failed = std::fputs(out.c_str(), stream) < 0;
+    failed = std::fflush(stream) != 0 || failed;
+    if (failed && stream == stdout) {
+        const int error = errno;
+        std::clearerr(stdout);
+        std::fprintf(stderr, "wrenfold: standard output: %s\n", error_text(error).c_str());
+        terminate_program(kStatusOutputFailed);
+    }
 }
 
 void write_line(std::FILE* stream, const std::string& text) {
@@ -261,6 +269,7 @@ int create_system_file(int kind, std::string& path_to_use) {
 void AnswerQuestions::start() {
     init_text_windows_headless(kScreenRows, kScreenColumns);
     set_text_echo(echo_log_text);
+    ignore_broken_pipe();
 }
 
 // Nobody is there to read the welcome pages of an unattended run.
@@ -315,6 +324,11 @@ int AnswerQuestions::ask_system_file(bool file_found, int kind, std::string& pat
 }
 
 void AnswerQuestions::show_status_note(const std::string& text) { unattended_note(text); }
+
+void AnswerQuestions::show_drive_busy(char drive_letter, bool) {
+    end_unattended(kStatusDriveBusy, std::string("wrenfold: drive ") + drive_letter +
+                                         ": is in use by another installation");
+}
 
 void AnswerQuestions::show_reboot_reminder() {
     unattended_note(message_text(kMsgReminder) + " " + message_text(kMsgRebootDetail));

@@ -16,6 +16,8 @@ namespace wf {
 // Exit statuses of the unattended mode's own, apart from the installer's.
 inline constexpr int kStatusDiskNotListed = 40;  // a module's disk is in no disk directory
 inline constexpr int kStatusAnswerRefused = 41;  // an answer the dialog would not take
+inline constexpr int kStatusDriveBusy = 42;      // another installation is writing a drive
+inline constexpr int kStatusOutputFailed = 43;   // standard output cannot be written
 
 enum class OverwriteAnswer { MenuDefault, Yes, No };
 
@@ -49,7 +51,9 @@ std::vector<std::string> unattended_option_words(const UnattendedAnswers& answer
 // never started) and send the transfer log and the engine's lines to standard output; notes go
 // to standard output, complaints and fatal errors to standard error, code page 437 text as
 // UTF-8. An answer the dialog would refuse ends the run with kStatusAnswerRefused, a disk in
-// none of the disk directories with kStatusDiskNotListed.
+// none of the disk directories with kStatusDiskNotListed, a drive another installation is
+// writing with kStatusDriveBusy (nobody is there to see a wait), and a write error on standard
+// output (a closed pipe too) with kStatusOutputFailed after a line on standard error.
 class AnswerQuestions final : public Questions {
   public:
     explicit AnswerQuestions(UnattendedAnswers answers) : answers_(std::move(answers)) {}
@@ -66,6 +70,7 @@ class AnswerQuestions final : public Questions {
     int ask_overwrite(int kind, const std::string& name) override;
     int ask_system_file(bool file_found, int kind, std::string& path_to_use) override;
     void show_status_note(const std::string& text) override;
+    void show_drive_busy(char drive_letter, bool waiting) override;
     void show_reboot_reminder() override;
     void prompt_insert_disk(const std::string& label) override;
     void show_wrong_disk() override;

@@ -9,15 +9,26 @@
 #include "app/installer_steps.h"
 #include "app/journal_commands.h"
 #include "engine/install_log.h"
+#include "platform/drive_access.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/fatal_error.h"
 #include "script/program_state.h"
+#include "script/questions.h"
 #include "ui/screens.h"
 
 namespace {
 
 constexpr int kOldSystem = 1;
+constexpr int kMemoryAllocationError = 4;
+
+// Another installation holds a drive this run must write: the front end says so and waits, or
+// ends the run.
+void report_busy_drive(int drive, bool waiting) {
+    wf::questions().show_drive_busy(static_cast<char>('A' + drive), waiting);
+}
+
+[[noreturn]] void report_memory_exhausted() { wf::fatal_error(kMemoryAllocationError); }
 constexpr int kLowestSystemVersion = 3;
 
 }  // namespace
@@ -42,6 +53,8 @@ int main(int argc, char** argv) {
     const std::unique_ptr<wf::Questions> front_end = wf::front_end_for(command_line);
     wf::set_questions(front_end.get());
     front_end->start();
+    wf::set_drive_busy_handler(report_busy_drive);
+    wf::install_memory_exhaustion_handler(report_memory_exhausted);
     wf::choose_script_base_name(wf::program_arguments);
     if (wf::os_version().major < kLowestSystemVersion) wf::fatal_error(kOldSystem);
     wf::choose_colors(false, false);

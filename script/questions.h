@@ -101,6 +101,11 @@ class Questions {
     // A VIEW file (a DOS path) for the user to read, until Escape.
     virtual void show_view_file(const std::string& file) = 0;
 
+    // A drive the run must write is in use by another installation: told before the run waits
+    // for it (waiting) and again once it is free. A front end that cannot wait ends the run
+    // instead; by default the run waits without a word.
+    virtual void show_drive_busy(char /*drive_letter*/, bool /*waiting*/) {}
+
     // The fatal window for the code (system_error: the platform's text of the last failed file
     // operation), then the end of the run with the code as its status.
     [[noreturn]] virtual void show_fatal_error(int code, const std::string& system_error) = 0;

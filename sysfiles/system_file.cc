@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/dos_path.h"
+#include "platform/drive_access.h"
 #include "platform/drives.h"
 #include "platform/file_replacement.h"
 #include "platform/files.h"
@@ -33,8 +34,11 @@ const SystemFileDialogs& front_end_system_file_dialogs() {
 }
 
 bool read_system_file(const std::string& path, std::string& text) {
+    // Read to be rewritten: no other installation may change it in between.
+    lock_drives_for_writing();
     File file;
     if (path.empty() || file.open(path, FileMode::Read, Translation::Text) != 0) return false;
+    if (file.length() > kSystemFileLimit) return false;
     text.clear();
     char buffer[4096];
     long count = 0;

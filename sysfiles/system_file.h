@@ -17,7 +17,12 @@ struct SystemFileDialogs {
 };
 const SystemFileDialogs& front_end_system_file_dialogs();
 
-// The whole file at a DOS path, read in text mode. False when it cannot be opened or read.
+// The largest system file read: the start-up files of DOS hold some kilobytes, and a larger one
+// is refused as unreadable rather than read (and rewritten) at a cost in memory of its size.
+inline constexpr long kSystemFileLimit = 16L << 20;
+
+// The whole file at a DOS path, read in text mode. False when it cannot be opened or read, or
+// is larger than kSystemFileLimit.
 bool read_system_file(const std::string& path, std::string& text);
 
 // Puts text (written in text mode) in place of the file at a DOS path: a temporary file beside

@@ -293,6 +293,14 @@ void show_status_note(const std::string& text) {
     close_window();
 }
 
+void open_waiting_note(const std::string& first, const std::string& second) {
+    const uint8_t color = color_scheme.window_color;
+    open_box(6, 50, color);
+    print_centered(1, color, first);
+    print_centered(2, color, second);
+    flush_screen();
+}
+
 std::string read_typed_answer(std::size_t capacity) {
     std::string answer;
     for (;;) {

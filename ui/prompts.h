@@ -59,6 +59,9 @@ void show_reboot_reminder();
 
 // A short note that stays 1.5 seconds without waiting for a key.
 void show_status_note(const std::string& text);
+// A note of two lines that stays on the screen for a wait of unknown length, until
+// close_window.
+void open_waiting_note(const std::string& first, const std::string& second);
 
 // A line typed into the active window (the transfer log), shown as it is typed, up to Enter or
 // Escape: printable ASCII only, at most `capacity` characters.
