@@ -6,20 +6,13 @@
 #include <filesystem>
 
 #include "platform/dos_path.h"
+#include "tests/support/host_files.h"
 #include "tests/support/test_drive.h"
 
 namespace wf {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> names_in(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(directory))
-        names.push_back(item.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The old file stays whole until the new one is; an abandoned one leaves no trace.
 TEST(FileReplacementTest, TheOldFileStaysUntilTheNewOneIsWhole) {
@@ -31,9 +24,9 @@ TEST(FileReplacementTest, TheOldFileStaysUntilTheNewOneIsWhole) {
         ASSERT_EQ(replacement.begin("C:\\APP.EXE", true, Translation::Binary), 0);
         replacement.file().write("new, half");
         EXPECT_EQ(read_host_file(drive.host("App.Exe").string()), "old");
-        ASSERT_EQ(names_in(drive.root()).size(), 2u);
+        ASSERT_EQ(host_names_in(drive.root()).size(), 2u);
     }  // abandoned
-    EXPECT_EQ(names_in(drive.root()), std::vector<std::string>{"App.Exe"});
+    EXPECT_EQ(host_names_in(drive.root()), std::vector<std::string>{"App.Exe"});
 
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin("C:\\APP.EXE", true, Translation::Text), 0);
@@ -42,7 +35,7 @@ TEST(FileReplacementTest, TheOldFileStaysUntilTheNewOneIsWhole) {
     EXPECT_EQ(read_host_file(drive.host("App.Exe").string()), "new\r\n");
     // The replaced file's permission bits, made writable for the owner.
     EXPECT_EQ(fs::status(drive.host("App.Exe")).permissions(), fs::perms(0750));
-    EXPECT_EQ(names_in(drive.root()), std::vector<std::string>{"App.Exe"});
+    EXPECT_EQ(host_names_in(drive.root()), std::vector<std::string>{"App.Exe"});
     FileStatus status;
     EXPECT_EQ(file_status("C:\\app.exe", status), 0);
 }
@@ -114,8 +107,9 @@ TEST(FileReplacementTest, StaleTemporaryFilesAreRemovedWhereTheRunWrites) {
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin("C:\\NEW.DAT", true, Translation::Binary), 0);
     ASSERT_EQ(replacement.commit(), 0);
-    EXPECT_EQ(names_in(drive.root()), (std::vector<std::string>{"NEW.DAT", "~WF12345.TXT",
-                                                                "~WFABCDE.TMP", "~WFXYZ00.TMP"}));
+    EXPECT_EQ(
+        host_names_in(drive.root()),
+        (std::vector<std::string>{"NEW.DAT", "~WF12345.TXT", "~WFABCDE.TMP", "~WFXYZ00.TMP"}));
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ TEST_F(TerminalRestore, ModesAreTheSameAfterEveryEnd) {
         {"SIGINT", hello, "Hello line 14", SIGINT, nullptr, 128 + SIGINT},
         {"SIGTERM", hello, "Hello line 14", SIGTERM, nullptr, 128 + SIGTERM},
         {"SIGHUP", hello, "Hello line 14", SIGHUP, nullptr, 128 + SIGHUP},
+        {"SIGQUIT in a dialog", fixture("ui/two_disks/disk1"), "Destination Directory Entry",
+         SIGQUIT, nullptr, 128 + SIGQUIT},
         {"fatal 2, no module", empty, "Press a key to terminate", 0, "Space", 2},
         {"fatal 3, missing field", fixture("script/language"), "Press a key", 0, "Space", 3},
         {"fatal 10, no END", fixture("script/no_end"), "Press a key", 0, "Space", 10},
@@ -82,6 +84,29 @@ TEST_F(TerminalRestore, ModesAreTheSameAfterEveryEnd) {
         EXPECT_EQ(modes_now(t), before);
         EXPECT_TRUE(t.cursor_visible());
     }
+}
+
+// Ctrl-\ while a large file is copied: the terminal comes back as it was.
+TEST_F(TerminalRestore, SigquitDuringACopyRestoresTheModes) {
+    const fs::path disk = work_.path() / "disk";
+    fs::create_directory(disk);
+    write_host_file(disk / "INSTALL.001", "USER,APP,App,C:\\APP\nFILE,APP,BIG.DAT\nEND\n");
+    write_host_file(disk / "BIG.DAT", "");
+    fs::resize_file(disk / "BIG.DAT", 1u << 30);  // sparse
+    term::Terminal t;
+    ASSERT_TRUE(start(t, disk.string()));
+    ASSERT_TRUE(t.wait_for_text("Destination Directory Entry")) << t.screen_text();
+    t.send_key("Enter");
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_for_text("Are these entries okay?")) << t.screen_text();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_for_text("BIG.DAT")) << t.screen_text();
+    t.send_signal(SIGQUIT);
+    EXPECT_EQ(t.wait_exit(), 128 + SIGQUIT) << t.screen_text();
+    EXPECT_EQ(modes_now(t), modes_before());
+    EXPECT_TRUE(t.cursor_visible());
+    // Never partial under its name, and the temporary file went with the signal.
+    EXPECT_TRUE(fs::is_empty(work_.path() / "c" / "APP"));
 }
 
 TEST_F(TerminalRestore, ResizingDuringARunDoesNotCrash) {

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace wf {
 
@@ -56,6 +58,15 @@ inline std::map<std::string, std::string> tree_of(const std::filesystem::path& r
         tree[name] = entry.is_directory() ? "<dir>" : read_host_file(entry.path());
     }
     return tree;
+}
+
+// The names in a host directory, sorted.
+inline std::vector<std::string> host_names_in(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A fresh temporary directory, removed with everything in it at the end of the scope.
