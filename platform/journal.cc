@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -26,9 +28,90 @@ constexpr const char* kChainedRunVariable = "WRENFOLD_JOURNAL_RUN";
 // Records of new entries reach the disk at least this often (a replacement's at once).
 constexpr int64_t kSyncIntervalNs = 1'000'000'000;
 constexpr std::size_t kFingerprintChunk = 65536;
+constexpr std::size_t kReserveStep = 256 * 1024;
 
 // Read by the signal handler: plain values in fixed storage.
 int journal_fd = -1;
+
+// The records go into a shared mapping of the journal's tail, reserved on the disk a step at a
+// time (fallocate, so that a full disk is an error here and never a fault on a mapped page): a
+// record costs a copy instead of a system call, and is in the page cache, so in the file, once
+// copied, whatever ends the process after. Reserved bytes not yet used read as NULs, which the
+// reader skips; a clean end cuts them off. Where a step cannot be reserved or mapped, each
+// record is written with pwrite from then on.
+struct JournalTail {
+    char* map = nullptr;
+    off_t map_start = 0;
+    std::size_t map_size = 0;
+    off_t end = 0;  // where the next record goes
+    bool mapped = true;
+};
+JournalTail tail;
+
+void unmap_tail() {
+    if (tail.map != nullptr) munmap(tail.map, tail.map_size);
+    tail.map = nullptr;
+}
+
+int reserve_tail(std::size_t need) {
+    unmap_tail();
+    const off_t page = sysconf(_SC_PAGESIZE);
+    const off_t start = tail.end / page * page;
+    const off_t size =
+        (tail.end - start + static_cast<off_t>(std::max(need, kReserveStep)) + page - 1) / page *
+        page;
+    // Without room for a step (a full disk, a file size limit, a file system that cannot
+    // reserve), each record is written on its own and fails only when it does not fit.
+    if (fallocate(journal_fd, 0, start, size) != 0) {
+        tail.mapped = false;
+        return 0;
+    }
+    void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, journal_fd, start);
+    if (map == MAP_FAILED) {
+        tail.mapped = false;
+        return ftruncate(journal_fd, tail.end) == 0 ? 0 : errno;
+    }
+    tail.map = static_cast<char*>(map);
+    tail.map_start = start;
+    tail.map_size = static_cast<std::size_t>(size);
+    return 0;
+}
+
+int put_records(std::string_view bytes) {
+    if (tail.mapped &&
+        (tail.map == nullptr || tail.end + static_cast<off_t>(bytes.size()) >
+                                    tail.map_start + static_cast<off_t>(tail.map_size)))
+        if (int error = reserve_tail(bytes.size())) return error;
+    if (tail.mapped) {
+        std::memcpy(tail.map + (tail.end - tail.map_start), bytes.data(), bytes.size());
+        tail.end += static_cast<off_t>(bytes.size());
+        return 0;
+    }
+    while (!bytes.empty()) {
+        const ssize_t written = pwrite(journal_fd, bytes.data(), bytes.size(), tail.end);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return written < 0 ? errno : EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        tail.end += written;
+    }
+    return 0;
+}
+
+// Opens the journal at `path` for records from its end on.
+int open_tail(const std::string& path, int flags) {
+    journal_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | flags, 0600);
+    if (journal_fd < 0) return errno;
+    tail = JournalTail{};
+    tail.end = lseek(journal_fd, 0, SEEK_END);
+    return tail.end < 0 ? errno : 0;
+}
+
+void close_tail() {
+    unmap_tail();
+    if (ftruncate(journal_fd, tail.end) == 0) fdatasync(journal_fd);
+    ::close(journal_fd);
+    journal_fd = -1;
+}
 volatile sig_atomic_t run_changed = 0;
 int hint_fd = STDOUT_FILENO;
 char undo_hint[256];
@@ -68,7 +151,7 @@ int sync_journal() {
 // Appends one record; `durable` forces it to the disk before returning.
 int append(const std::string& line, bool durable) {
     Recorder& r = recorder();
-    if (int error = write_all_bytes(journal_fd, line)) return error;
+    if (int error = put_records(line)) return error;
     r.unsynced = true;
     if (durable || monotonic_ns() - r.last_sync_ns >= kSyncIntervalNs) return sync_journal();
     return 0;
@@ -206,10 +289,9 @@ int open_new_journal(std::string& error) {
         return result;
     }
     const std::string path = run_journal_path(r.id);
-    journal_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-    if (journal_fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return errno;
+    if (int failure = open_tail(path, O_CREAT | O_EXCL)) {
+        error = path + ": " + std::strerror(failure);
+        return failure;
     }
     std::string header =
         std::string(kJournalMagic) + "\n" +
@@ -224,10 +306,7 @@ int continue_journal(const std::string& id, std::string& error) {
     RunJournal journal;
     const std::string path = run_journal_path(id);
     int result = is_run_id(id) ? read_run(id, journal) : EINVAL;
-    if (result == 0) {
-        journal_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (journal_fd < 0) result = errno;
-    }
+    if (result == 0) result = open_tail(path, 0);
     if (result != 0) {
         error = path + ": " + std::strerror(result);
         return result;
@@ -249,19 +328,34 @@ int continue_journal(const std::string& id, std::string& error) {
     return append(journal_line("module", {std::to_string(std::time(nullptr))}), false);
 }
 
+// Each file looked up from its directory, kept open while the next file is in it too (the
+// files come directory by directory), instead of a walk of its whole path.
 void write_fingerprints() {
     std::string chunk;
+    std::string directory;
+    int directory_fd = -1;
     for (const std::string& file : recorder().files) {
+        const std::size_t slash = file.rfind('/');
+        if (slash == std::string::npos) continue;
+        if (directory_fd < 0 || file.compare(0, slash, directory) != 0) {
+            if (directory_fd >= 0) ::close(directory_fd);
+            directory = file.substr(0, slash);
+            directory_fd =
+                ::open(slash == 0 ? "/" : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
         struct stat st;
-        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (fstatat(directory_fd, file.c_str() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
         chunk += journal_line("written", {file, std::to_string(st.st_size),
                                           std::to_string(modification_time_ns(st))});
         if (chunk.size() >= kFingerprintChunk) {
-            write_all_bytes(journal_fd, chunk);
+            put_records(chunk);
             chunk.clear();
         }
     }
-    write_all_bytes(journal_fd, chunk);
+    if (directory_fd >= 0) ::close(directory_fd);
+    put_records(chunk);
 }
 
 }  // namespace
@@ -278,8 +372,7 @@ int start_journal(std::string& error) {
         if (result != 0) error = run_journal_path(recorder().id) + ": " + std::strerror(result);
     }
     if (result != 0) {
-        if (journal_fd >= 0) ::close(journal_fd);
-        journal_fd = -1;
+        if (journal_fd >= 0) close_tail();
         return result;
     }
     prepare_undo_hint(recorder().id);
@@ -330,6 +423,9 @@ void journal_note_cancelled() { recorder().cancelled = true; }
 void prepare_journal_for_chain() {
     if (journal_fd < 0) return;
     write_fingerprints();
+    // The chained run goes on from the records' end.
+    unmap_tail();
+    if (ftruncate(journal_fd, tail.end) != 0) return;
     sync_journal();
     setenv(kChainedRunVariable, recorder().id.c_str(), 1);
 }
@@ -338,9 +434,8 @@ void finish_journal(int status) {
     if (journal_fd < 0) return;
     write_fingerprints();
     const char* ending = status == 0 ? "finished" : recorder().cancelled ? "cancelled" : "failed";
-    append(journal_line("end", {ending, std::to_string(status)}), true);
-    ::close(journal_fd);
-    journal_fd = -1;
+    append(journal_line("end", {ending, std::to_string(status)}), false);
+    close_tail();
     recorder() = Recorder{};
 }
 
@@ -349,7 +444,8 @@ void journal_note_signal(int signal_number) {
     char line[] = "end interrupted 00\n";
     line[16] = static_cast<char>('0' + signal_number / 10 % 10);
     line[17] = static_cast<char>('0' + signal_number % 10);
-    [[maybe_unused]] ssize_t written = ::write(journal_fd, line, sizeof line - 1);
+    if (pwrite(journal_fd, line, sizeof line - 1, tail.end) == sizeof line - 1)
+        tail.end += sizeof line - 1;
 }
 
 void set_undo_hint_descriptor(int fd) { hint_fd = fd; }

@@ -195,7 +195,11 @@ bool parse_run_journal(std::string_view text, RunJournal& journal) {
     std::size_t start = first_end + 1;
     std::size_t end;
     while ((end = text.find('\n', start)) != std::string_view::npos) {
-        const std::vector<std::string_view> items = split_fields(text.substr(start, end - start));
+        std::string_view line = text.substr(start, end - start);
+        // Reserved bytes a killed run did not fill, before the records that came after it.
+        const std::size_t filler = line.rfind('\0');
+        if (filler != std::string_view::npos) line.remove_prefix(filler + 1);
+        const std::vector<std::string_view> items = split_fields(line);
         start = end + 1;
         auto reader = record_readers().find(items.front());
         if (reader != record_readers().end()) reader->second(Fields{items}, journal);

@@ -56,6 +56,15 @@ TEST(JournalFormat, ReadsWhatIsWholeAndSkipsTheRest) {
     EXPECT_EQ(journal.settled, std::set<long>{3});
     EXPECT_EQ(journal.ending, RunEnding::None);
     EXPECT_FALSE(parse_run_journal("not a journal\n", journal));
+
+    // A killed run leaves the unused end of its reserved space as NULs, with a cut record in
+    // front of them; the undo's records come after.
+    const std::string killed = std::string(kJournalMagic) + "\ncreate 1 /c/A\ncreate 2 /c/B" +
+                               std::string(300, '\0') + "undo undo 1797630100\nundone 1\n";
+    ASSERT_TRUE(parse_run_journal(killed, journal));
+    EXPECT_EQ(journal.changes.size(), 1u);
+    EXPECT_TRUE(journal.undo_started);
+    EXPECT_EQ(journal.settled, std::set<long>{1});
 }
 
 }  // namespace
