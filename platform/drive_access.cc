@@ -209,7 +209,11 @@ int open_drive_entry(const std::string& dos_path, DriveEntry& entry, bool follow
 }
 
 int note_drive_change(DriveChangeKind kind, const DriveEntry& entry) {
-    int error = journal_before_change(planned_change(kind), entry.host_path);
+    return note_drive_change(kind, entry.host_path);
+}
+
+int note_drive_change(DriveChangeKind kind, const std::string& host_path) {
+    int error = journal_before_change(planned_change(kind), host_path);
     return error == 0 ? 0 : fail_with(error);
 }
 

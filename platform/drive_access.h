@@ -59,6 +59,8 @@ int open_drive_entry(const std::string& dos_path, DriveEntry& entry, bool follow
 // Records a change to `entry` before it is made; 0 to go ahead, else the error number that kept
 // the record from being written (the change must not be made then).
 int note_drive_change(DriveChangeKind kind, const DriveEntry& entry);
+// The same for an entry known by its host path only (a temporary file about to be made).
+int note_drive_change(DriveChangeKind kind, const std::string& host_path);
 
 // One installation at a time per drive: an exclusive flock(2) on the root directory of every
 // mapped drive but A:, taken together, in drive order, at the first change a run makes (so two

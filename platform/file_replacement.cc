@@ -158,6 +158,10 @@ int FileReplacement::start(Translation translation, const struct stat* replaced)
         static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = temporary_name(seed + counter++ * 7919u);
+        // A kill before the rename leaves the temporary file: the journal names it first, so
+        // that an undo removes it.
+        const std::string host = join_host_path(host_directory_of(entry_.host_path), name);
+        if (int error = note_drive_change(DriveChangeKind::CreateFile, host)) return error;
         int fd = openat(entry_.directory.get(), name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
