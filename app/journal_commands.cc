@@ -4,38 +4,21 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 
+#include "app/front_end.h"
 #include "engine/undo.h"
 #include "platform/journal.h"
 #include "platform/system.h"
 
 namespace wf {
-namespace {
-
-// The undo's one question, on the terminal: whether to take back a file the user changed.
-// Unattended, such files are kept (and the undo says so).
-ChangedFileQuestion changed_file_question(bool unattended) {
-    if (unattended) return [](const std::string&, bool) { return false; };
-    return [](const std::string& host_path, bool created) {
-        std::printf("%s changed since the installation. %s? [y/N] ", host_path.c_str(),
-                    created ? "Remove it anyway" : "Put the old file back anyway");
-        std::fflush(stdout);
-        std::string answer;
-        if (!read_standard_input_line(answer, 256)) {
-            std::printf("\n");
-            return false;
-        }
-        while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
-            answer.pop_back();
-        return answer == "y" || answer == "Y" || answer == "yes";
-    };
-}
-
-}  // namespace
 
 int run_journal_command(const CommandLine& command_line) {
-    const ChangedFileQuestion ask = changed_file_question(command_line.unattended);
+    const std::unique_ptr<Questions> front_end = front_end_for(command_line);
+    const ChangedFileQuestion ask = [&](const std::string& host_path, bool created) {
+        return front_end->take_back_changed_file(host_path, created);
+    };
     switch (command_line.journal_command) {
         case JournalCommand::Installs:
             expire_backups(std::time(nullptr), backup_keep_days());

@@ -1,8 +1,11 @@
 #include "app/screen_questions.h"
 
+#include <cstdio>
+
 #include "engine/disk_space.h"
 #include "machine/requirements.h"
 #include "platform/process.h"
+#include "platform/system.h"
 #include "script/fatal_error.h"
 #include "ui/destinations.h"
 #include "ui/fatal_window.h"
@@ -96,6 +99,21 @@ void ScreenQuestions::show_fatal_error(int code, const std::string& system_error
         clear_screen(0x07);
     }
     terminate_program(code);
+}
+
+// A question on the terminal's lines: the undo runs without the installer's windows, among the
+// lines that report what it takes back.
+bool ScreenQuestions::take_back_changed_file(const std::string& host_path, bool created) {
+    std::printf("%s changed since the installation. %s? [y/N] ", host_path.c_str(),
+                created ? "Remove it anyway" : "Put the old file back anyway");
+    std::fflush(stdout);
+    std::string answer;
+    if (!read_standard_input_line(answer, 256)) {
+        std::printf("\n");
+        return false;
+    }
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    return answer == "y" || answer == "Y" || answer == "yes";
 }
 
 }  // namespace wf

@@ -30,6 +30,7 @@ class ScreenQuestions final : public Questions {
     void announce_transfer(const std::string& title) override;
     void show_view_file(const std::string& file) override;
     [[noreturn]] void show_fatal_error(int code, const std::string& system_error) override;
+    bool take_back_changed_file(const std::string& host_path, bool created) override;
 };
 
 }  // namespace wf

@@ -81,6 +81,7 @@ class AnswerQuestions final : public Questions {
     void announce_transfer(const std::string& title) override;
     void show_view_file(const std::string& file) override;
     [[noreturn]] void show_fatal_error(int code, const std::string& system_error) override;
+    bool take_back_changed_file(const std::string&, bool) override { return false; }
 
   private:
     UnattendedAnswers answers_;

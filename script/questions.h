@@ -109,6 +109,11 @@ class Questions {
     // The fatal window for the code (system_error: the platform's text of the last failed file
     // operation), then the end of the run with the code as its status.
     [[noreturn]] virtual void show_fatal_error(int code, const std::string& system_error) = 0;
+
+    // The undo of a run (--undo, --uninstall, outside the installer's screen) meets a file that
+    // changed since the run left it: whether to take it back anyway (`created`: remove the file
+    // the run made; else put back the one it replaced). False keeps it, and the undo says so.
+    virtual bool take_back_changed_file(const std::string& host_path, bool created) = 0;
 };
 
 // A front end that shows nothing: each question gets the answer its dialog preselects, a disk
@@ -141,6 +146,7 @@ class SilentQuestions : public Questions {
     void announce_transfer(const std::string&) override {}
     void show_view_file(const std::string&) override {}
     [[noreturn]] void show_fatal_error(int code, const std::string&) override;
+    bool take_back_changed_file(const std::string&, bool) override { return false; }
 };
 
 // The front end of this process: app/ chooses it before the script runs. Until then, and

@@ -260,5 +260,26 @@ TEST_F(EarlyEnd, UninstallOfAFinishedTwoDiskInstallation) {
     EXPECT_NE(wrenfold("--installs").out.find(run + "   uninstalled"), std::string::npos);
 }
 
+// At a terminal the uninstallation asks about a file changed since; "y" takes it back too.
+TEST_F(EarlyEnd, UninstallAtTheTerminalAsksAboutAChangedFile) {
+    prepare();
+    const CommandRun install =
+        wrenfold("--unattended --overwrite=yes --sysfiles=yes --drive C='" + drive_c().string() +
+                 "' '" + disk(1).string() + "' '" + disk(2).string() + "'");
+    ASSERT_EQ(install.status, 0) << install.out;
+    write_host_file(drive_c() / "APP" / "PROG.EXE", "patched by the user");
+    const std::string installs = wrenfold("--installs").out;
+    terminal_ = std::make_unique<term::Terminal>(options());
+    ASSERT_TRUE(terminal_->start({"--uninstall", installs.substr(0, installs.find(' '))}));
+    ASSERT_TRUE(terminal_->wait_for_text("[y/N]")) << terminal_->screen_text();
+    EXPECT_NE(terminal_->output().find((drive_c() / "APP" / "PROG.EXE").string() +
+                                       " changed since the installation. Remove it anyway? "),
+              std::string::npos)
+        << terminal_->output();
+    terminal_->send_text("y\r");
+    EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
+    EXPECT_EQ(snapshot_drive(drive_c()), before_) << terminal_->output();
+}
+
 }  // namespace
 }  // namespace wf
