@@ -124,6 +124,16 @@ class BitReader {
         return count < phantom_;
     }
 
+    // BitsEnd::pad: the member's data ends here, whatever is left of it (inflate at the stated
+    // size): the bits held count as beyond the end, so the decoder's next check finds an overrun.
+    void cut_off() {
+        static_assert(End == BitsEnd::pad);
+        save();
+        state_->remaining_compressed = 0;
+        phantom_ = count + 8;
+        load();
+    }
+
     uint64_t bits = 0;
     unsigned count = 0;
 

@@ -224,8 +224,7 @@ struct Inflater {
         const uint32_t room = state.stated_size - passed;
         if (count > room) {
             count = room;
-            state.remaining_compressed = 0;
-            in.phantom = in.count + 8;
+            in.cut_off();
         }
         pass_to_output(state, data, count);
         passed += count;
