@@ -264,10 +264,13 @@ TEST_F(ProgramRuns, TwoInstallersIntoOneDriveLoseNothing) {
     make_product(disk(2), "TWO", 1 << 10);
     const auto started = std::chrono::steady_clock::now();
     const pid_t first = start(kAnswers, disk(1));
-    // The first holds the drive as soon as it writes its directory.
-    for (int wait = 0; wait < 500 && !fs::exists(drive_c() / "ONE"); ++wait)
+    // The first holds the drive once it made its directory; held still there, it is surely
+    // running while the second starts.
+    for (int wait = 0; wait < 2000 && !fs::exists(drive_c() / "ONE"); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(first, SIGSTOP);
     const Run second = run(kAnswers, disk(2));
+    kill(first, SIGCONT);
     const Run one = finish(first, started);
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(second.status, 42) << second.err;
