@@ -125,6 +125,17 @@ TEST(SafeWrites, ASecondRunWaitsForTheDriveAndIsToldSo) {
     close(held);
 }
 
+// A FILE source on A: that is a hard link of its target is the same file: copying it onto
+// itself is refused (the copy would have emptied both), and the file keeps its bytes.
+TEST(SameFile, AHardLinkOfTheTargetIsCopyOntoItself) {
+    TestDrive drive;
+    fs::create_directory(drive.host("APP"));
+    write_host_file(drive.host("APP/X.DAT"), "data");
+    fs::create_hard_link(drive.host("APP/X.DAT"), drive.disk("X.DAT"));
+    EXPECT_EQ(copy_file("A:\\X.DAT", "C:\\APP\\X.DAT", 0), kCopyOntoItself);
+    EXPECT_EQ(read_host_file(drive.host("APP/X.DAT")), "data");
+}
+
 // The real program, unattended, on distribution disks made in a scratch directory.
 class ProgramRuns : public ::testing::Test {
   protected:
@@ -330,6 +341,20 @@ TEST_F(ProgramRuns, SpecialFilesWhereFilesAreReadAreRefusedAtOnce) {
         }
     }
     EXPECT_EQ(read_host_file(disk(1) / "INSTALL.001"), script);
+}
+
+// A 2 GiB Config.sys (sparse) is refused as unreadable, not read into memory: the run ends
+// normally, the file as it was, Autoexec.bat updated.
+TEST_F(ProgramRuns, AHugeConfigSysIsRefusedCleanly) {
+    make_product(disk(1), "APP", 1 << 10);
+    const fs::path config = drive_c() / "Config.sys";
+    write_host_file(config, "");
+    fs::resize_file(config, std::uintmax_t{2} << 30);
+    const Run huge = run(kAnswers, disk(1));
+    EXPECT_EQ(huge.status, 0) << huge.err;
+    EXPECT_LT(huge.seconds, 10.0);
+    EXPECT_EQ(fs::file_size(config), std::uintmax_t{2} << 30);
+    EXPECT_NE(read_host_file(drive_c() / "Autoexec.bat").find("SET APP="), std::string::npos);
 }
 
 // Under --unattended a closed standard output is reported and ends the run with status 43.
