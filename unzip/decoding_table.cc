@@ -58,13 +58,6 @@ bool order_canonical_code(const uint8_t* lengths, unsigned count, CanonicalCode&
     return true;
 }
 
-uint32_t next_reversed_code(uint32_t code, unsigned length) {
-    uint32_t increment = 1u << (length - 1);
-    while (code & increment) increment >>= 1;
-    if (increment == 0) return 0;
-    return (code & (increment - 1)) + increment;
-}
-
 unsigned sub_table_bits(const std::array<unsigned, kMaxCodeLength + 1>& remaining, unsigned length,
                         unsigned root, unsigned longest) {
     unsigned bits = length - root;

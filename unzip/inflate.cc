@@ -47,11 +47,15 @@ constexpr uint32_t kEndOfBlockFlag =
 constexpr unsigned kLiteralLookupBits = 11;
 constexpr unsigned kDistanceLookupBits = 8;
 constexpr unsigned kCodeLengthLookupBits = 7;
-// First level plus every sub-table the most unbalanced code can need: at most one sub-table of
-// 2^(15 - lookup bits) entries per symbol.
-constexpr std::size_t kLiteralEntries = (1u << kLiteralLookupBits) + 288u * (1u << 4);
-constexpr std::size_t kDistanceEntries = (1u << kDistanceLookupBits) + 30u * (1u << 7);
-constexpr std::size_t kCodeLengthEntries = 1u << kCodeLengthLookupBits;
+// A dynamic block's tables, sized for the worst complete code: the figures are those of zlib's
+// "enough" for the same symbols, lengths and first levels. Incomplete codes are not built (the
+// block ends at them).
+constexpr std::size_t kLiteralEntries = most_table_entries(286, kLiteralLookupBits, 15);
+constexpr std::size_t kDistanceEntries = most_table_entries(30, kDistanceLookupBits, 15);
+constexpr std::size_t kCodeLengthEntries = most_table_entries(19, kCodeLengthLookupBits, 7);
+static_assert(kLiteralEntries == 2340 && kDistanceEntries == 400 && kCodeLengthEntries == 128);
+// Sub-table links hold 16-bit indices.
+static_assert(kLiteralEntries <= 0xFFFF && kDistanceEntries <= 0xFFFF);
 
 struct Table {
     uint32_t* entries;
@@ -75,12 +79,14 @@ uint32_t symbol_entry(unsigned symbol, unsigned length, unsigned simple, const u
 // Canonical prefix codes (RFC 1951, 3.2.2) as a first-level table indexed by the next
 // `lookup_bits` input bits, with sub-tables for longer codes. Symbols below `simple` decode as
 // literals (below 256) or end of block; a symbol s from `simple` on takes base[s - simple] and
-// extra[s - simple]. Unused code space decodes as invalid. Results as the exploder's tables give.
+// extra[s - simple]. Results as the exploder's tables give; an incomplete code is built only when
+// `build_incomplete` (the fixed distance code), its unused code space decoding as invalid.
 TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
                         const uint16_t* base, const uint8_t* extra, unsigned lookup_bits,
-                        Table& table) {
+                        Table& table, bool build_incomplete = false) {
     CanonicalCode canonical;
     if (!order_canonical_code(lengths, count, canonical)) return TableResult::over_subscribed;
+    if (canonical.incomplete && !build_incomplete) return TableResult::incomplete;
     const unsigned longest = canonical.longest;
     if (longest == 0) {
         table.entries[0] = invalid_entry(0);
@@ -432,7 +438,7 @@ struct FixedTables {
         build_table(lengths.data(), 288, 257, kLengthBase, kLengthExtra, 9, literals);
         std::fill(lengths.begin(), lengths.begin() + 30, 5);
         // Incomplete: distance codes 30 and 31 decode as invalid.
-        build_table(lengths.data(), 30, 0, kDistanceBase, kDistanceExtra, 5, distances);
+        build_table(lengths.data(), 30, 0, kDistanceBase, kDistanceExtra, 5, distances, true);
     }
 };
 
@@ -462,7 +468,7 @@ int Inflater::dynamic_block() {
     const uint32_t code_length_mask = (1u << code_lengths.lookup_bits) - 1;
 
     // Literal/length and distance code lengths form one list.
-    std::array<uint8_t, 286 + 30> lengths{};
+    std::array<uint8_t, 286 + 30> lengths;  // every one of `total` is set below
     unsigned total = literal_count + distance_count;
     unsigned previous = 0;
     for (unsigned i = 0; i < total;) {
