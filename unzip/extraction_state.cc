@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "unzip/zip_archive.h"
@@ -13,6 +14,7 @@ bool allocate_buffers(ExtractionState& state) {
         state.input.assign(kInputBufferSize + 4, 0);
         state.output_buffer.assign(kOutputBlockSize + 1, 0);
         state.work = std::make_unique<WorkArea>();
+        state.names_made.assign(kNamesMadeBits / 64, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -26,18 +28,30 @@ std::string lower_case_name(const std::string& path) {
     return lower;
 }
 
+namespace {
+
+// The path's bit among the paths made.
+std::size_t name_made_bit(const std::string& path) {
+    return std::hash<std::string>{}(lower_case_name(path)) % kNamesMadeBits;
+}
+
+}  // namespace
+
 const ResolvedDirectory* untouched_path_directory(const ExtractionState& state,
                                                   const std::string& path) {
     std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return nullptr;
+    if (slash == std::string::npos || state.names_made.empty()) return nullptr;
     auto made = state.made_directories.find(path.substr(0, slash));
-    if (made == state.made_directories.end() || state.names_made.contains(lower_case_name(path)))
+    const std::size_t bit = name_made_bit(path);
+    if (made == state.made_directories.end() || (state.names_made[bit / 64] >> (bit % 64)) & 1)
         return nullptr;
     return &made->second;
 }
 
 void note_path_made(ExtractionState& state, const std::string& path) {
-    state.names_made.insert(lower_case_name(path));
+    if (state.names_made.empty()) return;
+    const std::size_t bit = name_made_bit(path);
+    state.names_made[bit / 64] |= uint64_t{1} << (bit % 64);
 }
 
 void start_member_output(ExtractionState& state) {
