@@ -35,6 +35,7 @@ enum OptionId {
     kUndo,
     kUninstall,
     kForget,
+    kPlain,
     kFirstUnattendedOption
 };
 
@@ -53,6 +54,7 @@ const std::vector<option>& long_options() {
             {"undo", no_argument, nullptr, kUndo},
             {"uninstall", required_argument, nullptr, kUninstall},
             {"forget", required_argument, nullptr, kForget},
+            {"plain", no_argument, nullptr, kPlain},
         };
         int id = kFirstUnattendedOption;
         for (const UnattendedOption& unattended : unattended_options())
@@ -204,6 +206,9 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
             case kNoJournal:
                 command_line.no_journal = true;
                 break;
+            case kPlain:
+                command_line.plain = true;
+                break;
             case kInstalls:
             case kUndo:
             case kUninstall:
@@ -231,6 +236,10 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
     }
     if (!answer_option.empty() && !command_line.unattended) {
         error = "wrenfold: --" + answer_option + " needs --unattended";
+        return 1;
+    }
+    if (command_line.plain && command_line.unattended) {
+        error = "wrenfold: --plain asks the questions, --unattended answers them: give one";
         return 1;
     }
     // getopt_long moved the operands behind the options, in their order.
@@ -278,6 +287,10 @@ std::string help_text() {
            "                     exit status 0, or the installer's code of the first error\n"
            "  --log FILE         append every line of the transfer window and every\n"
            "                     decision, each with a time stamp, to FILE\n"
+           "  --plain            ask every question as plain lines of text, answered by\n"
+           "                     typing a line (for screen readers, braille displays, serial\n"
+           "                     consoles); chosen by itself when the terminal cannot place\n"
+           "                     the cursor (TERM=dumb)\n"
            "  --unattended       install without a screen: every question takes its answer\n"
            "                     from the options below or a default; the transfer log goes\n"
            "                     to standard output, problems and fatal errors to standard\n"
@@ -409,6 +422,7 @@ std::vector<std::string> chained_run_arguments(const CommandLine& command_line,
         words.push_back("--machine");
         words.push_back(command_line.machine);
     }
+    if (command_line.plain) words.push_back("--plain");
     if (command_line.unattended) {
         std::vector<std::string> answer_words = unattended_option_words(command_line.answers);
         words.insert(words.end(), answer_words.begin(), answer_words.end());

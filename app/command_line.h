@@ -20,6 +20,7 @@ struct CommandLine {
     std::string machine;                     // --machine items, several joined by ','
     std::vector<std::string> dos_arguments;  // -Aname, /Aname, -m, /m, other /switches
     bool unattended = false;                 // --unattended
+    bool plain = false;                      // --plain: questions as plain lines of text
     UnattendedAnswers answers;               // the answer options of an unattended run
     bool show_help = false;
     bool show_version = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/dos_path.h"
@@ -216,6 +217,17 @@ TEST(ChainTest, FreshRunKeepsTheDriveMapAndMachine) {
                                         "--", drive.host("disk2"), drive.host("disk1")}));
     set_machine_settings(MachineSettings{});
     program_arguments.clear();
+}
+
+TEST(ChainTest, PlainRunChainsToAPlainRun) {
+    CommandLine command_line;
+    std::string error;
+    ASSERT_EQ(parse_words({"--plain"}, command_line, error), 0);
+    EXPECT_TRUE(command_line.plain);
+    const std::vector<std::string> words = chained_run_arguments(command_line, "/disks/2");
+    EXPECT_NE(std::find(words.begin(), words.end(), "--plain"), words.end());
+    EXPECT_EQ(parse_words({"--plain", "--unattended"}, command_line, error), 1);
+    EXPECT_EQ(error, "wrenfold: --plain asks the questions, --unattended answers them: give one");
 }
 
 }  // namespace

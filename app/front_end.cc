@@ -1,12 +1,27 @@
 #include "app/front_end.h"
 
+#include <cstdio>
+
+#include "app/plain_questions.h"
 #include "app/screen_questions.h"
 #include "app/unattended.h"
+#include "plain/plain_texts.h"
+#include "platform/system.h"
+#include "script/catalogue.h"
+#include "ui/terminal_probe.h"
 
 namespace wf {
 
 std::unique_ptr<Questions> front_end_for(const CommandLine& command_line) {
     if (command_line.unattended) return std::make_unique<AnswerQuestions>(command_line.answers);
+    if (command_line.plain) return std::make_unique<PlainQuestions>();
+    const std::string type = environment_variable("TERM").value_or("");
+    if (!terminal_places_cursor(type)) {
+        // The windows cannot be drawn there; plain lines can be read on any terminal.
+        const std::string notice = format_message(plain_text(PlainText::PlainNotice), {type});
+        std::fprintf(stderr, "%s\n", notice.c_str());
+        return std::make_unique<PlainQuestions>();
+    }
     return std::make_unique<ScreenQuestions>();
 }
 

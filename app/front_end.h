@@ -8,7 +8,9 @@
 
 namespace wf {
 
-// The answers of --unattended, else the full screen. A new front end is chosen here.
+// The answers of --unattended; the plain lines of --plain, and of a terminal that cannot place
+// the cursor (after a notice on standard error); else the full screen. A new front end is
+// chosen here.
 std::unique_ptr<Questions> front_end_for(const CommandLine& command_line);
 
 }  // namespace wf

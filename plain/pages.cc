@@ -25,7 +25,10 @@ void plain_show_text_pages(PlainConsole& console, const EntryList<TextLine>& lin
 
 void plain_show_welcome(PlainConsole& console, const std::string& banner,
                         const EntryList<TextLine>& hello) {
-    if (!banner.empty()) console.say_unwrapped(banner);
+    if (!banner.empty()) {
+        console.blank_line();
+        console.say_unwrapped(banner);
+    }
     plain_show_text_pages(console, hello);
 }
 

@@ -286,7 +286,7 @@ DriveCheck test_drives(char letter) {
 
 struct DestinationFixture {
     EntryList<DestinationEntry> list;
-    std::vector<PlainDestinationFields> fields;
+    std::vector<DestinationField> fields;
 
     void add(const char* caption, const char* path, bool modifiable) {
         DestinationEntry& entry = list.records.emplace_back();
@@ -350,7 +350,7 @@ TEST(PlainPages, PagesAsTheScreenMakesThemEachWaitingForALine) {
     Dialogue d("");
     plain_show_welcome(d.console(), "Star Chart 2.1 Installation", lines);
     const std::string said = d.said();
-    EXPECT_EQ(said.rfind("Star Chart 2.1 Installation\n\nline 0\n", 0), 0u) << said;
+    EXPECT_EQ(said.rfind("\nStar Chart 2.1 Installation\n\nline 0\n", 0), 0u) << said;
     EXPECT_EQ(count_of(said, "Press a key to continue..."), 3u) << said;
 }
 

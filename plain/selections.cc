@@ -19,8 +19,7 @@ constexpr int kMsgInvalidPath = 62;
 constexpr int kMsgFixedDirectory = 71;
 constexpr int kMsgReenterPath = 74;
 
-// The directory field holds 40 characters; the caption column is 25 wide on the screen.
-constexpr size_t kDirectoryFieldLength = 40;
+// The screen writes the paths at column 25 of the entries window.
 constexpr size_t kCaptionColumns = 25;
 
 bool confirm_entries(PlainConsole& console) {
@@ -105,7 +104,7 @@ bool drive_accepted(PlainConsole& console, char letter, DriveClassifier classify
 }
 
 // The drive field until it holds an accepted letter ("D" or "D:"); false after Escape.
-bool read_drive(PlainConsole& console, PlainDestinationFields& field, DriveClassifier classify) {
+bool read_drive(PlainConsole& console, DestinationField& field, DriveClassifier classify) {
     for (;;) {
         const PlainReply reply =
             console.ask(format_message(plain_text(PlainText::DrivePrompt), {field.drive}));
@@ -123,8 +122,7 @@ bool read_drive(PlainConsole& console, PlainDestinationFields& field, DriveClass
 
 // The directory field until the validator takes it; a drive prefix is checked as the drive
 // field is and replaces the drive letter. False after Escape.
-bool read_directory(PlainConsole& console, PlainDestinationFields& field,
-                    DriveClassifier classify) {
+bool read_directory(PlainConsole& console, DestinationField& field, DriveClassifier classify) {
     for (;;) {
         const PlainReply reply =
             console.ask(format_message(plain_text(PlainText::DirectoryPrompt), {field.directory}));
@@ -137,20 +135,16 @@ bool read_directory(PlainConsole& console, PlainDestinationFields& field,
             console.say(plain_line_of(message_text(kMsgReenterPath)));
             continue;
         }
-        const bool has_drive = text.size() >= 2 && text[1] == ':';
-        if (has_drive && !drive_accepted(console, text[0], classify)) continue;
-        if (has_drive) {
-            field.drive.assign(1, text[0]);
-            text.erase(0, 3);
-        }
+        if (text.size() >= 2 && text[1] == ':' && !drive_accepted(console, text[0], classify))
+            continue;
+        take_drive_prefix(text, field.drive);
         field.directory = text;
         return true;
     }
 }
 
-void say_destination_list(PlainConsole& console,
-                          const std::vector<PlainDestinationFields>& fields) {
-    for (const PlainDestinationFields& field : fields) {
+void say_destination_list(PlainConsole& console, const std::vector<DestinationField>& fields) {
+    for (const DestinationField& field : fields) {
         std::string caption = field.entry->caption;
         caption.resize(std::max(caption.size() + 1, kCaptionColumns), ' ');
         console.say_unwrapped(caption + field.drive + ":\\" + field.directory);
@@ -158,9 +152,9 @@ void say_destination_list(PlainConsole& console,
 }
 
 // One reading of every field; false after Escape.
-bool read_destination_fields(PlainConsole& console, std::vector<PlainDestinationFields>& fields,
+bool read_destination_fields(PlainConsole& console, std::vector<DestinationField>& fields,
                              DriveClassifier classify) {
-    for (PlainDestinationFields& field : fields) {
+    for (DestinationField& field : fields) {
         const bool modifiable = field.entry->modifiable != 0;
         console.blank_line();
         console.say(field.entry->caption);
@@ -191,13 +185,13 @@ void plain_select_options(PlainConsole& console,
     }
 }
 
-void plain_edit_destinations(PlainConsole& console, std::vector<PlainDestinationFields>& fields,
+void plain_edit_destinations(PlainConsole& console, std::vector<DestinationField>& fields,
                              DriveClassifier classify) {
     for (;;) {
         console.blank_line();
         console.say(message_text(kMsgDialogTitle));
         say_destination_list(console, fields);
-        const std::vector<PlainDestinationFields> before = fields;
+        const std::vector<DestinationField> before = fields;
         if (!read_destination_fields(console, fields, classify)) {
             if (plain_confirm_escape(console)) plain_abort_installation();
             fields = before;

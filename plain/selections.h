@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "plain/console.h"
-#include "script/entries.h"
 #include "script/choices.h"
+#include "script/entries.h"
+#include "script/questions.h"
 
 namespace wf {
 
@@ -20,18 +21,11 @@ void plain_select_options(PlainConsole& console,
                           const std::vector<const DestinationEntry*>& optional,
                           std::vector<bool>& marks);
 
-// The two fields of a shown destination entry.
-struct PlainDestinationFields {
-    const DestinationEntry* entry = nullptr;
-    std::string drive;      // the drive letter field: one letter
-    std::string directory;  // the directory field: the path from its fourth character
-};
-
 // The drive decision behind the drive field (classify_destination_drive on a real run).
 using DriveClassifier = DriveCheck (*)(char letter);
 
 // Lets the user confirm or change every field; returns once the user has confirmed them.
-void plain_edit_destinations(PlainConsole& console, std::vector<PlainDestinationFields>& fields,
+void plain_edit_destinations(PlainConsole& console, std::vector<DestinationField>& fields,
                              DriveClassifier classify);
 
 }  // namespace wf

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/example_install.h"
 #include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
 
@@ -19,8 +20,6 @@ namespace wf {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path examples() { return fs::path(WF_TEST_DATA).parent_path().parent_path() / "examples"; }
 
 struct RunResult {
     int status = -1;
@@ -34,7 +33,7 @@ class Unattended : public ::testing::Test, protected InstallRoot {
 
     void copy_example() {
         for (int number : {1, 2})
-            fs::copy(examples() / ("disk" + std::to_string(number)), disk(number),
+            fs::copy(example_disks() / ("disk" + std::to_string(number)), disk(number),
                      fs::copy_options::recursive);
     }
 
@@ -94,40 +93,8 @@ TEST_F(Unattended, ExampleGivesTheTreeOfTheInteractiveRunWithTheSameAnswers) {
     term::Terminal t;
     ASSERT_TRUE(
         t.start({"--drive", "C=" + interactive_c.string(), disk(1).string(), disk(2).string()}));
-    auto wait_for = [&](const char* text) {
-        ASSERT_TRUE(t.wait_for_text(text, 20000)) << "missing: " << text << "\n" << t.screen_text();
-        t.settle(50);
-    };
-    wait_for("Welcome to Star Chart 2.1");
-    t.send_key("Space");
-    wait_for("Star Chart needs a 286");
-    t.send_key("Space");
-    wait_for("Guided tours");
-    t.send_key("Space");
-    t.send_key("Enter");
-    t.send_key("Space");
-    t.send_key("CtrlEnter");
-    wait_for("Are these entries okay?");
-    t.send_key("Enter");
-    wait_for("Destination Directory Entry");
-    t.send_key("CtrlEnter");
-    wait_for("Are these entries okay?");
-    t.send_key("Enter");
-    wait_for("README.TXT");
-    t.send_key("Escape");
-    wait_for("Please insert Disk 2");
-    t.send_key("Enter");
-    wait_for("Config.sys may need");
-    t.send_key("Enter");
-    wait_for("does not have the PATH entry");
-    t.send_key("Enter");
-    wait_for("environmental variables");
-    t.send_key("Enter");
-    wait_for("Reminder");
-    t.send_key("Space");
-    wait_for("Star Chart 2.1 is now installed.");
-    t.send_key("Space");
-    ASSERT_EQ(t.wait_exit(), 0) << t.screen_text();
+    answer_example_on_the_screen(t);
+    if (HasFatalFailure()) return;
 
     const RunResult run = this->run({"--select", "TOURS,FONTS", "--sysfiles=yes"});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -1,0 +1,170 @@
+#include "app/plain_questions.h"
+
+#include <clocale>
+
+#include "plain/choices.h"
+#include "plain/pages.h"
+#include "plain/plain_texts.h"
+#include "plain/prompts.h"
+#include "plain/selections.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/system.h"
+#include "script/catalogue.h"
+#include "script/choices.h"
+#include "script/fatal_error.h"
+#include "script/next_installation.h"
+#include "script/text.h"
+#include "ui/prompts.h"
+#include "ui/window.h"
+
+namespace wf {
+
+namespace {
+
+// The in-memory screen the window services keep while nothing is drawn.
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+// Where the terminal tells no size, the width and page a serial console usually has.
+constexpr int kDefaultColumns = 80;
+constexpr int kDefaultRows = 24;
+constexpr int kMsgNextModuleDisk = 52;
+
+PlainConsole* echo_console = nullptr;
+
+void echo_transfer_text(const std::string& text) {
+    if (echo_console) echo_console->write_raw(text);
+}
+
+int size_or(int value, int fallback) { return value > 0 ? value : fallback; }
+
+const std::string& system_file_name(int kind) {
+    static const std::string config = "Config.sys";
+    static const std::string autoexec = "Autoexec.bat";
+    return kind == kSystemFileConfig ? config : autoexec;
+}
+
+}  // namespace
+
+PlainQuestions::PlainQuestions()
+    : console_(stdin, stdout, standard_input_is_terminal(),
+               size_or(standard_output_size().columns, kDefaultColumns) - 1,
+               size_or(standard_output_size().rows, kDefaultRows)) {}
+
+PlainQuestions::~PlainQuestions() {
+    if (echo_console == &console_) echo_console = nullptr;
+}
+
+void PlainQuestions::start() {
+    // Only the character type, as the screen takes it: the console converts code page 437 to
+    // the locale's encoding; messages and numbers stay those of the C locale.
+    std::setlocale(LC_CTYPE, "");
+    init_text_windows_headless(kScreenRows, kScreenColumns);
+    echo_console = &console_;
+    set_text_echo(echo_transfer_text);
+    console_.say(plain_text(PlainText::Introduction));
+}
+
+void PlainQuestions::show_welcome(const std::string& banner, EntryList<TextLine>& hello) {
+    plain_show_welcome(console_, banner, hello);
+}
+
+void PlainQuestions::show_text_pages(EntryList<TextLine>& lines, int) {
+    plain_show_text_pages(console_, lines);
+}
+
+std::vector<bool> PlainQuestions::choose_options(
+    const EntryList<DestinationEntry>&, const std::vector<const DestinationEntry*>& optional) {
+    std::vector<bool> marks(optional.size(), false);
+    if (!optional.empty()) plain_select_options(console_, optional, marks);
+    return marks;
+}
+
+void PlainQuestions::edit_destinations(const EntryList<DestinationEntry>&,
+                                       std::vector<DestinationField>& fields) {
+    if (!fields.empty()) plain_edit_destinations(console_, fields, classify_destination_drive);
+}
+
+void PlainQuestions::show_requirement_failure(const std::string& message) {
+    if (plain_requirement_failure(console_, message) == kPlainAbort) plain_abort_installation();
+}
+
+bool PlainQuestions::continue_without_space(char drive_letter, int32_t free_bytes, int64_t needed) {
+    return plain_insufficient_space(console_, drive_letter, free_bytes, needed) == kPlainContinue;
+}
+
+int PlainQuestions::ask_overwrite(int kind, const std::string& name) {
+    return plain_ask_overwrite(console_, kind, name);
+}
+
+int PlainQuestions::ask_system_file(bool file_found, int kind, std::string& path_to_use) {
+    if (!plain_ask_system_file_update(console_, kind)) return 0;
+    if (file_found) return 1;
+    for (;;) {
+        const std::optional<std::string> answer = plain_ask_system_file_location(console_, kind);
+        if (!answer) return 0;
+        const std::string directory = answer->back() == '\\' ? *answer : *answer + '\\';
+        const std::string file_path = directory + system_file_name(kind);
+        // A file that cannot be made counts as still missing: the user is asked again.
+        if (file_exists(file_path) ||
+            (plain_report_missing_system_file(console_, kind, dir_exists(directory) != 0) &&
+             create_empty_file(file_path))) {
+            set_last_named_directory(*answer);
+            path_to_use = file_path;
+            return 1;
+        }
+    }
+}
+
+void PlainQuestions::show_status_note(const std::string& text) {
+    plain_show_status_note(console_, text);
+}
+
+void PlainQuestions::show_reboot_reminder() { plain_show_reboot_reminder(console_); }
+
+void PlainQuestions::prompt_insert_disk(const std::string& label) {
+    plain_prompt_insert_disk(console_, label);
+}
+
+void PlainQuestions::show_wrong_disk() { plain_show_wrong_disk(console_); }
+
+bool PlainQuestions::ask_next_module(const std::string& program_path) {
+    if (!plain_ask_next_module(console_)) return false;
+    prompt_insert_disk(message_text(kMsgNextModuleDisk));
+    while (!find_next_installation_disk(program_path, false)) {
+        show_wrong_disk();
+        prompt_insert_disk(message_text(kMsgNextModuleDisk));
+    }
+    return true;
+}
+
+bool PlainQuestions::confirm_program_run(const std::string&) { return true; }
+
+void PlainQuestions::show_launch_failure(int error_number) {
+    std::string reason = error_text(error_number);
+    if (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    plain_show_launch_failure(console_, reason);
+}
+
+std::string PlainQuestions::answer_zip_write_error(std::size_t capacity) {
+    return plain_read_answer(console_, capacity);
+}
+
+void PlainQuestions::announce_transfer(const std::string& title) {
+    console_.blank_line();
+    console_.say(title);
+}
+
+void PlainQuestions::show_view_file(const std::string& file) {
+    std::string name = file;
+    for (char& c : name) c = upper_case_char(c);
+    plain_view_file(console_, name);
+}
+
+void PlainQuestions::show_fatal_error(int code, const std::string& system_error) {
+    const FatalErrorLines lines = fatal_error_lines(code, system_error);
+    plain_show_fatal_error(console_, lines.first, lines.second);
+    terminate_program(code);
+}
+
+}  // namespace wf
