@@ -115,9 +115,9 @@ bool plain_ask_system_file_update(PlainConsole& console, int kind) {
 }
 
 std::optional<std::string> plain_ask_system_file_location(PlainConsole& console, int kind) {
-    say_box(console,
-            {message_text(kind == kSystemFileConfig ? kMsgConfigLocation : kMsgAutoexecLocation)});
     for (;;) {
+        say_box(console, {message_text(kind == kSystemFileConfig ? kMsgConfigLocation
+                                                                 : kMsgAutoexecLocation)});
         const PlainReply reply = console.ask(plain_line_of(message_text(kMsgPath)));
         if (reply.escape) return std::nullopt;
         // The field is required and holds 30 characters: anything else is asked again.
