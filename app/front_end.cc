@@ -1,7 +1,5 @@
 #include "app/front_end.h"
 
-#include <cstdio>
-
 #include "app/plain_questions.h"
 #include "app/screen_questions.h"
 #include "app/unattended.h"
@@ -18,9 +16,8 @@ std::unique_ptr<Questions> front_end_for(const CommandLine& command_line) {
     const std::string type = environment_variable("TERM").value_or("");
     if (!terminal_places_cursor(type)) {
         // The windows cannot be drawn there; plain lines can be read on any terminal.
-        const std::string notice = format_message(plain_text(PlainText::PlainNotice), {type});
-        std::fprintf(stderr, "%s\n", notice.c_str());
-        return std::make_unique<PlainQuestions>();
+        return std::make_unique<PlainQuestions>(
+            format_message(plain_text(PlainText::PlainNotice), {type}));
     }
     return std::make_unique<ScreenQuestions>();
 }

@@ -1,6 +1,8 @@
 #include "app/plain_questions.h"
 
 #include <clocale>
+#include <cstdio>
+#include <utility>
 
 #include "plain/choices.h"
 #include "plain/pages.h"
@@ -28,6 +30,8 @@ constexpr int kScreenColumns = 80;
 // Where the terminal tells no size, the width and page a serial console usually has.
 constexpr int kDefaultColumns = 80;
 constexpr int kDefaultRows = 24;
+constexpr int kMsgYes = 5;
+constexpr int kMsgNo = 6;
 constexpr int kMsgNextModuleDisk = 52;
 
 PlainConsole* echo_console = nullptr;
@@ -46,19 +50,22 @@ const std::string& system_file_name(int kind) {
 
 }  // namespace
 
-PlainQuestions::PlainQuestions()
-    : console_(stdin, stdout, standard_input_is_terminal(),
+PlainQuestions::PlainQuestions(std::string notice)
+    : notice_(std::move(notice)),
+      console_(stdin, stdout, standard_input_is_terminal(),
                size_or(standard_output_size().columns, kDefaultColumns) - 1,
-               size_or(standard_output_size().rows, kDefaultRows)) {}
+               size_or(standard_output_size().rows, kDefaultRows)) {
+    // Only the character type, as the screen takes it: the console converts code page 437 to
+    // the locale's encoding; messages and numbers stay those of the C locale.
+    std::setlocale(LC_CTYPE, "");
+}
 
 PlainQuestions::~PlainQuestions() {
     if (echo_console == &console_) echo_console = nullptr;
 }
 
 void PlainQuestions::start() {
-    // Only the character type, as the screen takes it: the console converts code page 437 to
-    // the locale's encoding; messages and numbers stay those of the C locale.
-    std::setlocale(LC_CTYPE, "");
+    if (!notice_.empty()) std::fprintf(stderr, "%s\n", notice_.c_str());
     init_text_windows_headless(kScreenRows, kScreenColumns);
     echo_console = &console_;
     set_text_echo(echo_transfer_text);
@@ -161,10 +168,25 @@ void PlainQuestions::show_view_file(const std::string& file) {
     plain_view_file(console_, name);
 }
 
+void PlainQuestions::show_drive_busy(char drive_letter, bool waiting) {
+    if (!waiting) return;
+    console_.say(std::string("Drive ") + drive_letter +
+                 ": is in use by another installation. Waiting until it is free...");
+}
+
 void PlainQuestions::show_fatal_error(int code, const std::string& system_error) {
     const FatalErrorLines lines = fatal_error_lines(code, system_error);
     plain_show_fatal_error(console_, lines.first, lines.second);
     terminate_program(code);
+}
+
+bool PlainQuestions::take_back_changed_file(const std::string& host_path, bool created) {
+    // Host names are in the locale's encoding; the console speaks code page 437.
+    const std::string question = locale_to_cp437(host_path) + " changed since the installation. " +
+                                 (created ? "Remove it anyway?" : "Put the old file back anyway?");
+    // Escape, and the end of the input, keep the file.
+    return plain_choose(console_, question, {{kMsgNo, 1}, {kMsgYes, 2}}, 1, PlainEscape::Answer) ==
+           2;
 }
 
 }  // namespace wf

@@ -3,6 +3,8 @@
 // The dialogues themselves are plain/'s; this class puts them behind the question interface.
 #pragma once
 
+#include <string>
+
 #include "plain/console.h"
 #include "script/questions.h"
 
@@ -10,7 +12,9 @@ namespace wf {
 
 class PlainQuestions final : public Questions {
   public:
-    PlainQuestions();
+    // notice: a line for standard error when the run starts (why this front end was chosen),
+    // empty for none.
+    explicit PlainQuestions(std::string notice = {});
     ~PlainQuestions() override;
     PlainQuestions(const PlainQuestions&) = delete;
     PlainQuestions& operator=(const PlainQuestions&) = delete;
@@ -36,9 +40,12 @@ class PlainQuestions final : public Questions {
     std::string answer_zip_write_error(std::size_t capacity) override;
     void announce_transfer(const std::string& title) override;
     void show_view_file(const std::string& file) override;
+    void show_drive_busy(char drive_letter, bool waiting) override;
     [[noreturn]] void show_fatal_error(int code, const std::string& system_error) override;
+    bool take_back_changed_file(const std::string& host_path, bool created) override;
 
   private:
+    std::string notice_;
     PlainConsole console_;
 };
 
