@@ -17,14 +17,28 @@ class FileArchive : public ArchiveStream {
     bool open(const std::string& dos_path) {
         return file_.open(dos_path, FileMode::Read, Translation::Binary) == 0;
     }
-    bool seek(uint32_t position) override { return file_.seek(position, SEEK_SET) >= 0; }
+    // The input is refilled from where the last read ended, mostly: that takes no seek.
+    bool seek(uint32_t position) override {
+        if (position == position_) return true;
+        position_ = kUnknown;
+        if (file_.seek(position, SEEK_SET) < 0) return false;
+        position_ = position;
+        return true;
+    }
     std::size_t read(uint8_t* destination, std::size_t count) override {
         long n = file_.read(destination, count);
-        return n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (n <= 0) {
+            position_ = kUnknown;
+            return 0;
+        }
+        position_ += static_cast<uint64_t>(n);
+        return static_cast<std::size_t>(n);
     }
 
   private:
+    static constexpr uint64_t kUnknown = ~uint64_t{0};
     File file_;
+    uint64_t position_ = 0;  // the file's offset, where the next read starts
 };
 
 }  // namespace
