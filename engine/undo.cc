@@ -159,6 +159,16 @@ int undo_run(const std::string& run_id, UndoKind kind, const ChangedFileQuestion
     if (kind == UndoKind::Uninstall && journal.ending != RunEnding::Finished)
         return refuse(
             err, "run " + run_id + " did not finish; take it back with wrenfold --undo " + run_id);
+    std::vector<std::string> roots;
+    for (const auto& [letter, root] : journal.drives)
+        if (letter != 'A') roots.push_back(root);
+    std::vector<UniqueFd> locks;
+    std::string busy;
+    if (int error = lock_host_directories(roots, locks, busy)) {
+        if (error != EWOULDBLOCK) return refuse(err, busy + ": " + error_text(error));
+        return refuse(err, busy + " is in use by another installation; take run " + run_id +
+                               " back when it has ended");
+    }
     JournalAppender appender;
     if (int error = appender.open(run_id))
         return refuse(err, run_journal_path(run_id) + ": " + error_text(error));

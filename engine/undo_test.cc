@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/drive_access.h"
 #include "platform/file_replacement.h"
 #include "platform/files.h"
 #include "platform/journal.h"
@@ -83,7 +84,9 @@ class JournalUndo : public ::testing::Test {
         rewrite.file().write("FILES=40\n");
         ASSERT_EQ(rewrite.commit(), 0);
     }
+    // The run's drive locks go first, as they would with the end of its process.
     int undo(const ChangedFileQuestion& ask, UndoKind kind = UndoKind::Undo) {
+        unlock_drives_for_tests();
         return undo_run(run_, kind, ask, out_.get(), err_.get());
     }
 
@@ -154,6 +157,7 @@ TEST_F(JournalUndo, AKilledUndoIsFinishedByTheNextAndASecondChangesNothing) {
     write_dos_file("C:\\NEW\\C.TXT", "c");
     finish_journal(0);
     drive_.write("NEW/B.TXT", "b changed");  // the first undo is killed at its question
+    unlock_drives_for_tests();               // the child would share them
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -186,6 +190,19 @@ TEST_F(JournalUndo, AReplacedFileWhoseBackupIsGoneIsKept) {
     EXPECT_EQ(drive_.read("OLD.TXT"), "new version");
     EXPECT_NE(out_.text().find("Kept " + drive_.host("OLD.TXT") + ": its backup was removed\n"),
               std::string::npos);
+}
+
+TEST_F(JournalUndo, NoUndoWhileAnInstallationHoldsTheDrive) {
+    start();
+    write_dos_file("C:\\NEW.TXT", "new");
+    ASSERT_TRUE(drives_locked());  // this process is the installation that is still running
+    EXPECT_EQ(undo_run(run_, UndoKind::Undo, kTakeBack, out_.get(), err_.get()), 1);
+    EXPECT_EQ(err_.text(), "wrenfold: " + drive_.host() +
+                               " is in use by another installation; take run " + run_ +
+                               " back when it has ended\n");
+    EXPECT_EQ(drive_.read("NEW.TXT"), "new");
+    EXPECT_EQ(undo(kTakeBack), 0);
+    EXPECT_FALSE(std::filesystem::exists(drive_.host("NEW.TXT")));
 }
 
 TEST_F(JournalUndo, UninstallRefusesARunThatDidNotFinish) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +234,24 @@ int copy_descriptor(int from, int to) {
 
 int64_t modification_time_ns(const struct stat& st) {
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+int lock_host_directories(const std::vector<std::string>& roots, std::vector<UniqueFd>& held,
+                          std::string& busy) {
+    for (const std::string& root : roots) {
+        busy = root;
+        UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.valid()) {
+            if (errno == ENOENT) continue;
+            return errno;
+        }
+        if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            busy = root;
+            return errno;
+        }
+        held.push_back(std::move(fd));
+    }
+    return 0;
 }
 
 bool host_path_is_within(const std::string& path, const std::string& root) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/journal_format.h"
+#include "platform/unique_fd.h"
 
 namespace wf {
 
@@ -65,6 +66,13 @@ int set_host_directory_time(const std::string& host_path, int64_t mtime_ns);
 int write_all_bytes(int fd, std::string_view bytes);
 int copy_descriptor(int from, int to);
 int64_t modification_time_ns(const struct stat& st);
+
+// The installation lock of each host directory in `roots` (the flock an installation holds on
+// the root of each drive it writes, drive_access.h), taken without waiting, so that no run
+// writes a drive while an undo takes it back. Returns 0, or EWOULDBLOCK with `busy` naming a
+// directory that another run holds (or another error number). A root that is gone is passed.
+int lock_host_directories(const std::vector<std::string>& roots, std::vector<UniqueFd>& held,
+                          std::string& busy);
 
 // Whether `path` is the host directory `root` or lies inside it (both made canonical as far as
 // they exist), so that a journal cannot lead an undo out of its drives.
