@@ -14,6 +14,7 @@
 
 #include "app/journal_commands.h"
 #include "platform/disk_images.h"
+#include "platform/dos_emulator.h"
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
 #include "platform/process.h"
@@ -36,6 +37,9 @@ enum OptionId {
     kUninstall,
     kForget,
     kPlain,
+    kDosEmulator,
+    kDosEmulatorCommand,
+    kDosBoxConf,
     kFirstUnattendedOption
 };
 
@@ -55,6 +59,9 @@ const std::vector<option>& long_options() {
             {"uninstall", required_argument, nullptr, kUninstall},
             {"forget", required_argument, nullptr, kForget},
             {"plain", no_argument, nullptr, kPlain},
+            {"dos-emulator", required_argument, nullptr, kDosEmulator},
+            {"dos-emulator-command", required_argument, nullptr, kDosEmulatorCommand},
+            {"dosbox-conf", required_argument, nullptr, kDosBoxConf},
         };
         int id = kFirstUnattendedOption;
         for (const UnattendedOption& unattended : unattended_options())
@@ -88,6 +95,53 @@ int take_journal_operands(CommandLine& command_line, std::string& error) {
     if (operands.empty()) return 0;
     error = "wrenfold: unexpected argument '" + operands.front() + "'";
     return 1;
+}
+
+constexpr const char* kEmulatorChoices[] = {"auto", "dosbox", "none"};
+
+bool parse_emulator_choice(const std::string& text, DosEmulatorChoice& choice) {
+    for (int i = 0; i < 3; ++i) {
+        if (text != kEmulatorChoices[i]) continue;
+        choice = static_cast<DosEmulatorChoice>(i);
+        return true;
+    }
+    return false;
+}
+
+// The emulator's options as a chained run gets them back.
+void add_emulator_words(const DosEmulatorSettings& settings, std::vector<std::string>& words) {
+    if (settings.choice != DosEmulatorChoice::Auto)
+        words.push_back(std::string("--dos-emulator=") +
+                        kEmulatorChoices[static_cast<int>(settings.choice)]);
+    if (settings.command != DosEmulatorSettings{}.command)
+        words.insert(words.end(), {"--dos-emulator-command", settings.command});
+    if (!settings.configuration.empty())
+        words.insert(words.end(), {"--dosbox-conf", settings.configuration});
+}
+
+// Maps the drives that the --dosbox-conf file mounts and neither A: nor a --drive took.
+int map_dosbox_drives(DosEmulatorSettings& settings, std::string& error) {
+    if (settings.configuration.empty()) return 0;
+    std::string& file = settings.configuration;
+    std::unique_ptr<char, decltype(&std::free)> absolute(realpath(file.c_str(), nullptr),
+                                                         &std::free);
+    if (absolute) file = absolute.get();
+    std::vector<std::pair<int, std::string>> mounts;
+    std::string text;
+    if (read_dosbox_mounts(file, mounts, text) != 0) {
+        error = "wrenfold: --dosbox-conf " + file + ": " + text;
+        return 1;
+    }
+    for (const auto& [index, directory] : mounts) {
+        if (index == 0 || drive_exists(index)) continue;
+        if (int result = map_drive(index, directory)) {
+            error = "wrenfold: --dosbox-conf " + file + ": mount " +
+                    std::string(1, static_cast<char>('A' + index)) + " " + directory + ": " +
+                    error_text(result);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 // A directory or a disk image.
@@ -203,6 +257,19 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
             case kLog:
                 command_line.log_file = optarg;
                 break;
+            case kDosEmulator:
+                if (!parse_emulator_choice(optarg, command_line.dos_emulator.choice)) {
+                    error = std::string("wrenfold: bad --dos-emulator value '") + optarg +
+                            "' (expected auto, dosbox or none)";
+                    return 1;
+                }
+                break;
+            case kDosEmulatorCommand:
+                command_line.dos_emulator.command = optarg;
+                break;
+            case kDosBoxConf:
+                command_line.dos_emulator.configuration = optarg;
+                break;
             case kNoJournal:
                 command_line.no_journal = true;
                 break;
@@ -282,6 +349,14 @@ std::string help_text() {
            "                     what the machine probes report: dos=5.00, cpu=486,\n"
            "                     fpu=yes|no, video=vga|cga|mono, floppies=N, boot=C,\n"
            "                     ram=KB, ems=KB|no, xms=KB, vcpi=yes|no, dpmi=VERSION|no\n"
+           "  --dosbox-conf FILE the drives the [autoexec] section of a DOSBox configuration\n"
+           "                     mounts (after --drive); DOS programs run with its settings\n"
+           "  --dos-emulator=auto|dosbox|none\n"
+           "                     run a RUN or PRERUN program that is a DOS program (MZ, .COM,\n"
+           "                     .BAT) in DOSBox: when the host cannot run it (auto, the\n"
+           "                     default), always, or never\n"
+           "  --dos-emulator-command CMD\n"
+           "                     the DOSBox program to start (default: dosbox)\n"
            "  --check            check the script of the disks instead of installing: print\n"
            "                     FILE:LINE: error: TEXT (or warning:) for each problem;\n"
            "                     exit status 0, or the installer's code of the first error\n"
@@ -369,6 +444,8 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
             return 1;
         }
     }
+    if (map_dosbox_drives(command_line.dos_emulator, error) != 0) return 1;
+    set_dos_emulator_settings(command_line.dos_emulator);
     if (!drive_exists(2)) {
         std::string drive_c = default_drive_c();
         if (!drive_c.empty()) map_drive_created_on_use(2, drive_c);
@@ -432,6 +509,7 @@ std::vector<std::string> chained_run_arguments(const CommandLine& command_line,
         words.push_back(command_line.log_file);
     }
     if (command_line.no_journal) words.push_back("--no-journal");
+    add_emulator_words(command_line.dos_emulator, words);
     // An image's copy is this run's own: the fresh run copies the image again.
     words.push_back("--");
     words.push_back(disk_source_name(disk_directory));

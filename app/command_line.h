@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/unattended.h"
+#include "platform/dos_emulator.h"
 
 namespace wf {
 
@@ -29,6 +30,8 @@ struct CommandLine {
     bool no_journal = false;  // --no-journal: keep no install journal (nothing to undo)
     JournalCommand journal_command = JournalCommand::None;
     std::string run;  // the RUN of --undo (empty: the latest unfinished), --uninstall, --forget
+    // --dos-emulator, --dos-emulator-command and --dosbox-conf (made absolute when applied)
+    DosEmulatorSettings dos_emulator;
 };
 
 // Parses argv. Arguments in DOS form pass through untouched, in order, into dos_arguments:
@@ -45,7 +48,8 @@ std::string usage_line();
 std::string help_text();
 std::string version_text();
 
-// Sets up the drive map (A: the first disk directory, C: the default drive_c unless mapped),
+// Sets up the drive map (A: the first disk directory, then the --drive mappings, then the
+// mounts of the --dosbox-conf file for drives still free, C: the default drive_c unless mapped),
 // the machine settings and program_arguments, and makes the --log file absolute, so that a chained
 // run started in another directory writes the same log. Returns 0, or 1 with `error` naming what is
 // wrong (a bad --machine item, a disk directory that is not there).

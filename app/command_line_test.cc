@@ -232,3 +232,33 @@ TEST(ChainTest, PlainRunChainsToAPlainRun) {
 
 }  // namespace
 }  // namespace wf
+
+namespace wf {
+namespace {
+
+TEST(ChainTest, FreshRunKeepsTheDosEmulatorOptions) {
+    ScopedTestDrive drive;
+    std::filesystem::create_directories(drive.host("disk1"));
+    write_host_file(drive.host("dosbox.conf"), "[autoexec]\nmount c " + drive.host("c") + "\n");
+    std::filesystem::create_directories(drive.host("c"));
+    CommandLine command_line;
+    std::string error;
+    ASSERT_EQ(parse_words({"--dos-emulator=dosbox", "--dos-emulator-command", "dosbox-x",
+                           "--dosbox-conf", drive.host("dosbox.conf"), drive.host("disk1")},
+                          command_line, error),
+              0)
+        << error;
+    ASSERT_EQ(apply_command_line(command_line, error), 0) << error;
+    EXPECT_EQ(drive_host_directory(2), drive.host("c"));
+    EXPECT_EQ(chained_run_arguments(command_line, drive.host("disk1")),
+              (std::vector<std::string>{"--drive", "C=" + drive.host("c"), "--dos-emulator=dosbox",
+                                        "--dos-emulator-command", "dosbox-x", "--dosbox-conf",
+                                        drive.host("dosbox.conf"), "--", drive.host("disk1")}));
+    EXPECT_EQ(parse_words({"--dos-emulator=qemu"}, command_line, error), 1);
+    EXPECT_EQ(error, "wrenfold: bad --dos-emulator value 'qemu' (expected auto, dosbox or none)");
+    set_dos_emulator_settings(DosEmulatorSettings{});
+    program_arguments.clear();
+}
+
+}  // namespace
+}  // namespace wf

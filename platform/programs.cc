@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "platform/disk_images.h"
+#include "platform/dos_emulator.h"
 #include "platform/dos_path.h"
 #include "platform/host_directory.h"
 #include "platform/journal.h"
@@ -147,6 +148,49 @@ bool has_directory(const std::string& name) {
     return name.find_first_of("\\/:") != std::string::npos;
 }
 
+bool is_batch_file(const std::string& name) {
+    return ascii_lower(split_dos_path(name).extension) == ".bat";
+}
+
+// Runs a DOS command in DOSBox and waits. Returns the program's exit status (0, with a note in
+// the log, when it cannot be learnt), or -1 when DOSBox did not start.
+int run_in_dos_emulator(const std::string& dos_command, bool is_batch) {
+    DosEmulatorRun run;
+    if (int error = run.prepare(dos_command, is_batch)) {
+        set_last_error(error);
+        return -1;
+    }
+    const std::vector<std::string>& words = run.words();
+    int result = 0;
+    {
+        TerminalHandedOver terminal;
+        result = start_and_wait(words.front(), words, current_host_directory(),
+                                words.front().find('/') == std::string::npos);
+    }
+    if (result < 0) return -1;
+    const int status = run.exit_status();
+    if (status >= 0) return status;
+    write_log_line("DOSBox ended (status " + std::to_string(result) +
+                   ") without telling the exit status of " + dos_command);
+    return 0;
+}
+
+// The host file of a DOS program name: as named or, for a name without an extension, as DOS's
+// command interpreter looks for it: NAME.COM, NAME.EXE, then NAME.BAT. `dos_name` gets the
+// name with the extension found.
+bool find_dos_program(std::string& dos_name, std::string& host) {
+    if (resolve_dos_path(dos_name, host) == 0 && is_regular_file(host)) return true;
+    const DosPathParts parts = split_dos_path(dos_name);
+    if (!parts.extension.empty() || parts.name.empty()) return false;
+    for (const char* extension : {".COM", ".EXE", ".BAT"}) {
+        if (resolve_dos_path(dos_name + extension, host) == 0 && is_regular_file(host)) {
+            dos_name += extension;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void set_program_run_hooks(void (*before_run)(), void (*after_run)()) {
@@ -168,6 +212,8 @@ int run_program(const std::string& dos_program, const std::vector<std::string>& 
     std::string described = dos_program;
     for (const std::string& argument : arguments) described += " " + argument;
     journal_note_program(described);
+    if (found && runs_in_dos_emulator(host))
+        return run_in_dos_emulator(described, is_batch_file(dos_program));
     TerminalHandedOver terminal;
     return start_and_wait(words.front(), words, directory, !found);
 }
@@ -181,9 +227,17 @@ int run_command(const std::string& command, int* exit_status) {
         std::size_t end = command.find_first_of(" \t", start);
         std::string word = command.substr(start, end == std::string::npos ? end : end - start);
         std::string host;
-        if (resolve_dos_path(word, host) == 0 && is_regular_file(host))
-            text = command.substr(0, start) + shell_quoted(host) +
-                   (end == std::string::npos ? "" : command.substr(end));
+        const std::string rest = end == std::string::npos ? "" : command.substr(end);
+        if (find_dos_program(word, host)) {
+            if (runs_in_dos_emulator(host)) {
+                journal_note_program(command);
+                const int status = run_in_dos_emulator(word + rest, is_batch_file(word));
+                if (status < 0) return -1;
+                if (exit_status) *exit_status = status;
+                return 0;
+            }
+            text = command.substr(0, start) + shell_quoted(host) + rest;
+        }
     }
     std::string directory = current_host_directory();
     journal_note_program(command);

@@ -31,6 +31,8 @@ int last_error_number() { return last_error; }
 void set_last_error(int number) { last_error = number; }
 
 std::string error_text(int number) {
+    if (number == kErrorNoDosEmulator) return "a DOS program, and DOSBox is not installed";
+    if (number == kErrorNoEmulatorDisplay) return "no display for DOSBox (DISPLAY is not set)";
     std::string text = std::strerror(number);
     std::size_t end = text.find_first_of("\r\n");
     if (end != std::string::npos) text.resize(end);

@@ -23,6 +23,10 @@ std::optional<std::string> environment_variable(const std::string& name);
 int last_error_number();
 void set_last_error(int number);
 std::string error_text(int number);
+// Error numbers of this layer's own, beyond every errno value, with their texts in error_text:
+// a DOS program that needs DOSBox when it is not installed, or when it would have no display.
+constexpr int kErrorNoDosEmulator = 4096;
+constexpr int kErrorNoEmulatorDisplay = 4097;
 
 // The memory free for a buffer, in bytes (the host's available memory, held to 2147483647).
 uint32_t free_memory_size();

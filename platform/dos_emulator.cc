@@ -1,0 +1,282 @@
+#include "platform/dos_emulator.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/dos_path.h"
+#include "platform/host_directory.h"
+#include "platform/system.h"
+
+namespace wf {
+namespace {
+
+constexpr int kHighestErrorLevel = 255;
+constexpr const char* kBatchName = "WFRUN.BAT";
+constexpr const char* kStatusName = "WFSTATUS.TXT";
+
+DosEmulatorSettings& settings() {
+    static DosEmulatorSettings current;
+    return current;
+}
+
+// The first bytes of a host file (fewer when it is shorter; none when it cannot be read).
+std::string file_start(const std::string& host_path, std::size_t count) {
+    std::string bytes(count, '\0');
+    const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    const ssize_t got = ::read(fd, bytes.data(), count);
+    ::close(fd);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
+
+bool has_extension(const std::string& path, const char* extension) {
+    return path.size() > 4 && path[path.size() - 4] == '.' &&
+           ascii_lower(path.substr(path.size() - 3)) == extension;
+}
+
+bool host_can_run(const std::string& host_path) {
+    if (access(host_path.c_str(), X_OK) != 0) return false;
+    const std::string start = file_start(host_path, 4);
+    return start.rfind("#!", 0) == 0 || start ==
+                                            "\x7f"
+                                            "ELF";
+}
+
+// The emulator's program: a path, or a name found along PATH.
+bool emulator_installed(const std::string& command) {
+    if (command.find('/') != std::string::npos) return access(command.c_str(), X_OK) == 0;
+    const std::string path = environment_variable("PATH").value_or("/usr/bin:/bin");
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string directory = end > start ? path.substr(start, end - start) : ".";
+        if (access((directory + "/" + command).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// SDL needs an X or Wayland display, unless a video driver of its own is chosen.
+bool has_display() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (!environment_variable(name).value_or("").empty()) return true;
+    return false;
+}
+
+char drive_letter(int index) { return static_cast<char>('A' + index); }
+
+// A drive letter for the run's own directory: the last one from Y: down that no drive uses.
+int free_drive_letter() {
+    for (int index = 'Y' - 'A'; index >= 'D' - 'A'; --index)
+        if (!drive_exists(index)) return index;
+    return -1;
+}
+
+// "mount X "DIR"" for every mapped drive, A: as a floppy drive. A drive made on first use is
+// made now, since DOSBox mounts only directories that exist.
+int mount_lines(std::string& lines) {
+    for (int index = 0; index < kDriveCount; ++index) {
+        if (!drive_exists(index)) continue;
+        std::string host;
+        if (int error = resolve_dos_path(std::string(1, drive_letter(index)) + ":\\", host))
+            return error;
+        if (host.find('"') != std::string::npos) return EINVAL;
+        lines += "mount " + std::string(1, drive_letter(index)) + " \"" + host + "\"" +
+                 (index == 0 ? " -t floppy" : "") + "\r\n";
+    }
+    return 0;
+}
+
+// The batch file: the drives, the current drive and directory, the program, and its exit
+// status as the highest ERRORLEVEL it reaches, one line per level reached appended to a file on
+// the run's own drive (DOSBox opens the redirection of an IF line even when its test fails, so
+// only appending is safe).
+std::string batch_text(const std::string& mounts, const std::string& dos_command, bool is_batch,
+                       char status_drive) {
+    const std::string current = get_current_directory();  // "C:\APP"
+    const std::string status = std::string(1, status_drive) + ":\\" + kStatusName;
+    std::string text = "@echo off\r\n" + mounts;
+    text += current.substr(0, 2) + "\r\n";
+    text += "cd " + current.substr(2) + "\r\n";
+    text += (is_batch ? "call " : "") + dos_command + "\r\n";
+    text += "echo 0 >" + status + "\r\n";
+    for (int level = 1; level <= kHighestErrorLevel; ++level)
+        text += "if errorlevel " + std::to_string(level) + " echo " + std::to_string(level) +
+                " >>" + status + "\r\n";
+    return text + "exit\r\n";
+}
+
+int write_file(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    const ssize_t put = ::write(fd, text.data(), text.size());
+    const int error = put == static_cast<ssize_t>(text.size()) ? 0 : (put < 0 ? errno : ENOSPC);
+    ::close(fd);
+    return error;
+}
+
+constexpr std::size_t kConfigurationLimit = 1 << 20;  // DOSBox's own files are 12 KB
+
+// The words of a configuration line: blanks separate, double quotes hold a word together.
+std::vector<std::string> line_words(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] == ' ' || line[at] == '\t') {
+            ++at;
+            continue;
+        }
+        std::string word;
+        bool quoted = false;
+        for (; at < line.size() && (quoted || (line[at] != ' ' && line[at] != '\t')); ++at) {
+            if (line[at] == '"') {
+                quoted = !quoted;
+            } else {
+                word += line[at];
+            }
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::string expand_home(const std::string& path) {
+    if (path != "~" && path.rfind("~/", 0) != 0) return path;
+    return environment_variable("HOME").value_or("") + path.substr(1);
+}
+
+// A mount line's drive and directory; false for any other line.
+bool mount_of(const std::string& line, std::pair<int, std::string>& mount) {
+    std::vector<std::string> words = line_words(line);
+    if (words.size() < 3) return false;
+    if (!words[0].empty() && words[0][0] == '@') words[0].erase(0, 1);
+    if (ascii_lower(words[0]) != "mount") return false;
+    const std::string& drive = words[1];
+    const char letter = drive.empty() ? '\0' : static_cast<char>(drive[0] & ~0x20);
+    if (letter < 'A' || letter > 'Z' ||
+        (drive.size() > 1 && drive != std::string(1, drive[0]) + ":"))
+        return false;
+    for (std::size_t i = 3; i + 1 < words.size(); ++i)
+        if (ascii_lower(words[i]) == "-t" && ascii_lower(words[i + 1]) == "cdrom") return false;
+    mount = {letter - 'A', expand_home(words[2])};
+    return true;
+}
+
+}  // namespace
+
+int read_dosbox_mounts(const std::string& file, std::vector<std::pair<int, std::string>>& mounts,
+                       std::string& error) {
+    mounts.clear();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = fd < 0 ? error_text(errno) : "not a regular file";
+        if (fd >= 0) ::close(fd);
+        return 1;
+    }
+    ::close(fd);
+    if (static_cast<uint64_t>(st.st_size) > kConfigurationLimit) {
+        error = "larger than a DOSBox configuration can be";
+        return 1;
+    }
+    const std::string text = file_start(file, kConfigurationLimit);
+    bool in_autoexec = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '[') {
+            in_autoexec = ascii_lower(line.substr(first)).rfind("[autoexec]", 0) == 0;
+            continue;
+        }
+        std::pair<int, std::string> mount;
+        if (in_autoexec && mount_of(line, mount)) mounts.push_back(mount);
+    }
+    return 0;
+}
+
+void set_dos_emulator_settings(const DosEmulatorSettings& new_settings) {
+    settings() = new_settings;
+}
+
+const DosEmulatorSettings& dos_emulator_settings() { return settings(); }
+
+bool is_dos_program(const std::string& host_path) {
+    if (has_extension(host_path, "com") || has_extension(host_path, "bat")) return true;
+    const std::string start = file_start(host_path, 2);
+    return start == "MZ" || start == "ZM";
+}
+
+bool runs_in_dos_emulator(const std::string& host_path) {
+    switch (settings().choice) {
+        case DosEmulatorChoice::None:
+            return false;
+        case DosEmulatorChoice::DosBox:
+            return is_dos_program(host_path);
+        case DosEmulatorChoice::Auto:
+            break;
+    }
+    return is_dos_program(host_path) && !host_can_run(host_path) &&
+           emulator_installed(settings().command);
+}
+
+DosEmulatorRun::~DosEmulatorRun() {
+    if (directory_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+}
+
+int DosEmulatorRun::prepare(const std::string& dos_command, bool is_batch) {
+    const DosEmulatorSettings& current = settings();
+    if (!emulator_installed(current.command)) return kErrorNoDosEmulator;
+    if (!has_display()) return kErrorNoEmulatorDisplay;
+    std::string mounts;
+    if (int error = mount_lines(mounts)) return error;
+    const int status_drive = free_drive_letter();
+    if (status_drive < 0) return EMFILE;
+    std::string base = environment_variable("TMPDIR").value_or("");
+    if (base.empty() || base[0] != '/') base = "/tmp";
+    std::string pattern = base + "/wrenfold-dosbox-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return errno;
+    directory_ = pattern;
+    const char letter = drive_letter(status_drive);
+    if (int error = write_file(directory_ + "/" + kBatchName,
+                               batch_text(mounts, dos_command, is_batch, letter)))
+        return error;
+    words_ = {current.command};
+    if (!current.configuration.empty())
+        words_.insert(words_.end(), {"-conf", current.configuration});
+    words_.insert(words_.end(), {"-noautoexec", "-c",
+                                 "mount " + std::string(1, letter) + " \"" + directory_ + "\"",
+                                 "-c", std::string(1, letter) + ":\\" + kBatchName});
+    return 0;
+}
+
+int DosEmulatorRun::exit_status() const {
+    constexpr std::size_t kStatusFileLimit = 4096;  // 256 short lines
+    std::string text = file_start(directory_ + "/" + kStatusName, kStatusFileLimit);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    const std::size_t line = text.find_last_of('\n');
+    const std::string last = line == std::string::npos ? text : text.substr(line + 1);
+    if (last.empty() || last.size() > 3 ||
+        last.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::atoi(last.c_str());
+}
+
+}  // namespace wf
