@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/dos_emulator.h"
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
 #include "platform/system.h"
@@ -73,12 +74,15 @@ TEST_F(ProgramsTest, FailuresToStartGiveTheHostError) {
         {"wf-no-such-program-anywhere", ENOENT},
         {"C:\\..\\SETUP.EXE", EACCES},
     };
+    // DOSBox kept out: the host's own errors.
+    set_dos_emulator_settings({DosEmulatorChoice::None, "dosbox", ""});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         set_last_error(0);
         EXPECT_EQ(run_program(c.program, {}), -1);
         EXPECT_EQ(last_error_number(), c.error);
     }
+    set_dos_emulator_settings({});
     EXPECT_EQ(error_text(ENOEXEC), "Exec format error");
 }
 

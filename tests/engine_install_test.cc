@@ -267,7 +267,7 @@ TEST_F(Installation, ADosProgramTheHostCannotRunIsReportedAndTheInstallationGoes
                      "END\r\n");
     write_dated_file(disk(1) / "SETUP.EXE", "MZ" + binary_bytes(2000, 3));
     fs::permissions(disk(1) / "SETUP.EXE", fs::perms::owner_all);
-    start();
+    start({"--dos-emulator=none"});  // DOSBox kept out: the host's own error
     accept_destinations();
     wait_for("Now attempting to continue.");
     EXPECT_GE(terminal_->row_of("Exec format error"), 0) << terminal_->screen_text();
