@@ -26,10 +26,6 @@ namespace wf {
 
 namespace {
 
-constexpr int kModuleOpenFailed = 2;
-constexpr int kCopyFailed = 5;
-constexpr int kUnexpectedEndOfFile = 10;
-constexpr int kZipCorrupted = 17;
 constexpr int kCheckEnded = 0;  // no fatal code: the check cannot go on
 
 // Where a record was declared.
@@ -83,7 +79,8 @@ class Checker {
         context_.machine_flags = machine_flags();
         context_.script_module = open_module(1);
         if (!context_.script_module) {
-            add(true, kModuleOpenFailed, fatal_error_lines(kModuleOpenFailed, "").first,
+            add(FatalCode::ModuleOpenFailed,
+                fatal_error_lines(FatalCode::ModuleOpenFailed, "").first,
                 {1, drive_host_directory(0) + "/" + script_module_file(1), 0});
         } else {
             if (LineReader language = open_language_file(program_path_))
@@ -122,16 +119,20 @@ class Checker {
     void add(bool error, int code, std::string text, const Origin& origin) {
         findings_.push_back({origin, {origin.file, origin.line, error, code, std::move(text)}});
     }
+    void add(FatalCode code, std::string text, const Origin& origin) {
+        add(true, status_of(code), std::move(text), origin);
+    }
 
     // A fatal error of a line: recorded, then the loop goes on with the next line. A module
     // that ends without DISK, END or CHAIN is followed by the next one when the disks have it.
-    bool recover(int code) {
-        if (code == kCheckEnded) return false;
-        add(true, code, fatal_error_lines(code, "").first, here());
+    bool recover(int status) {
+        if (status == kCheckEnded) return false;
+        const auto code = static_cast<FatalCode>(status);
+        add(code, fatal_error_lines(code, "").first, here());
         context_.continue_line = false;
         context_.negate_next = false;
         context_.pending_option_mode = OptionMode::Install;
-        if (code != kUnexpectedEndOfFile) return true;
+        if (code != FatalCode::UnexpectedEndOfFile) return true;
         if (!module_ended_) return false;
         check_disk();
         if (module_number_ >= kLastModuleNumber) return false;
@@ -203,7 +204,7 @@ class Checker {
         entry_count_checked_ = true;
         if (context_.destinations.records.size() <= static_cast<size_t>(kMaxDialogEntries)) return;
         const auto first_extra = std::next(context_.destinations.begin(), kMaxDialogEntries);
-        add(true, kFatalTooManyEntries, fatal_error_lines(kFatalTooManyEntries, "").first,
+        add(FatalCode::TooManyEntries, fatal_error_lines(FatalCode::TooManyEntries, "").first,
             origin_of(&*first_extra));
     }
 
@@ -221,7 +222,7 @@ class Checker {
                 const std::string source = file_name_of(split.source_name);
                 if (!file_exists(source_directory + source))
                     add(installed_for_certain(entry),
-                        installed_for_certain(entry) ? kCopyFailed : 0,
+                        installed_for_certain(entry) ? status_of(FatalCode::CopyFailed) : 0,
                         "FILE source " + source + " is not on the disk " +
                             disk_source_name(drive_host_directory(0)),
                         origin_of(&item));
@@ -236,7 +237,7 @@ class Checker {
                                                  [&](const auto& t) { return same_name(t, path); });
                 if (!brought)
                     add(installed_for_certain(entry),
-                        installed_for_certain(entry) ? kZipCorrupted : 0,
+                        installed_for_certain(entry) ? status_of(FatalCode::ZipCorrupted) : 0,
                         "UNZip archive " + path + " is brought by no FILE line", origin_of(&item));
             }
         }
@@ -284,7 +285,7 @@ class Checker {
         };
         // The installer would ask for the disk again and again: the check ends here.
         steps.show_wrong_disk = [this] {
-            add(true, kModuleOpenFailed,
+            add(FatalCode::ModuleOpenFailed,
                 script_module_file(context_.disk_count + 1) + " is on none of the disks", here());
             throw CheckStop{kCheckEnded};
         };

@@ -50,12 +50,11 @@ void change_to_destination(const std::string& directory) {
 // CHAIN after Yes, with the next installation's disk as drive A: a fresh run on that disk with
 // the options this run was started with.
 void chain_to_next_module(const CommandLine& command_line) {
-    constexpr int kFatalChainFailed = 21;
     clear_screen(0x07);
     std::string disk;
     if (program_disk_directory(program_path(), disk) == 0)
         replace_program(disk, chained_run_arguments(command_line, disk));
-    fatal_error(kFatalChainFailed);
+    fatal_error(FatalCode::ChainFailed);
 }
 
 // A system-file update's result, noted in the installation log when it changed the file.

@@ -92,13 +92,13 @@ void ScreenQuestions::announce_transfer(const std::string&) {}
 
 void ScreenQuestions::show_view_file(const std::string& file) { show_view_window(file); }
 
-void ScreenQuestions::show_fatal_error(int code, const std::string& system_error) {
+void ScreenQuestions::show_fatal_error(FatalCode code, const std::string& system_error) {
     if (draw_fatal_error_window(code, system_error)) {
         get_key();
         close_window();
         clear_screen(0x07);
     }
-    terminate_program(code);
+    terminate_program(status_of(code));
 }
 
 // A question on the terminal's lines: the undo runs without the installer's windows, among the

@@ -29,7 +29,7 @@ class ScreenQuestions final : public Questions {
     std::string answer_zip_write_error(std::size_t capacity) override;
     void announce_transfer(const std::string& title) override;
     void show_view_file(const std::string& file) override;
-    [[noreturn]] void show_fatal_error(int code, const std::string& system_error) override;
+    [[noreturn]] void show_fatal_error(FatalCode code, const std::string& system_error) override;
     bool take_back_changed_file(const std::string& host_path, bool created) override;
 };
 

@@ -101,15 +101,6 @@ namespace {
 // The in-memory screen: the layouts assume the smallest screen the installer runs on.
 constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
-constexpr int kMsgNoSpaceTitle = 27;
-constexpr int kMsgDriveFree = 46;
-constexpr int kMsgSpaceNeeded = 47;
-constexpr int kMsgLaunchFailed = 72;
-constexpr int kMsgLaunchErrorWas = 73;
-constexpr int kMsgDistributionDrive = 83;
-constexpr int kMsgNoSuchDrive = 84;
-constexpr int kMsgReminder = 103;
-constexpr int kMsgRebootDetail = 104;
 constexpr int kStatusAborted = 6;
 
 void write_text(std::FILE* stream, const std::string& text) {
@@ -370,10 +361,10 @@ void AnswerQuestions::announce_transfer(const std::string& title) { unattended_n
 void AnswerQuestions::show_view_file(const std::string&) {}
 
 // The window's lines go to standard error.
-void AnswerQuestions::show_fatal_error(int code, const std::string& system_error) {
+void AnswerQuestions::show_fatal_error(FatalCode code, const std::string& system_error) {
     for (const std::string& text : fatal_error_report(code, system_error))
         unattended_complaint(text);
-    terminate_program(code);
+    terminate_program(status_of(code));
 }
 
 }  // namespace wf

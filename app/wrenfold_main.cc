@@ -19,16 +19,13 @@
 
 namespace {
 
-constexpr int kOldSystem = 1;
-constexpr int kMemoryAllocationError = 4;
-
 // Another installation holds a drive this run must write: the front end says so and waits, or
 // ends the run.
 void report_busy_drive(int drive, bool waiting) {
     wf::questions().show_drive_busy(static_cast<char>('A' + drive), waiting);
 }
 
-[[noreturn]] void report_memory_exhausted() { wf::fatal_error(kMemoryAllocationError); }
+[[noreturn]] void report_memory_exhausted() { wf::fatal_error(wf::FatalCode::NoMemory); }
 constexpr int kLowestSystemVersion = 3;
 
 }  // namespace
@@ -56,7 +53,7 @@ int main(int argc, char** argv) {
     wf::set_drive_busy_handler(report_busy_drive);
     wf::install_memory_exhaustion_handler(report_memory_exhausted);
     wf::choose_script_base_name(wf::program_arguments);
-    if (wf::os_version().major < kLowestSystemVersion) wf::fatal_error(kOldSystem);
+    if (wf::os_version().major < kLowestSystemVersion) wf::fatal_error(wf::FatalCode::OldSystem);
     wf::choose_colors(false, false);
     wf::interpret_script(command_line);
     wf::terminate_program(0);

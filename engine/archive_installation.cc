@@ -14,13 +14,8 @@ namespace wf {
 
 namespace {
 
-constexpr int kZipCorrupted = 17;
-constexpr int kZipWriteError = 19;
-constexpr int kNoCurrentDirectory = 22;
-constexpr int kChangeDirectoryFailed = 23;
 constexpr std::size_t kPathCapacity = 80;
 constexpr std::size_t kPrintPiece = 200;  // print_formatted takes at most 259 characters
-constexpr int kMessageSearching = 90;
 
 // The engine's lines go into the active window (the transfer log); the inflater's texts for
 // the standard error stream go there too, where the user sees them without a broken screen.
@@ -98,7 +93,7 @@ std::string archive_path(const DestinationEntry& entry, const ArchiveItem& item)
 void install_archives(EntryList<DestinationEntry>& destinations) {
     int noted_drive = current_drive();
     std::string noted_directory = get_current_directory();
-    if (noted_directory.empty()) fatal_error(kNoCurrentDirectory);
+    if (noted_directory.empty()) fatal_error(FatalCode::NoCurrentDirectory);
 
     WindowZipOutput output;
     for (DestinationEntry& entry : destinations) {
@@ -108,11 +103,11 @@ void install_archives(EntryList<DestinationEntry>& destinations) {
             std::string path = archive_path(entry, item);
             print_formatted("\n");
             print_formatted(
-                "%s", format_message(message_text(kMessageSearching), {split_dos_path(path).name})
-                          .c_str());
+                "%s",
+                format_message(message_text(kMsgSearching), {split_dos_path(path).name}).c_str());
             print_formatted("\n");
             if (!enter(drive_index(path), directory_to_enter(path)))
-                fatal_error(kChangeDirectoryFailed);
+                fatal_error(FatalCode::ChangeDirectoryFailed);
             const ZipResult result = extract_archive(path, overwrite_policy(item.mode), output,
                                                      {.keep_attributes = keep_attributes});
             // The copy brought for the extraction goes whether or not it succeeded: a damaged
@@ -120,13 +115,14 @@ void install_archives(EntryList<DestinationEntry>& destinations) {
             remove_archive_copy(path);
             if (result != ZipResult::ok) {
                 error_subject = path;
-                fatal_error(result == ZipResult::output_error ? kZipWriteError : kZipCorrupted);
+                fatal_error(result == ZipResult::output_error ? FatalCode::ZipWriteError
+                                                              : FatalCode::ZipCorrupted);
             }
             log_decision("Extracted " + path);
             item.done = 1;
         }
     }
-    if (!enter(noted_drive, noted_directory)) fatal_error(kChangeDirectoryFailed);
+    if (!enter(noted_drive, noted_directory)) fatal_error(FatalCode::ChangeDirectoryFailed);
 }
 
 }  // namespace wf

@@ -17,7 +17,7 @@ bool counts_as_created(int error) { return error == 0 || error == EEXIST || erro
 
 [[noreturn]] void cannot_create(const std::string& destination_path) {
     error_subject = destination_path;
-    fatal_error(7);
+    fatal_error(FatalCode::DirectoryFailed);
 }
 
 void build_path(const std::string& path, const std::string& destination_path) {
@@ -31,7 +31,8 @@ void build_directories(EntryList<DestinationEntry>& destinations) {
         if (!is_installed(entry)) continue;
         build_path(entry.path, entry.path);
         for (const SubdirItem& subdir : entry.subdirectories) {
-            if (entry.path.size() + subdir.name.size() > kSubdirPathLimit) fatal_error(26);
+            if (entry.path.size() + subdir.name.size() > kSubdirPathLimit)
+                fatal_error(FatalCode::DirectoryTooLong);
             build_path(entry.path + subdir.name, entry.path);
         }
     }

@@ -29,17 +29,18 @@ bool ask_insufficient_space(char drive_letter, int32_t free_bytes, int64_t neede
                          kBorderSingle | kBorderGrow, alert, alert);
     set_window_shadow(true, color_scheme.shadow_color);
     const int interior_width = kBoxColumns - 2;
-    print_centered(0, alert, message_text(27));
-    print_centered(2, alert,
-                   format_message(message_text(46), {long{drive_letter}, long{free_bytes}}));
-    print_centered(3, alert, format_message(message_text(47), {long{needed}}));
+    print_centered(0, alert, message_text(kMsgNoSpaceTitle));
+    print_centered(
+        2, alert,
+        format_message(message_text(kMsgDriveFree), {long{drive_letter}, long{free_bytes}}));
+    print_centered(3, alert, format_message(message_text(kMsgSpaceNeeded), {long{needed}}));
     move_cursor(5, 0);
-    print_wrapped(message_text(82));
-    print_centered(11, alert, message_text(28));
+    print_wrapped(message_text(kMsgSpaceDetail));
+    print_centered(11, alert, message_text(kMsgWhatToDo));
     draw_separator(12, 0, interior_width, 0, kSeparatorAttribute);
 
-    const std::string& continue_text = message_text(3);
-    const std::string& abort_text = message_text(4);
+    const std::string& continue_text = message_text(kMsgContinue);
+    const std::string& abort_text = message_text(kMsgAbort);
     const int half = (interior_width - 1) / 2;
     int choice = 0;
     while (choice == 0) {

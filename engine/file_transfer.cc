@@ -82,7 +82,7 @@ DosTimestamp file_time(const std::string& path) {
 class TransferWindows {
   public:
     explicit TransferWindows(const std::string& disk_label) {
-        std::string title = format_message(message_text(34), {disk_label});
+        std::string title = format_message(message_text(kMsgInstallingFrom), {disk_label});
         int length = static_cast<int>(title.size());
         int h = (screen_rows() / 2 - 8) / 2;
         open_window_centered(kCenterHorizontal, h - 1, 37 - length / 2, h + 1, length / 2 + 42,
@@ -114,15 +114,15 @@ class TransferWindows {
     switch (result) {
         case kCopySourceFailed:
         case kCopyTargetFailed:
-            fatal_error(5);
+            fatal_error(FatalCode::CopyFailed);
         case kCopyOntoItself:
-            fatal_error(6);
+            fatal_error(FatalCode::CopyOntoItself);
         case kCopyWriteShort:
-            fatal_error(12);
+            fatal_error(FatalCode::WriteFailed);
         case kCopyNoMemory:
-            fatal_error(4);
+            fatal_error(FatalCode::NoMemory);
         default:
-            fatal_error(5);
+            fatal_error(FatalCode::CopyFailed);
     }
 }
 
@@ -138,7 +138,7 @@ void transfer_item(const DestinationEntry& entry, FileItem& item, const std::str
     bool first_part_copied = true;
     if (item.mode != TransferMode::None && split.part >= 2) {
         const SplitRecord* first = find_split(split_list, target);
-        if (first == nullptr) fatal_error(30);
+        if (first == nullptr) fatal_error(FatalCode::SplitPartMissing);
         first_part_copied = first->state == SplitState::Copied;
     }
 
@@ -147,13 +147,13 @@ void transfer_item(const DestinationEntry& entry, FileItem& item, const std::str
         error_subject = source;
         error_target = target;
         set_last_error(ENOENT);
-        fatal_error(5);
+        fatal_error(FatalCode::CopyFailed);
     }
     if (target.size() > kTargetPathLimit) {
         error_subject = source;
         error_target = target;
         set_last_error(ENAMETOOLONG);
-        fatal_error(5);
+        fatal_error(FatalCode::CopyFailed);
     }
 
     DosTimestamp source_time = file_time(source);
@@ -171,16 +171,16 @@ void transfer_item(const DestinationEntry& entry, FileItem& item, const std::str
     switch (action) {
         case Action::Copy:
             if (split.part == 1) split_list.push_back({target, SplitState::Copied});
-            log_line(format_message(message_text(16), {source, target}));
+            log_line(format_message(message_text(kMsgTransferring), {source, target}));
             result = copy_file(source, target, 0);
             break;
         case Action::Append:
-            log_line(format_message(message_text(17), {source, target}));
+            log_line(format_message(message_text(kMsgAppending), {source, target}));
             result = copy_file(source, target, 1);
             break;
         case Action::Bypass:
             if (split.part <= 1) {
-                log_line(format_message(message_text(15), {target}));
+                log_line(format_message(message_text(kMsgBypassing), {target}));
             }
             if (split.part == 1) split_list.push_back({target, SplitState::Bypassed});
             return;

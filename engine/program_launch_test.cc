@@ -1,6 +1,7 @@
 #include "engine/program_launch.h"
 
 #include <gtest/gtest.h>
+
 #include "tests/support/destinations.h"
 
 namespace wf {

@@ -38,26 +38,12 @@ constexpr std::array<RequirementKeyword, 8> kKeywords = {{
     {"DPMI", Requirement::Dpmi},
 }};
 
-constexpr int kMessageCpu = 61;
-constexpr int kMessageVer = 63;
-constexpr int kMessageFpu = 64;
-constexpr int kMessageRam = 65;
-constexpr int kMessageEms = 105;
-constexpr int kMessageXms = 106;
-constexpr int kMessageVcpi = 107;
-constexpr int kMessageDpmi = 108;
-
-constexpr int kMessageContinue = 3;
-constexpr int kMessageAbort = 4;
-constexpr int kMessageWhatToDo = 28;
-
 constexpr int32_t kKbPerEmsPage = 16;
 
 // Field buffers: five characters for most arguments, three for DPMI, plus the terminator.
 constexpr int kArgumentCapacity = 6;
 constexpr int kDpmiArgumentCapacity = 4;
 
-constexpr int kFatalTokenMissing = 3;
 constexpr int kStatusAborted = 6;
 constexpr uint8_t kMenuBarAttribute = 0x70;
 constexpr int kDialogFrameAndShadow = 6;  // the box is 4 wider than its message, the shadow 2
@@ -161,16 +147,16 @@ int run_failure_dialog(const std::string& full_message) {
     std::string message = full_message.substr(
         0, static_cast<size_t>(std::max(1, screen_columns() - kDialogFrameAndShadow)));
     int length = static_cast<int>(message.size());
-    int button = static_cast<int>(message_text(kMessageContinue).size());
+    int button = static_cast<int>(message_text(kMsgContinue).size());
     open_window_centered(kCenterBoth, 1, 1, 7, length + 4, kBorderSingle, colors.alert_color,
                          colors.alert_color);
     set_window_shadow(true, colors.shadow_color);
     print_centered(0, colors.alert_color, message);
-    print_centered(2, colors.alert_color, message_text(kMessageWhatToDo));
+    print_centered(2, colors.alert_color, message_text(kMsgWhatToDo));
     WindowInfo window = active_window_info();
     draw_separator(3, 0, window.right - window.left + 1, kBorderSingle, colors.alert_color);
-    const std::string& continue_text = message_text(kMessageContinue);
-    const std::string& abort_text = message_text(kMessageAbort);
+    const std::string& continue_text = message_text(kMsgContinue);
+    const std::string& abort_text = message_text(kMsgAbort);
     begin_menu(2);
     add_menu_item(4, length / 2 - button / 2 - 4, continue_text,
                   continue_text.size() > 1 ? continue_text[1] : '\0', kChoiceContinue);
@@ -202,7 +188,8 @@ void check_requirement(const std::string& keyword, const std::string& line, uint
     std::string argument;
     if (takes_argument(requirement)) {
         int capacity = requirement == Requirement::Dpmi ? kDpmiArgumentCapacity : kArgumentCapacity;
-        if (next_token(argument, capacity, line, position) != 0) fatal_error(kFatalTokenMissing);
+        if (next_token(argument, capacity, line, position) != 0)
+            fatal_error(FatalCode::TokenMissing);
     }
     std::string failure = requirement_failure(keyword, argument, machine_answers_for(requirement));
     if (!failure.empty()) questions().show_requirement_failure(failure);
@@ -221,34 +208,34 @@ std::string requirement_failure(const std::string& keyword, const std::string& a
             int32_t minor = 0;
             to_version(argument, major, minor);
             if (machine.os_major * 100 + machine.os_minor >= major * 100 + minor) return {};
-            return fill_message(kMessageVer, {major, minor});
+            return fill_message(kMsgVer, {major, minor});
         }
         case Requirement::Cpu:
             if (machine.processor_class >= number) return {};
-            return fill_message(kMessageCpu, {number});
+            return fill_message(kMsgCpu, {number});
         case Requirement::Fpu:
             if (machine.equipment_word & kEquipmentCoprocessor) return {};
-            return message_text(kMessageFpu);
+            return message_text(kMsgFpu);
         case Requirement::Ram:
             if (number <= machine.conventional_kb) return {};
-            return fill_message(kMessageRam, {number});
+            return fill_message(kMsgRam, {number});
         case Requirement::Ems: {
             int32_t available =
                 machine.ems_driver_present ? kKbPerEmsPage * machine.ems_free_pages : 0;
             if (number <= available) return {};
-            return fill_message(kMessageEms, {number});
+            return fill_message(kMsgEms, {number});
         }
         case Requirement::Xms:
             if (number <= machine.xms_free_kb) return {};
-            return fill_message(kMessageXms, {number});
+            return fill_message(kMsgXms, {number});
         case Requirement::Vcpi:
             if (machine.ems_driver_present && machine.vcpi_present) return {};
-            return message_text(kMessageVcpi);
+            return message_text(kMsgVcpi);
         case Requirement::Dpmi:
             if (machine.ems_driver_present && machine.dpmi_present &&
                 machine.dpmi_major * 100 + machine.dpmi_minor >= number)
                 return {};
-            return fill_message(kMessageDpmi, {number / 100, number % 100});
+            return fill_message(kMsgDpmi, {number / 100, number % 100});
         case Requirement::None:
             break;
     }

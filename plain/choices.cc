@@ -9,10 +9,6 @@ namespace wf {
 
 namespace {
 
-constexpr int kMsgYes = 5;
-constexpr int kMsgNo = 6;
-constexpr int kMsgPressKey = 68;
-constexpr int kMsgEscapePressed = 80;
 constexpr int kStatusAborted = 6;
 
 char lower_case_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }

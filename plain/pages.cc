@@ -9,11 +9,7 @@
 
 namespace wf {
 
-namespace {
-
-constexpr int kMsgPressKey = 68;
-
-}  // namespace
+namespace {}  // namespace
 
 void plain_show_text_pages(PlainConsole& console, const EntryList<TextLine>& lines) {
     for (const std::vector<const std::string*>& page : split_text_pages(lines)) {

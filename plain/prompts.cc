@@ -8,48 +8,6 @@ namespace wf {
 
 namespace {
 
-constexpr int kMsgContinue = 3;
-constexpr int kMsgAbort = 4;
-constexpr int kMsgYes = 5;
-constexpr int kMsgNo = 6;
-constexpr int kMsgPath = 7;
-constexpr int kMsgInsufficientSpace = 27;
-constexpr int kMsgWhatToDo = 28;
-constexpr int kMsgFileExists = 30;
-constexpr int kMsgNewerFile = 31;
-constexpr int kMsgConfigNotFound = 32;
-constexpr int kMsgPressKeyRetry = 33;
-constexpr int kMsgInsertDisk = 37;
-constexpr int kMsgAttemptContinue = 38;
-constexpr int kMsgSpaceAvailable = 46;
-constexpr int kMsgSpaceNeeded = 47;
-constexpr int kMsgConfigMayNeedUpdate = 48;
-constexpr int kMsgOverwriteQuestion = 50;
-constexpr int kMsgAnotherModule = 51;
-constexpr int kMsgIncorrectDisk = 53;
-constexpr int kMsgFatalHeading = 54;
-constexpr int kMsgKeyOrEscape = 67;
-constexpr int kMsgPressKey = 68;
-constexpr int kMsgPressKeyTerminate = 69;
-constexpr int kMsgLaunchFailed = 72;
-constexpr int kMsgLaunchErrorWas = 73;
-constexpr int kMsgConfigLocation = 75;
-constexpr int kMsgNotFoundDetail = 76;
-constexpr int kMsgInsertCorrectDisk = 77;
-constexpr int kMsgConfigQuestion = 81;
-constexpr int kMsgSpaceDetail = 82;
-constexpr int kMsgDistributionDrive = 83;
-constexpr int kMsgNoSuchDrive = 84;
-constexpr int kMsgAutoexecMayNeedUpdate = 92;
-constexpr int kMsgPathQuestion = 93;
-constexpr int kMsgAutoexecLocation = 94;
-constexpr int kMsgAutoexecNotFound = 95;
-constexpr int kMsgCreate = 101;
-constexpr int kMsgTryAgain = 102;
-constexpr int kMsgReminder = 103;
-constexpr int kMsgRebootDetail = 104;
-constexpr int kMsgSetQuestion = 109;
-
 constexpr int kSystemFileConfig = 1;
 constexpr int kSystemFileAutoexecPath = 2;
 // The location field holds 30 file-name characters.
@@ -159,11 +117,11 @@ int plain_requirement_failure(PlainConsole& console, const std::string& message)
 
 int plain_insufficient_space(PlainConsole& console, char drive_letter, int32_t free_bytes,
                              int64_t needed) {
-    say_box(console, {message_text(kMsgInsufficientSpace),
-                      format_message(message_text(kMsgSpaceAvailable),
-                                     {long{drive_letter}, long{free_bytes}}),
-                      format_message(message_text(kMsgSpaceNeeded), {long{needed}}),
-                      message_text(kMsgSpaceDetail)});
+    say_box(console,
+            {message_text(kMsgNoSpaceTitle),
+             format_message(message_text(kMsgDriveFree), {long{drive_letter}, long{free_bytes}}),
+             format_message(message_text(kMsgSpaceNeeded), {long{needed}}),
+             message_text(kMsgSpaceDetail)});
     return plain_choose(console, message_text(kMsgWhatToDo),
                         {{kMsgContinue, kPlainContinue}, {kMsgAbort, kPlainAbort}}, kPlainContinue,
                         PlainEscape::AskAgain);
@@ -171,8 +129,7 @@ int plain_insufficient_space(PlainConsole& console, char drive_letter, int32_t f
 
 void plain_show_fatal_error(PlainConsole& console, const std::string& first,
                             const std::string& second) {
-    say_box(console,
-            {message_text(kMsgFatalHeading), first, second, message_text(kOnErrorMessage)});
+    say_box(console, {message_text(kMsgFatalHeading), first, second, message_text(kMsgOnError)});
     plain_wait(console, message_text(kMsgPressKeyTerminate));
 }
 

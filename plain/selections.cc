@@ -10,13 +10,7 @@ namespace wf {
 
 namespace {
 
-constexpr int kMsgYes = 5;
-constexpr int kMsgNo = 6;
-constexpr int kMsgAreEntriesOkay = 26;
-constexpr int kMsgDialogTitle = 29;
-constexpr int kMsgSelectionTitle = 49;
 constexpr int kMsgInvalidPath = 62;
-constexpr int kMsgFixedDirectory = 71;
 constexpr int kMsgReenterPath = 74;
 
 // The screen writes the paths at column 25 of the entries window.

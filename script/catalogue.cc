@@ -213,8 +213,9 @@ void load_language_file(const LineReader& read_line) {
 
 void handle_onerror(std::string_view line, uint16_t position) {
     std::string text;
-    if (next_token(text, kOnErrorCapacity, line, position) != 0) fatal_error(3);
-    catalogue().texts[kOnErrorMessage] = text;
+    if (next_token(text, kOnErrorCapacity, line, position) != 0)
+        fatal_error(FatalCode::TokenMissing);
+    catalogue().texts[kMsgOnError] = text;
 }
 
 std::string format_message(const std::string& format, const std::vector<MessageArg>& args) {

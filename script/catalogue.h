@@ -8,11 +8,12 @@
 #include <variant>
 #include <vector>
 
+#include "script/message_ids.h"
+
 namespace wf {
 
 inline constexpr int kMessageCount = 110;
 inline constexpr int kReplaceableMessages = 104;  // the language file reaches 0 to 103
-inline constexpr int kOnErrorMessage = 79;        // the advice under every fatal error
 
 // The current text of a message; an index outside 0 to 109 gives an empty text.
 const std::string& message_text(int index);

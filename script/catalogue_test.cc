@@ -86,11 +86,11 @@ TEST_F(Catalogue, LastLineWithoutLineEndAndGarbage) {
 
 TEST_F(Catalogue, OnErrorReplacesTheAdvice) {
     handle_onerror("ONERROR,\"Call us, we help.\"\n", 8);
-    EXPECT_EQ(message_text(kOnErrorMessage), "Call us, we help.");
+    EXPECT_EQ(message_text(kMsgOnError), "Call us, we help.");
 
     std::string long_line = "ONERROR," + std::string(200, 'a') + "\n";
     handle_onerror(long_line, 8);
-    EXPECT_EQ(message_text(kOnErrorMessage), std::string(149, 'a'));
+    EXPECT_EQ(message_text(kMsgOnError), std::string(149, 'a'));
 
     EXPECT_EQ(fatal_code_of([] { handle_onerror("ONERROR", 7); }), 3);
 }

@@ -27,7 +27,7 @@ bool is_white(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void refuse_too_many_entries(const EntryList<DestinationEntry>& entries) {
     if (entries.records.size() <= static_cast<size_t>(kMaxDialogEntries)) return;
-    fatal_error(kFatalTooManyEntries);
+    fatal_error(FatalCode::TooManyEntries);
 }
 
 void select_options(EntryList<DestinationEntry>& entries) {

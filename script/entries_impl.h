@@ -11,7 +11,7 @@ T& entry_list_append(T record, EntryList<T>& list) {
     try {
         list.records.push_back(std::move(record));
     } catch (const std::bad_alloc&) {
-        fatal_error(4);
+        fatal_error(FatalCode::NoMemory);
     }
     return list.records.back();
 }

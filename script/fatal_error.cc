@@ -15,7 +15,7 @@ FatalErrorHandler fatal_handler = nullptr;
 bool in_fatal_error = false;
 
 struct FatalErrorKind {
-    int code;
+    FatalCode code;
     int message;
     enum Layout {
         Alone,          // the message
@@ -37,35 +37,27 @@ struct FatalErrorKind {
 };
 
 constexpr FatalErrorKind kKinds[] = {
-    {1, 55, FatalErrorKind::Alone, FatalErrorKind::None},
-    {2, 39, FatalErrorKind::Alone, FatalErrorKind::None},
-    {3, 40, FatalErrorKind::AtLine, FatalErrorKind::None},
-    {4, 18, FatalErrorKind::Alone, FatalErrorKind::None},
-    {5, 9, FatalErrorKind::WithSubject, FatalErrorKind::SystemError},
-    {6, 56, FatalErrorKind::ColonSubject, FatalErrorKind::None},
-    {7, 41, FatalErrorKind::WithSubject, FatalErrorKind::SystemError},
-    {10, 70, FatalErrorKind::Alone, FatalErrorKind::None},
-    {11, 91, FatalErrorKind::LabelAtLine, FatalErrorKind::None},
-    {12, 10, FatalErrorKind::WritingTarget, FatalErrorKind::DiskFull},
-    {13, 20, FatalErrorKind::AtLine, FatalErrorKind::None},
-    {17, 12, FatalErrorKind::Decompressing, FatalErrorKind::Reason},
-    {19, 19, FatalErrorKind::Decompressing, FatalErrorKind::Reason},
-    {21, 23, FatalErrorKind::Alone, FatalErrorKind::None},
-    {22, 59, FatalErrorKind::Alone, FatalErrorKind::None},
-    {23, 42, FatalErrorKind::Alone, FatalErrorKind::None},
-    {26, 85, FatalErrorKind::Alone, FatalErrorKind::None},
-    {29, 14, FatalErrorKind::AtLine, FatalErrorKind::CommandFound},
-    {30, 44, FatalErrorKind::Alone, FatalErrorKind::None},
-    {kFatalTooManyEntries, 0, FatalErrorKind::EntryLimit, FatalErrorKind::None},
+    {FatalCode::OldSystem, 55, FatalErrorKind::Alone, FatalErrorKind::None},
+    {FatalCode::ModuleOpenFailed, 39, FatalErrorKind::Alone, FatalErrorKind::None},
+    {FatalCode::TokenMissing, 40, FatalErrorKind::AtLine, FatalErrorKind::None},
+    {FatalCode::NoMemory, 18, FatalErrorKind::Alone, FatalErrorKind::None},
+    {FatalCode::CopyFailed, 9, FatalErrorKind::WithSubject, FatalErrorKind::SystemError},
+    {FatalCode::CopyOntoItself, 56, FatalErrorKind::ColonSubject, FatalErrorKind::None},
+    {FatalCode::DirectoryFailed, 41, FatalErrorKind::WithSubject, FatalErrorKind::SystemError},
+    {FatalCode::UnexpectedEndOfFile, 70, FatalErrorKind::Alone, FatalErrorKind::None},
+    {FatalCode::LabelNotFound, 91, FatalErrorKind::LabelAtLine, FatalErrorKind::None},
+    {FatalCode::WriteFailed, 10, FatalErrorKind::WritingTarget, FatalErrorKind::DiskFull},
+    {FatalCode::BadSpaceNumber, 20, FatalErrorKind::AtLine, FatalErrorKind::None},
+    {FatalCode::ZipCorrupted, 12, FatalErrorKind::Decompressing, FatalErrorKind::Reason},
+    {FatalCode::ZipWriteError, 19, FatalErrorKind::Decompressing, FatalErrorKind::Reason},
+    {FatalCode::ChainFailed, 23, FatalErrorKind::Alone, FatalErrorKind::None},
+    {FatalCode::NoCurrentDirectory, 59, FatalErrorKind::Alone, FatalErrorKind::None},
+    {FatalCode::ChangeDirectoryFailed, 42, FatalErrorKind::Alone, FatalErrorKind::None},
+    {FatalCode::DirectoryTooLong, 85, FatalErrorKind::Alone, FatalErrorKind::None},
+    {FatalCode::InvalidCommand, 14, FatalErrorKind::AtLine, FatalErrorKind::CommandFound},
+    {FatalCode::SplitPartMissing, 44, FatalErrorKind::Alone, FatalErrorKind::None},
+    {FatalCode::TooManyEntries, 0, FatalErrorKind::EntryLimit, FatalErrorKind::None},
 };
-
-constexpr int kLineMessage = 2;
-constexpr int kDosReturnedMessage = 8;
-constexpr int kCommandFoundMessage = 25;
-constexpr int kDiskFullMessage = 45;
-constexpr int kHeadingMessage = 54;
-constexpr int kDecompressingMessage = 98;
-constexpr int kReasonMessage = 99;
 
 std::string subject() { return error_subject.substr(0, 79); }
 std::string target() { return error_target.substr(0, 79); }
@@ -84,7 +76,7 @@ FatalErrorHandler set_fatal_error_handler(FatalErrorHandler handler) {
     return previous;
 }
 
-FatalErrorLines fatal_error_lines(int code, const std::string& system_error) {
+FatalErrorLines fatal_error_lines(FatalCode code, const std::string& system_error) {
     const FatalErrorKind* kind = nullptr;
     for (const FatalErrorKind& k : kKinds)
         if (k.code == code) kind = &k;
@@ -99,7 +91,7 @@ FatalErrorLines fatal_error_lines(int code, const std::string& system_error) {
             lines.first = message;
             break;
         case FatalErrorKind::AtLine:
-            lines.first = message + ": " + message_text(kLineMessage) + " " + line_number;
+            lines.first = message + ": " + message_text(kMsgLine) + " " + line_number;
             break;
         case FatalErrorKind::WithSubject:
             lines.first = message + " " + subject();
@@ -115,7 +107,7 @@ FatalErrorLines fatal_error_lines(int code, const std::string& system_error) {
             lines.first = message + ": " + target() + ", " + subject();
             break;
         case FatalErrorKind::Decompressing:
-            lines.first = message_text(kDecompressingMessage) + " " + subject();
+            lines.first = message_text(kMsgDecompressing) + " " + subject();
             break;
         case FatalErrorKind::EntryLimit:
             lines.first = "Too many USER entries: at most 14 are allowed";
@@ -125,43 +117,44 @@ FatalErrorLines fatal_error_lines(int code, const std::string& system_error) {
         case FatalErrorKind::None:
             break;
         case FatalErrorKind::SystemError:
-            lines.second = message_text(kDosReturnedMessage) + system_error;
+            lines.second = message_text(kMsgDosReturned) + system_error;
             break;
         case FatalErrorKind::DiskFull:
-            lines.second = message_text(kDiskFullMessage);
+            lines.second = message_text(kMsgDiskFull);
             break;
         case FatalErrorKind::Reason:
-            lines.second = message_text(kReasonMessage) + " " + message;
+            lines.second = message_text(kMsgReason) + " " + message;
             break;
         case FatalErrorKind::CommandFound:
-            lines.second = format_message(message_text(kCommandFoundMessage), {subject()});
+            lines.second = format_message(message_text(kMsgCommandFound), {subject()});
             break;
     }
     return lines;
 }
 
-std::vector<std::string> fatal_error_report(int code, const std::string& system_error) {
+std::vector<std::string> fatal_error_report(FatalCode code, const std::string& system_error) {
     const FatalErrorLines lines = fatal_error_lines(code, system_error);
     std::vector<std::string> report;
     for (const std::string& text :
-         {message_text(kHeadingMessage), lines.first, lines.second, message_text(kOnErrorMessage)})
+         {message_text(kMsgFatalHeading), lines.first, lines.second, message_text(kMsgOnError)})
         if (!text.empty()) report.push_back(text);
     return report;
 }
 
-void fatal_error(int code) {
+void fatal_error(FatalCode code) {
+    const int status = status_of(code);
     // A failure while the window is up (no terminal left, say) must not start a second one.
-    if (in_fatal_error) terminate_program(code);
+    if (in_fatal_error) terminate_program(status);
     in_fatal_error = true;
     const std::string system_error = system_error_text();
     if (fatal_handler) {
         in_fatal_error = false;
-        fatal_handler(code);
+        fatal_handler(status);
     }
-    write_log_line("Fatal error " + std::to_string(code) + ": " +
+    write_log_line("Fatal error " + std::to_string(status) + ": " +
                    fatal_error_lines(code, system_error).first);
     questions().show_fatal_error(code, system_error);
-    terminate_program(code);  // a front end's show_fatal_error does not return
+    terminate_program(status);  // a front end's show_fatal_error does not return
 }
 
 }  // namespace wf

@@ -6,15 +6,40 @@
 
 namespace wf {
 
-// More USER entries than the selection and destination dialogs can show (14).
-inline constexpr int kFatalTooManyEntries = 31;
+// The fatal errors. Each code is the exit status the run ends with and the key of its line in
+// the fatal-error table (the catalogue message it shows, and how).
+enum class FatalCode : int {
+    OldSystem = 1,               // "Dos version 3.0 or higher required"
+    ModuleOpenFailed = 2,        // "Error opening install.001"
+    TokenMissing = 3,            // "Token was expected but not found", at the line
+    NoMemory = 4,                // "Memory allocation error"
+    CopyFailed = 5,              // "Error copying" the file, with the system's reason
+    CopyOntoItself = 6,          // "Cannot copy file onto itself"
+    DirectoryFailed = 7,         // "Error creating directory", with the system's reason
+    UnexpectedEndOfFile = 10,    // "Unexpected end of file - END or DISK line expected"
+    LabelNotFound = 11,          // "Label not found", the label at the line
+    WriteFailed = 12,            // "Error writing" the target (disk full)
+    BadSpaceNumber = 13,         // "Invalid disk space number", at the line
+    ZipCorrupted = 17,           // " Zip file corrupted"
+    ZipWriteError = 19,          // " Zip write error - Disk Full?"
+    ChainFailed = 21,            // "Error chaining to new program"
+    NoCurrentDirectory = 22,     // "System Error - current directory not available"
+    ChangeDirectoryFailed = 23,  // "System Error - change directory failed"
+    DirectoryTooLong = 26,       // "Directory too long"
+    InvalidCommand = 29,         // "Invalid command", at the line
+    SplitPartMissing = 30,       // "First split to split pair not found"
+    TooManyEntries = 31,         // more USER entries than the dialogs show (14)
+};
+
+// The exit status of a fatal error.
+constexpr int status_of(FatalCode code) { return static_cast<int>(code); }
 
 // Logs the error and has the front end show it (the screen: the fatal-error window until a key
 // is pressed), then ends with the code as status.
-[[noreturn]] void fatal_error(int code);
+[[noreturn]] void fatal_error(FatalCode code);
 
-// Replaces what fatal_error does after the message is known. A handler must not return
-// (it exits, throws or jumps); tests, fuzzers and the script checker install one.
+// Replaces what fatal_error does after the message is known; it gets the status. A handler must
+// not return (it exits, throws or jumps); tests, fuzzers and the script checker install one.
 using FatalErrorHandler = void (*)(int code);
 FatalErrorHandler set_fatal_error_handler(FatalErrorHandler handler);
 
@@ -24,10 +49,10 @@ struct FatalErrorLines {
     std::string first;
     std::string second;
 };
-FatalErrorLines fatal_error_lines(int code, const std::string& system_error);
+FatalErrorLines fatal_error_lines(FatalCode code, const std::string& system_error);
 
 // The window's text as lines, without the key prompt: the heading, the lines above (the second
 // only when there is one) and the advice on what to do.
-std::vector<std::string> fatal_error_report(int code, const std::string& system_error);
+std::vector<std::string> fatal_error_report(FatalCode code, const std::string& system_error);
 
 }  // namespace wf

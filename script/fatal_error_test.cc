@@ -36,7 +36,7 @@ TEST(FatalErrorLines, NameTheErrorWithLineSubjectAndTarget) {
         {99, "", ""},
     };
     for (const Case& c : cases) {
-        const FatalErrorLines lines = fatal_error_lines(c.code, "No space left");
+        const FatalErrorLines lines = fatal_error_lines(static_cast<FatalCode>(c.code), "No space left");
         EXPECT_EQ(lines.first, c.first) << c.code;
         EXPECT_EQ(lines.second, c.second) << c.code;
     }
@@ -44,7 +44,7 @@ TEST(FatalErrorLines, NameTheErrorWithLineSubjectAndTarget) {
 
 TEST(FatalErrorLines, LongSubjectsAreHeldTo79Characters) {
     error_subject = std::string(120, 's');
-    EXPECT_EQ(fatal_error_lines(6, "").first,
+    EXPECT_EQ(fatal_error_lines(FatalCode::CopyOntoItself, "").first,
               "Cannot copy file onto itself: " + std::string(79, 's'));
 }
 
@@ -58,7 +58,7 @@ TEST(FatalErrorLines, ReplacedCommandFormatIsNotGivenToPrintf) {
         return true;
     });
     error_subject = "XYZ";
-    EXPECT_EQ(fatal_error_lines(29, "").second, "%nXYZ gefunden ");
+    EXPECT_EQ(fatal_error_lines(FatalCode::InvalidCommand, "").second, "%nXYZ gefunden ");
     reset_message_catalogue();
 }
 

@@ -28,16 +28,12 @@ constexpr int kBannerCapacity = 80;
 constexpr int kPathLabelCapacity = 80;
 constexpr int kConfigFilesCapacity = 6;
 
-constexpr int kMissingField = 3;
-constexpr int kLabelNotFound = 11;
-constexpr int kBadSpaceNumber = 13;
-
 // A field that must be present; an empty one is fatal only where the caller says so.
 std::string required_field(std::string_view line, uint16_t& position, int capacity,
                            bool may_be_empty = true) {
     std::string field;
-    if (next_token(field, capacity, line, position) != 0) fatal_error(kMissingField);
-    if (!may_be_empty && field.empty()) fatal_error(kMissingField);
+    if (next_token(field, capacity, line, position) != 0) fatal_error(FatalCode::TokenMissing);
+    if (!may_be_empty && field.empty()) fatal_error(FatalCode::TokenMissing);
     return field;
 }
 
@@ -53,7 +49,7 @@ DestinationEntry& find_destination(const std::string& label,
     DestinationEntry* entry = entry_list_find(label, destinations, label_matches);
     if (!entry) {
         error_subject = label;
-        fatal_error(kLabelNotFound);
+        fatal_error(FatalCode::LabelNotFound);
     }
     return *entry;
 }
@@ -136,7 +132,7 @@ void handle_subdir(std::string_view line, uint16_t position,
     DestinationEntry& entry = labelled_destination(line, position, destinations, false);
     std::string name = without_leading_backslash(required_field(line, position, kNameCapacity));
     if (!name.empty() && name.back() == '\\') name.pop_back();
-    if (name.empty()) fatal_error(kMissingField);
+    if (name.empty()) fatal_error(FatalCode::TokenMissing);
     entry_list_append(SubdirItem{std::move(name)}, entry.subdirectories);
 }
 
@@ -156,7 +152,7 @@ void handle_space(std::string_view line, uint16_t position,
                   EntryList<DestinationEntry>& destinations) {
     DestinationEntry& entry = labelled_destination(line, position, destinations);
     const int32_t bytes = parse_decimal(required_field(line, position, kNameCapacity));
-    if (bytes == 0) fatal_error(kBadSpaceNumber);
+    if (bytes == 0) fatal_error(FatalCode::BadSpaceNumber);
     entry.space_needed = bytes;
 }
 

@@ -15,9 +15,6 @@ namespace wf {
 namespace {
 
 constexpr int kKeywordCapacity = 81;
-constexpr int kModuleOpenFailed = 2;
-constexpr int kUnexpectedEndOfFile = 10;
-constexpr int kInvalidCommand = 29;
 constexpr size_t kSubjectLimit = 79;
 
 enum class Keyword {
@@ -137,7 +134,7 @@ void end_line(ScriptContext& context) {
 void read_line(ScriptContext& context) {
     context.position = 0;
     if (!context.script_module || !context.script_module(context.line))
-        fatal_error(kUnexpectedEndOfFile);
+        fatal_error(FatalCode::UnexpectedEndOfFile);
     ++script_line_number;
     context.negate_next = false;
 }
@@ -167,7 +164,7 @@ void finish_installation(ScriptContext& context, const ScriptSteps& steps, bool 
 void go_to_next_disk(ScriptContext& context, const ScriptSteps& steps) {
     const int number = context.disk_count + 1;
     // The module number has three digits: a DISK line in module 999 cannot lead anywhere.
-    if (number > kLastModuleNumber) fatal_error(kUnexpectedEndOfFile);
+    if (number > kLastModuleNumber) fatal_error(FatalCode::UnexpectedEndOfFile);
     context.current_disk_label = context.next_disk_label;
     steps.prompt_insert_disk(context.current_disk_label);
     while (!(context.script_module = steps.open_module(number))) {
@@ -308,7 +305,7 @@ void dispatch(ScriptContext& context, const ScriptSteps& steps, const KeywordNam
             break;
         case Keyword::Unknown:
             error_subject = context.token.substr(0, kSubjectLimit);
-            fatal_error(kInvalidCommand);
+            fatal_error(FatalCode::InvalidCommand);
     }
     end_line(context);
 }
@@ -379,7 +376,7 @@ void interpret_script(const ScriptSteps& steps) {
     ScriptContext context;
     context.machine_flags = steps.machine_flags();
     context.script_module = steps.open_module(1);
-    if (!context.script_module) fatal_error(kModuleOpenFailed);
+    if (!context.script_module) fatal_error(FatalCode::ModuleOpenFailed);
     if (LineReader language_file = steps.open_language_file()) load_language_file(language_file);
     run_script(context, steps);
 }

@@ -251,7 +251,7 @@ TEST_F(Interpreter, FlagsRequirementsAndOnError) {
     EXPECT_TRUE(keep_attributes);
     EXPECT_TRUE(report_run_errors);
     EXPECT_EQ(install.log[1], "require RAM 512");
-    EXPECT_EQ(message_text(kOnErrorMessage), "Call 555-0100");
+    EXPECT_EQ(message_text(kMsgOnError), "Call 555-0100");
 }
 
 TEST_F(Interpreter, FirstColorsLineColoursTheFirstScreen) {

@@ -9,7 +9,9 @@ void SilentQuestions::show_wrong_disk() {
     terminate_program(kStatusNoDisk);
 }
 
-void SilentQuestions::show_fatal_error(int code, const std::string&) { terminate_program(code); }
+void SilentQuestions::show_fatal_error(FatalCode code, const std::string&) {
+    terminate_program(status_of(code));
+}
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "script/entries.h"
+#include "script/fatal_error.h"
 
 namespace wf {
 
@@ -108,7 +109,7 @@ class Questions {
 
     // The fatal window for the code (system_error: the platform's text of the last failed file
     // operation), then the end of the run with the code as its status.
-    [[noreturn]] virtual void show_fatal_error(int code, const std::string& system_error) = 0;
+    [[noreturn]] virtual void show_fatal_error(FatalCode code, const std::string& system_error) = 0;
 
     // The undo of a run (--undo, --uninstall, outside the installer's screen) meets a file that
     // changed since the run left it: whether to take it back anyway (`created`: remove the file
@@ -145,7 +146,7 @@ class SilentQuestions : public Questions {
     std::string answer_zip_write_error(std::size_t) override { return {}; }
     void announce_transfer(const std::string&) override {}
     void show_view_file(const std::string&) override {}
-    [[noreturn]] void show_fatal_error(int code, const std::string&) override;
+    [[noreturn]] void show_fatal_error(FatalCode code, const std::string&) override;
     bool take_back_changed_file(const std::string&, bool) override { return false; }
 };
 

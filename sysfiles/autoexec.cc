@@ -18,8 +18,6 @@ constexpr size_t kSettingWordMax = 12;
 constexpr size_t kSettingNameMax = 48;
 constexpr size_t kSettingValueMax = 48;
 
-constexpr int kMessageUpdating = 96;
-constexpr int kMessagePathAlreadyOk = 97;
 constexpr const char* kAutoexecName = "Autoexec.bat";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -236,11 +234,10 @@ int update_autoexec_path(EntryList<DestinationEntry>& destinations,
     if (!dialogs.ask_system_file(found, kSystemFileAutoexecPath, path)) return 0;
     bool write_failed = false;
     if (rewrite_path_line(path, directories, write_failed)) {
-        dialogs.show_status_note(message_text(kMessageUpdating));
+        dialogs.show_status_note(message_text(kMsgUpdatingAutoexec));
         return 1;
     }
-    dialogs.show_status_note(write_failed ? kAutoexecWriteError
-                                          : message_text(kMessagePathAlreadyOk));
+    dialogs.show_status_note(write_failed ? kAutoexecWriteError : message_text(kMsgPathAlreadyOk));
     return 0;
 }
 

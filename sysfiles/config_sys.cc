@@ -13,10 +13,6 @@ namespace {
 
 constexpr int32_t kLargestFilesValue = 32767;
 
-constexpr int kMessageUpdating = 35;
-constexpr int kMessageAlreadyOk = 66;
-constexpr int kMessageWriteError = 100;
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_word_char(char c) {
     return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -95,12 +91,12 @@ int update_config_sys(int16_t files, const SystemFileDialogs& dialogs) {
     if (!dialogs.ask_system_file(found, kSystemFileConfig, path)) return 0;
     if (!found) current = read_files_setting(path);
     if (current >= files) {
-        dialogs.show_status_note(message_text(kMessageAlreadyOk));
+        dialogs.show_status_note(message_text(kMsgFilesAlreadyOk));
         return 0;
     }
-    dialogs.show_status_note(message_text(kMessageUpdating));
+    dialogs.show_status_note(message_text(kMsgUpdatingConfig));
     if (rewrite_files_setting(path, files)) return 1;
-    dialogs.show_status_note(message_text(kMessageWriteError));
+    dialogs.show_status_note(message_text(kMsgConfigWriteError));
     return 0;
 }
 

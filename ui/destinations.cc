@@ -16,12 +16,6 @@ namespace wf {
 
 namespace {
 
-constexpr int kMsgAreEntriesOkay = 26;
-constexpr int kMsgDialogTitle = 29;
-constexpr int kMsgFixedDirectory = 71;
-constexpr int kMsgYes = 5;
-constexpr int kMsgNo = 6;
-
 constexpr size_t kDescriptionLength = 79;
 const std::string kDirectoryPicture(kDirectoryFieldLength, 'F');
 

@@ -11,12 +11,10 @@ namespace {
 
 // Outer bounds before centring: 12 rows by 63 columns, an interior of 10 by 61.
 constexpr int kTop = 7, kLeft = 8, kBottom = 18, kRight = 70;
-constexpr int kHeadingMessage = 54;
-constexpr int kTerminateMessage = 69;
 
 }  // namespace
 
-bool draw_fatal_error_window(int code, const std::string& system_error) {
+bool draw_fatal_error_window(FatalCode code, const std::string& system_error) {
     const FatalErrorLines lines = fatal_error_lines(code, system_error);
     const uint8_t alert = color_scheme.alert_color;
     if (open_window_centered(kCenterBoth, kTop, kLeft, kBottom, kRight, kBorderSingle, alert,
@@ -24,11 +22,11 @@ bool draw_fatal_error_window(int code, const std::string& system_error) {
         return false;
     if (!lines.second.empty()) print_centered(3, alert, lines.second);
     set_window_shadow(true, color_scheme.shadow_color);
-    print_centered(0, alert, message_text(kHeadingMessage));
+    print_centered(0, alert, message_text(kMsgFatalHeading));
     print_centered(2, alert, lines.first);
     move_cursor(5, 0);
-    print_wrapped(message_text(kOnErrorMessage));
-    print_centered(9, alert, message_text(kTerminateMessage));
+    print_wrapped(message_text(kMsgOnError));
+    print_centered(9, alert, message_text(kMsgPressKeyTerminate));
     return true;
 }
 

@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "script/fatal_error.h"
+
 namespace wf {
 
 // Opens the window for the code with everything written into it; returns false when no window
 // could be opened. The caller waits for a key and closes it.
-bool draw_fatal_error_window(int code, const std::string& system_error);
+bool draw_fatal_error_window(FatalCode code, const std::string& system_error);
 
 }  // namespace wf

@@ -17,9 +17,6 @@ namespace wf {
 
 namespace {
 
-constexpr int kMsgSelectionTitle = 49;
-constexpr int kMsgSelectionHelp = 78;
-
 // Only the mark or a blank can stand in a mark field.
 const std::string kMarkPicture = std::string("<") + kOptionMark + " >";
 

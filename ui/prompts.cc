@@ -22,40 +22,6 @@ namespace {
 constexpr uint8_t kClearedScreen = 0x07;
 
 // Catalogue indexes.
-constexpr int kMsgYes = 5;
-constexpr int kMsgNo = 6;
-constexpr int kMsgPath = 7;
-constexpr int kMsgFileExists = 30;
-constexpr int kMsgNewerFile = 31;
-constexpr int kMsgConfigNotFound = 32;
-constexpr int kMsgPressKeyRetry = 33;
-constexpr int kMsgInsertDisk = 37;
-constexpr int kMsgAttemptContinue = 38;
-constexpr int kMsgConfigMayNeedUpdate = 48;
-constexpr int kMsgOverwriteQuestion = 50;
-constexpr int kMsgAnotherModule = 51;
-constexpr int kMsgNextModuleDisk = 52;
-constexpr int kMsgIncorrectDisk = 53;
-constexpr int kMsgKeyOrEscape = 67;
-constexpr int kMsgPressKey = 68;
-constexpr int kMsgLaunchFailed = 72;
-constexpr int kMsgLaunchErrorWas = 73;
-constexpr int kMsgConfigLocation = 75;
-constexpr int kMsgNotFoundDetail = 76;
-constexpr int kMsgInsertCorrectDisk = 77;
-constexpr int kMsgEscapePressed = 80;
-constexpr int kMsgConfigQuestion = 81;
-constexpr int kMsgDistributionDrive = 83;
-constexpr int kMsgNoSuchDrive = 84;
-constexpr int kMsgAutoexecMayNeedUpdate = 92;
-constexpr int kMsgPathQuestion = 93;
-constexpr int kMsgAutoexecLocation = 94;
-constexpr int kMsgAutoexecNotFound = 95;
-constexpr int kMsgCreate = 101;
-constexpr int kMsgTryAgain = 102;
-constexpr int kMsgReminder = 103;
-constexpr int kMsgRebootDetail = 104;
-constexpr int kMsgSetQuestion = 109;
 
 std::string named_directory;
 
