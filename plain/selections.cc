@@ -10,8 +10,6 @@ namespace wf {
 
 namespace {
 
-constexpr int kMsgInvalidPath = 62;
-constexpr int kMsgReenterPath = 74;
 
 // The screen writes the paths at column 25 of the entries window.
 constexpr size_t kCaptionColumns = 25;

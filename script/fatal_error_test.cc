@@ -36,7 +36,8 @@ TEST(FatalErrorLines, NameTheErrorWithLineSubjectAndTarget) {
         {99, "", ""},
     };
     for (const Case& c : cases) {
-        const FatalErrorLines lines = fatal_error_lines(static_cast<FatalCode>(c.code), "No space left");
+        const FatalErrorLines lines =
+            fatal_error_lines(static_cast<FatalCode>(c.code), "No space left");
         EXPECT_EQ(lines.first, c.first) << c.code;
         EXPECT_EQ(lines.second, c.second) << c.code;
     }

@@ -49,7 +49,8 @@ need_packages() {
 # What building and running the installer needs.
 build_packages=(g++ make cmake pkg-config libncurses-dev)
 # What the test suite adds: GoogleTest, libvterm for the screen tests, zlib as the ZIP engine's
-# independent check, the tools that make and check the Debian package, and dosfstools and mtools,
-# which make the floppy images the image reader is tested on.
+# independent check, the tools that make and check the Debian package, dosfstools and mtools,
+# which make the floppy images the image reader is tested on, and clang-format for the layout
+# check.
 test_packages=(libgtest-dev libgmock-dev libvterm-dev zlib1g-dev dpkg-dev file lintian
-               dosfstools mtools)
+               dosfstools mtools clang-format)

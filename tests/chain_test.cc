@@ -15,8 +15,8 @@ TEST(ChainedRunTest, NextModuleRunsFromItsOwnDisk) {
     const std::string drive_c = drive_c_dir.str();
     const std::string disks = std::string(WF_TEST_DATA) + "/chain/";
     term::Terminal terminal;
-    ASSERT_TRUE(terminal.start({"--drive", "C=" + drive_c, "--machine", "cpu=386",
-                                disks + "disk1", disks + "disk2"}));
+    ASSERT_TRUE(terminal.start(
+        {"--drive", "C=" + drive_c, "--machine", "cpu=386", disks + "disk1", disks + "disk2"}));
     ASSERT_TRUE(terminal.wait_for_text("Do you want to install another module?"))
         << terminal.screen_text();
     terminal.send_key("Enter");  // Yes

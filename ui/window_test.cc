@@ -252,7 +252,7 @@ TEST_F(WindowTest, DegenerateWindowsAndMenusAreRefusedNotFollowed) {
     EXPECT_EQ(open_window(3, 3, 3, 10, kBorderSingle, 0x17, 0x17), -1);  // no room for a frame
     EXPECT_EQ(open_window(3, 10, 3, 3, kBorderNone, 0x17, 0x17), -1);
     open_window(3, 3, 4, 4, kBorderSingle, 0x17, 0x17);  // a frame without interior
-    EXPECT_EQ(print_centered_line("x"), 0);  // too wide for no columns: nothing written
+    EXPECT_EQ(print_centered_line("x"), 0);              // too wide for no columns: nothing written
     EXPECT_EQ(print_wrapped("x"), -1);
     EXPECT_EQ(print_at(0, 0, 0x17, "x"), -1);
     begin_menu(1);
