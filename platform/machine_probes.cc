@@ -174,7 +174,7 @@ uint16_t equipment_word() {
     const MachineSettings& settings = current_settings();
     uint16_t word = settings.video == VideoKind::Mono ? 0x30 : 0x20;  // initial video mode
     if (settings.fpu) word |= 0x02;
-    if (settings.floppies > 0) word |= 0x01 | ((settings.floppies - 1) << 6);
+    if (settings.floppies > 0) word |= static_cast<uint16_t>(0x01 | ((settings.floppies - 1) << 6));
     return word;
 }
 

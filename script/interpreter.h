@@ -40,7 +40,7 @@ struct ScriptContext {
     bool screen_drawn = false;
     bool first_disk_done = false;
     uint16_t disk_count = 0;  // DISK, END and CHAIN lines dispatched
-    int16_t system_file_changes = 0;
+    int system_file_changes = 0;
     bool finished = false;
 };
 

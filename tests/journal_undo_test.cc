@@ -42,8 +42,8 @@ std::string stored_archive(int count, std::size_t size) {
         char name[16];
         std::snprintf(name, sizeof name, "M%04d.TXT", index);
         const std::string data(size, static_cast<char>('a' + index % 26));
-        const uint32_t crc =
-            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
         const uint32_t offset = static_cast<uint32_t>(archive.size());
         auto header = [&](std::string& out, bool central) {
             put32(out, central ? 0x02014b50 : 0x04034b50);

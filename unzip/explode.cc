@@ -22,14 +22,16 @@ constexpr uint16_t kLiteralTree = 0x0004;
 template <uint16_t first>
 constexpr std::array<uint16_t, kLengthCodes> length_bases() {
     std::array<uint16_t, kLengthCodes> bases{};
-    for (unsigned code = 0; code < kLengthCodes; ++code) bases[code] = first + code;
+    for (unsigned code = 0; code < kLengthCodes; ++code)
+        bases[code] = static_cast<uint16_t>(first + code);
     return bases;
 }
 
 template <uint16_t step>
 constexpr std::array<uint16_t, kDistanceCodes> distance_bases() {
     std::array<uint16_t, kDistanceCodes> bases{};
-    for (unsigned code = 0; code < kDistanceCodes; ++code) bases[code] = 1 + step * code;
+    for (unsigned code = 0; code < kDistanceCodes; ++code)
+        bases[code] = static_cast<uint16_t>(1 + step * code);
     return bases;
 }
 

@@ -18,7 +18,8 @@ constexpr char kQuote = 0x16;  // control-V: the next character is taken as it i
 bool is_storable(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
 
 struct NameMapper {
-    NameMapper(ExtractionState& state, const std::string& name) : state(state), name(name) {}
+    NameMapper(ExtractionState& extraction, const std::string& member_name)
+        : state(extraction), name(member_name) {}
 
     ExtractionState& state;
     const std::string& name;  // as read from the archive

@@ -12,8 +12,8 @@ namespace wf {
 // power of two. `first_pass` stays set until the window is flushed for the first time: until
 // then a source at or after `position` lies before the member's first byte and reads as zeros.
 struct SlidingWindow {
-    SlidingWindow(ExtractionState& state, uint32_t size)
-        : state(state), data(state.work->window), size(size) {}
+    SlidingWindow(ExtractionState& extraction, uint32_t window_size)
+        : state(extraction), data(extraction.work->window), size(window_size) {}
 
     ExtractionState& state;
     uint8_t* data;

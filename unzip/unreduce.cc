@@ -128,7 +128,8 @@ void expand_characters(ExtractionState& state, ExpandInput& careful, ExpandLayou
             if (!input.can_refill_wide()) {
                 careful = input;
                 uint32_t taken;
-                const bool ok = careful_character(careful, area, character_of(step), taken);
+                const bool ok = careful_character(careful, area,
+                                                  static_cast<uint8_t>(character_of(step)), taken);
                 input = careful;
                 if (!ok) return false;
                 character = taken;

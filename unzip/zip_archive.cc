@@ -65,9 +65,9 @@ bool find_end_record(ExtractionState& state) {
             std::memmove(state.input.data() + kArchiveBlockSize, state.input.data(), 3);
     }
     uint32_t span = std::min(length, kEndSearchBound) - tail;
-    uint32_t blocks = (span + kArchiveBlockSize - 1) / kArchiveBlockSize;
+    uint32_t blocks = static_cast<uint32_t>((span + kArchiveBlockSize - 1) / kArchiveBlockSize);
     for (uint32_t block = 0; block < blocks; ++block) {
-        uint32_t position = state.input_file_position - kArchiveBlockSize;
+        uint32_t position = static_cast<uint32_t>(state.input_file_position - kArchiveBlockSize);
         if (!read_search_block(state, position, kArchiveBlockSize)) return false;
         if (scan_for_signature(state, kArchiveBlockSize - 1)) return true;
     }

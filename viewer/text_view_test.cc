@@ -235,7 +235,7 @@ TEST(TextView, SmallBufferShowsWhatAWholeFileBufferShows) {
     std::mt19937 random(7);
     std::string content;
     while (content.size() < 200000) {
-        int length = random() % 50 == 0 ? 9000 + random() % 9000 : random() % 120;
+        int length = static_cast<int>(random() % 50 == 0 ? 9000 + random() % 9000 : random() % 120);
         for (int i = 0; i < length; ++i) content += static_cast<char>('!' + random() % 90);
         content += random() % 3 == 0 ? "\n" : "\r\n";
     }

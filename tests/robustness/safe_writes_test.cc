@@ -214,7 +214,7 @@ void make_product(const fs::path& disk, const std::string& name, std::size_t big
     for (int i = 0; i < 300; ++i)
         archive.members.push_back(
             TestMember{.name = "D" + std::to_string(i % 10) + "/M" + std::to_string(i) + ".TXT",
-                       .data = std::string(2000, 'a' + i % 26),
+                       .data = std::string(2000, static_cast<char>('a' + i % 26)),
                        .method = 8});
     write_host_file(disk / "DATA.ZIP", archive.build());
     script += "FILE,MAIN,DATA.ZIP\nUNZip,MAIN,DATA\nPATH,MAIN\nSET " + name +
