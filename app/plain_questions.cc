@@ -30,9 +30,6 @@ constexpr int kScreenColumns = 80;
 // Where the terminal tells no size, the width and page a serial console usually has.
 constexpr int kDefaultColumns = 80;
 constexpr int kDefaultRows = 24;
-constexpr int kMsgYes = 5;
-constexpr int kMsgNo = 6;
-constexpr int kMsgNextModuleDisk = 52;
 
 PlainConsole* echo_console = nullptr;
 
@@ -174,10 +171,10 @@ void PlainQuestions::show_drive_busy(char drive_letter, bool waiting) {
                  ": is in use by another installation. Waiting until it is free...");
 }
 
-void PlainQuestions::show_fatal_error(int code, const std::string& system_error) {
+void PlainQuestions::show_fatal_error(FatalCode code, const std::string& system_error) {
     const FatalErrorLines lines = fatal_error_lines(code, system_error);
     plain_show_fatal_error(console_, lines.first, lines.second);
-    terminate_program(code);
+    terminate_program(status_of(code));
 }
 
 bool PlainQuestions::take_back_changed_file(const std::string& host_path, bool created) {

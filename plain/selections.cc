@@ -10,7 +10,6 @@ namespace wf {
 
 namespace {
 
-
 // The screen writes the paths at column 25 of the entries window.
 constexpr size_t kCaptionColumns = 25;
 
