@@ -117,7 +117,10 @@ class Checker {
     Origin here() const { return {module_number_, module_file_, module_line_}; }
 
     void add(bool error, int code, std::string text, const Origin& origin) {
-        findings_.push_back({origin, {origin.file, origin.line, error, code, std::move(text)}});
+        add(error ? FindingKind::Error : FindingKind::Warning, code, std::move(text), origin);
+    }
+    void add(FindingKind kind, int code, std::string text, const Origin& origin) {
+        findings_.push_back({origin, {origin.file, origin.line, kind, code, std::move(text)}});
     }
     void add(FatalCode code, std::string text, const Origin& origin) {
         add(true, status_of(code), std::move(text), origin);
@@ -257,10 +260,32 @@ class Checker {
     }
 
     void check_programs(EntryList<ProgramItem>& programs) {
+        const char* keyword = &programs == &context_.prerun_programs ? "PRERUN" : "RUN";
         for (const ProgramItem& item : programs) {
             check_markers(item.command_line, &item);
             check_markers(item.working_directory, &item);
+            if (noted_.insert(&item).second) note_program(keyword, item);
         }
+    }
+
+    // What the line will start, with the script's own directories in place of its markers.
+    void note_program(const char* keyword, const ProgramItem& item) {
+        std::string command = item.command_line;
+        std::string directory = item.working_directory;
+        const int optional = substitute_path_markers(context_.destinations, command, program_path_,
+                                                     std::string::npos) |
+                             substitute_path_markers(context_.destinations, directory,
+                                                     program_path_, std::string::npos);
+        std::string program;
+        uint16_t position = 0;
+        next_token(program, kProgramNameLimit + 1, command, position);
+        std::string text =
+            std::string(keyword) + " will start " +
+            (starts_directly(program) ? "the program: " : "the command interpreter with: ") +
+            command;
+        if (!directory.empty()) text += " (in " + directory + ")";
+        if (optional == 1) text += " (only when its optional part is chosen)";
+        add(FindingKind::Note, 0, text, origin_of(&item));
     }
 
     ScriptSteps check_steps() {
@@ -303,6 +328,7 @@ class Checker {
     bool entry_count_checked_ = false;
     std::map<const void*, Origin> origins_;
     std::set<const void*> checked_;
+    std::set<const ProgramItem*> noted_;
     std::vector<std::pair<Origin, CheckFinding>> findings_;
 };
 
@@ -316,15 +342,16 @@ std::vector<CheckFinding> check_distribution(const std::string& program_path) {
 }
 
 std::string format_finding(const CheckFinding& finding) {
+    static constexpr const char* kKinds[] = {": error: ", ": warning: ", ": note: "};
     return disk_source_name(finding.file) + ":" + std::to_string(finding.line) +
-           (finding.error ? ": error: " : ": warning: ") + finding.text;
+           kKinds[static_cast<int>(finding.kind)] + finding.text;
 }
 
 int run_script_check(const std::string& program_path) {
     int status = 0;
     for (const CheckFinding& finding : check_distribution(program_path)) {
         std::printf("%s\n", format_finding(finding).c_str());
-        if (finding.error && status == 0) status = finding.code;
+        if (finding.kind == FindingKind::Error && status == 0) status = finding.code;
     }
     std::fflush(stdout);
     return status;

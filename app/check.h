@@ -8,11 +8,15 @@
 
 namespace wf {
 
+// An error stops the installer; a warning is a likely mistake; a note tells what the disk will
+// do (the programs it starts), for a reader to know before installing it.
+enum class FindingKind { Error, Warning, Note };
+
 struct CheckFinding {
     std::string file;   // the module's host path
     unsigned line = 0;  // 1-based line of the module
-    bool error = false;
-    int code = 0;  // the installer's exit code for an error, 0 for a warning
+    FindingKind kind = FindingKind::Warning;
+    int code = 0;  // the installer's exit code for an error, else 0
     std::string text;
 };
 
@@ -21,7 +25,7 @@ struct CheckFinding {
 // flags are those of this machine (as --machine sets them). Findings come in script order.
 std::vector<CheckFinding> check_distribution(const std::string& program_path);
 
-// "FILE:LINE: error: TEXT" or "FILE:LINE: warning: TEXT".
+// "FILE:LINE: error: TEXT", "FILE:LINE: warning: TEXT" or "FILE:LINE: note: TEXT".
 std::string format_finding(const CheckFinding& finding);
 
 // The --check run: prints every finding to standard output and returns the exit status, 0 when

@@ -1,6 +1,7 @@
 // wrenfold --check as a publisher runs it: the real program on example and broken disks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/command_run.h"
@@ -20,9 +21,13 @@ CommandRun run_check(const std::string& arguments) {
     return run;
 }
 
-TEST(ScriptCheck, TheExampleDistributionHasNothingToReport) {
+TEST(ScriptCheck, TheExampleDistributionHasOnlyItsProgramToNote) {
     const CommandRun run = run_check("../../examples/disk1 ../../examples/disk2");
-    EXPECT_EQ(run.out, "");
+    const std::string disk2 =
+        std::filesystem::canonical(std::string(WF_TEST_DATA) + "/../../examples/disk2");
+    EXPECT_EQ(run.out, disk2 +
+                           "/INSTALL.002:8: note: RUN will start the command interpreter with: "
+                           "C:\\STARS\\SETUP.BAT (in C:\\STARS)\n");
     EXPECT_EQ(run.status, 0);
 }
 
@@ -49,6 +54,8 @@ TEST(ScriptCheck, EachProblemIsReportedWithItsFileLineAndText) {
          "DATA/check/errors/INSTALL.001:12: warning: field cut to 79 characters: \"Long banner "
          "text Long banner text Long banner text Long banner text Long banner\"\n"
          "DATA/check/errors/INSTALL.001:13: warning: marker !NOWHERE names no destination\n"
+         "DATA/check/errors/INSTALL.001:13: note: RUN will start the command interpreter "
+         "with: C:\\APP\\SETUP.BAT (in !NOWHERE)\n"
          "DATA/check/errors/INSTALL.001:15: error: Unexpected end of file - END or DISK line "
          "expected\n",
          11},
@@ -66,13 +73,26 @@ TEST(ScriptCheck, EachProblemIsReportedWithItsFileLineAndText) {
          "DATA/check/sequence/disk2/install.002:3: error: Invalid command: line 3\n"
          "DATA/check/sequence/disk2/install.002:4: error: INSTALL.003 is on none of the disks\n",
          10},
-        // Requirement lines stop at a missing argument, whatever the machine lacks.
+        // Requirement lines stop at a missing argument, whatever the machine lacks: the
+        // requirements it does not meet (lines 7 to 10) show nothing, on neither output.
         {"--machine cpu=86,ram=256,fpu=no check/requirements",
          "DATA/check/requirements/INSTALL.001:2: error: Token was expected but not found: line "
          "2\n"
          "DATA/check/requirements/INSTALL.001:6: error: Token was expected but not found: line "
          "6\n",
          3},
+        // What each RUN and PRERUN line will start, with the script's directories: a program
+        // (EXE, COM) or the command interpreter, and where.
+        {"check/programs",
+         "DATA/check/programs/INSTALL.001:3: note: PRERUN will start the program: "
+         "C:\\APP\\PREP.EXE /Q (in C:\\APP)\n"
+         "DATA/check/programs/INSTALL.001:4: note: RUN will start the command interpreter "
+         "with: C:\\APP\\SETUP.BAT first\n"
+         "DATA/check/programs/INSTALL.001:5: note: RUN will start the program: "
+         "C:\\EXTRA\\TOUR.COM (only when its optional part is chosen)\n"
+         "DATA/check/programs/INSTALL.001:6: note: RUN will start the command interpreter "
+         "with: A:\\INSTALL2\n",
+         0},
         // -A names the script, as for an installation.
         {"-ASETUP check/named", "", 0},
         {"check", "DATA/check/INSTALL.001:0: error: Error opening install.001\n", 2},

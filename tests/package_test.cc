@@ -54,13 +54,16 @@ TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
     const CommandRun version = run(wrenfold + " --version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("wrenfold " WRENFOLD_VERSION "\n", 0), 0u) << version.out;
-    // The packaged examples pass the check from where the package put them.
+    // The packaged examples pass the check from where the package put them; it notes the
+    // set-up script that the second disk runs.
     const fs::path examples = root / "usr/share/doc/wrenfold/examples";
     const std::string disks =
         " '" + (examples / "disk1").string() + "' '" + (examples / "disk2").string() + "'";
     const CommandRun check = run(wrenfold + " --check" + disks);
     EXPECT_EQ(check.status, 0) << check.out;
-    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.out, (examples / "disk2/INSTALL.002").string() +
+                             ":8: note: RUN will start the command interpreter with: "
+                             "C:\\STARS\\SETUP.BAT (in C:\\STARS)\n");
 
     // And install from there: the set-up script kept its execute bit and ran.
     const fs::path drive_c = work / "c";

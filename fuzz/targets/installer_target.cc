@@ -186,7 +186,8 @@ int script_check(const uint8_t* data, std::size_t size) {
     reset_message_catalogue();
     choose_script_base_name(program_arguments);
     for (const CheckFinding& finding : check_distribution(program_arguments.front()))
-        if (finding.text.empty() || (finding.error && finding.code == 0)) __builtin_trap();
+        if (finding.text.empty() || (finding.kind == FindingKind::Error && finding.code == 0))
+            __builtin_trap();
     reset_message_catalogue();
     sandbox.check_confinement();
     return 0;
