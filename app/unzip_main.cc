@@ -1,11 +1,13 @@
 // wrenfold-unzip: the installer's ZIP engine on the command line.
 #include <getopt.h>
+#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/dos_path.h"
+#include "platform/files.h"
 #include "platform/system.h"
 #include "ui/cp437.h"
 #include "unzip/zip_archive.h"
@@ -57,11 +59,16 @@ class TerminalZipOutput : public wf::ZipOutput {
   public:
     TerminalZipOutput() : interactive_(wf::standard_input_is_terminal()) {}
 
-    void print(const std::string& text) override { std::fputs(printable(text).c_str(), stdout); }
+    void print(const std::string& text) override {
+        printed_ = true;
+        std::fputs(printable(text).c_str(), stdout);
+    }
     void print_error(const std::string& text) override {
+        printed_ = true;
         std::fflush(stdout);  // in order with the lines before it
         std::fputs(printable(text).c_str(), stderr);
     }
+    bool printed() const { return printed_; }
     int ask_overwrite(wf::OverwritePolicy, const std::string& path) override {
         if (!interactive_) return 0;
         print("replace " + path + "? (y/n) ");
@@ -83,6 +90,7 @@ class TerminalZipOutput : public wf::ZipOutput {
         return answer.substr(0, capacity);
     }
     bool interactive_;
+    bool printed_ = false;
 };
 
 bool parse_mode(const char* text, wf::OverwritePolicy& mode) {
@@ -103,6 +111,77 @@ bool parse_mode(const char* text, wf::OverwritePolicy& mode) {
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "wrenfold-unzip: %s\n%s", message.c_str(), kUsage);
     return kUsageError;
+}
+
+void complain(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "wrenfold-unzip: %s\n", printable(message).c_str());
+}
+
+// The name the engine will open on drive A: the name given, or with ".zip" added when that is
+// missing or a directory (as the engine tries it); empty when neither is a file.
+std::string archive_to_open(const std::string& name) {
+    for (const std::string& candidate : {name, name + ".zip"}) {
+        wf::FileStatus status;
+        if (wf::file_status("A:\\" + candidate, status) == 0 && status.exists &&
+            !status.is_directory)
+            return candidate;
+    }
+    return {};
+}
+
+// Before the engine runs: a missing or unreadable archive is reported by its host path (the
+// engine would name it by its DOS path, with ".zip" added). 0, or the exit status.
+int refuse_unusable_archive(const std::string& archive, const std::string& name,
+                            std::string& found) {
+    found = archive_to_open(name);
+    if (found.empty()) {
+        complain(
+            "cannot find " + archive +
+            (archive.size() > 4 && strcasecmp(archive.c_str() + archive.size() - 4, ".zip") == 0
+                 ? ""
+                 : " or " + archive + ".zip"));
+        return static_cast<int>(wf::ZipResult::archive_not_found);
+    }
+    wf::File file;
+    if (int error = file.open("A:\\" + found, wf::FileMode::Read, wf::Translation::Binary)) {
+        complain("cannot read " + archive + (found == name ? "" : ".zip") + ": " +
+                 wf::error_text(error));
+        return static_cast<int>(wf::ZipResult::archive_not_found);
+    }
+    return 0;
+}
+
+// After the engine: what a result other than ok or warning means, for the archive's host path.
+void report_result(wf::ZipResult result, const std::string& archive, bool engine_spoke,
+                   const std::string& directory) {
+    switch (result) {
+        case wf::ZipResult::ok:
+        case wf::ZipResult::warning:
+            return;
+        case wf::ZipResult::archive_error:
+            complain(engine_spoke ? archive + ": errors in the archive (see above)"
+                                  : archive + ": not a ZIP archive, or a truncated one");
+            return;
+        case wf::ZipResult::severe_error:
+            complain(archive + ": damaged: its directory or a member is not where it should be");
+            return;
+        case wf::ZipResult::no_memory:
+            complain(archive + ": not enough memory");
+            return;
+        case wf::ZipResult::archive_not_found:
+            complain("cannot open " + archive);
+            return;
+        case wf::ZipResult::multi_disk:
+            complain(archive + ": one part of a multi-disk archive, which cannot be extracted");
+            return;
+        case wf::ZipResult::output_error:
+            complain(archive + ": cannot write what it holds into " + directory);
+            return;
+        case wf::ZipResult::unexpected_end:
+            complain(archive + ": truncated: the archive ends early");
+            return;
+    }
 }
 
 }  // namespace
@@ -173,7 +252,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wrenfold-unzip: cannot use the directory '%s'\n", directory.c_str());
         return static_cast<int>(wf::ZipResult::output_error);
     }
+    std::string found;
+    if (int status = refuse_unusable_archive(archive, archive_name, found)) return status;
     TerminalZipOutput output;
-    return static_cast<int>(
-        wf::extract_archive("A:\\" + archive_name, mode, output, {.test_only = test_only}));
+    const wf::ZipResult result =
+        wf::extract_archive("A:\\" + found, mode, output, {.test_only = test_only});
+    report_result(result, found == archive_name ? archive : archive + ".zip", output.printed(),
+                  directory);
+    return static_cast<int>(result);
 }

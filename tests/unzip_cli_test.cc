@@ -1,5 +1,6 @@
 // wrenfold-unzip as a user runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,8 +77,6 @@ TEST_F(UnzipTool, ModesQuestionsAndUsage) {
     EXPECT_EQ(none.out, " Extracting: f.txt                  \n");
     EXPECT_EQ(read_host_file(dir_.path() / "out/f.txt"), "new");
 
-    EXPECT_EQ(run("missing.zip").status, 9);
-    EXPECT_EQ(run("missing.zip").out, "error:  can't find zipfile [ A:\\missing.zip.zip ]\n");
     EXPECT_EQ(run("-m sometimes a.zip").status, 64);
     EXPECT_EQ(run("").status, 64);
     EXPECT_EQ(run("--bogus a.zip").status, 64);
@@ -85,6 +84,41 @@ TEST_F(UnzipTool, ModesQuestionsAndUsage) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: wrenfold-unzip [-d DIR]", 0), 0u);
     EXPECT_EQ(run("--version").out.rfind("wrenfold-unzip ", 0), 0u);
+}
+
+// An archive that cannot be used is named by the path the user gave, with what is wrong; the
+// engine's own lines (a damaged archive's) come before that line.
+TEST_F(UnzipTool, AnArchiveThatCannotBeUsedIsNamed) {
+    const std::string whole =
+        testing::TestArchive{.members = {{.name = "F.TXT", .data = std::string(3000, 'x')}}}
+            .build();
+    write("not.zip", "hello\n");
+    write("head.zip", whole.substr(0, 40));
+    write("cut.zip", whole.substr(0, 100) + whole.substr(whole.size() - 60));
+    ASSERT_EQ(mkfifo((dir_.str() + "/fifo.zip").c_str(), 0600), 0);
+    fs::create_directory(dir_.path() / "dir.zip");
+    const struct {
+        const char* archive;
+        int status;
+        const char* last_line;
+    } cases[] = {
+        {"missing.zip", 9, "wrenfold-unzip: cannot find missing.zip\n"},
+        {"missing", 9, "wrenfold-unzip: cannot find missing or missing.zip\n"},
+        {"dir.zip", 9, "wrenfold-unzip: cannot find dir.zip\n"},
+        {"fifo.zip", 9, "wrenfold-unzip: cannot read fifo.zip: Invalid argument\n"},
+        {"not.zip", 2, "wrenfold-unzip: not.zip: not a ZIP archive, or a truncated one\n"},
+        {"head", 2, "wrenfold-unzip: head.zip: not a ZIP archive, or a truncated one\n"},
+        {"cut.zip", 51, "wrenfold-unzip: cut.zip: truncated: the archive ends early\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const ToolRun tested = run(std::string("-t ") + c.archive);
+        EXPECT_EQ(tested.status, c.status);
+        const std::string last = c.last_line;
+        ASSERT_GE(tested.out.size(), last.size()) << tested.out;
+        EXPECT_EQ(tested.out.substr(tested.out.size() - last.size()), last) << tested.out;
+        EXPECT_EQ(tested.out.find(".zip.zip"), std::string::npos) << tested.out;
+    }
 }
 
 TEST_F(UnzipTool, NamesShowAsTheirGlyphs) {
