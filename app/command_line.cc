@@ -185,6 +185,21 @@ bool asks_for_monochrome(const std::vector<std::string>& dos_arguments) {
     return false;
 }
 
+// The message, the usage line and where to read more, on standard error; the status 1.
+int usage_error(const std::string& error) {
+    std::fprintf(stderr, "%s\n%s\n%s\n", error.c_str(), usage_line().c_str(),
+                 try_help_line().c_str());
+    return 1;
+}
+
+// 0 when the text reached standard output, else 1 with the reason on standard error (a full
+// disk, a closed pipe), as a reader of the output would not see it.
+int print_to_standard_output(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "wrenfold: write error: %s\n", error_text(errno).c_str());
+    return 1;
+}
+
 }  // namespace
 
 int parse_command_line(int argc, char* const* argv, CommandLine& command_line, std::string& error) {
@@ -221,7 +236,9 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
                 0)
                 return 1;
             if (name == "unattended") command_line.unattended = true;
-            if (name != "unattended" && answer_option.empty()) answer_option = name;
+            // --no-run holds for the screen too; the others answer the questions themselves.
+            if (name != "unattended" && name != "no-run" && answer_option.empty())
+                answer_option = name;
             continue;
         }
         switch (id) {
@@ -314,11 +331,17 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
         int index = 1;
         while (index < argc && argv[index] != options[i]) ++index;
         std::string operand = options[i];
-        // A '/' word that is no directory is a DOS switch when it looks like one; a host path
-        // with more components stays a disk directory and is reported when it is missing.
-        bool dos_switch = is_dos_argument(operand) || operand.find('/', 1) == std::string::npos;
-        if (index < end_of_options && operand[0] == '/' && !is_disk_path(operand) && dos_switch) {
+        // A '/' word that names nothing is one of the installer's DOS switches or a mistake; a
+        // host path with more components stays a disk directory and is reported if missing.
+        const bool single_slash_word = index < end_of_options && operand[0] == '/' &&
+                                       operand.find('/', 1) == std::string::npos &&
+                                       !is_disk_path(operand);
+        if (single_slash_word && is_dos_argument(operand)) {
             dos_arguments.emplace_back(index, operand);
+        } else if (single_slash_word) {
+            error = "wrenfold: '" + operand +
+                    "' is neither an option, a DOS switch (/Aname, /m) nor a disk";
+            return 1;
         } else {
             command_line.disk_directories.push_back(operand);
         }
@@ -333,6 +356,8 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
 }
 
 std::string usage_line() { return "Usage: wrenfold [options] [DISK_DIR ...]"; }
+
+std::string try_help_line() { return "Try 'wrenfold --help' for more information."; }
 
 std::string help_text() {
     return usage_line() +
@@ -385,7 +410,8 @@ std::string help_text() {
            "  --on-space=continue|abort\n"
            "                     when a drive has too little free space (default: abort,\n"
            "                     exit status 14)\n"
-           "  --no-run           do not run the script's RUN and PRERUN programs\n"
+           "  --no-run           do not run the script's RUN and PRERUN programs (also\n"
+           "                     without --unattended): each is listed as not run\n"
            "  --no-journal       keep no install journal: the run cannot be undone\n"
            "  --installs         list the runs in the journal: name, state, date, product,\n"
            "                     drive C: and the space their backups take\n"
@@ -412,10 +438,16 @@ std::string help_text() {
 
 std::string version_text() {
 #ifdef WRENFOLD_VERSION
-    return std::string("wrenfold ") + WRENFOLD_VERSION + "\n";
+    const std::string name = std::string("wrenfold ") + WRENFOLD_VERSION;
 #else
-    return "wrenfold\n";
+    const std::string name = "wrenfold";
 #endif
+    return name +
+           "\n"
+           "Copyright (C) 2026 The Wrenfold developers\n"
+           "License MIT: <https://opensource.org/license/mit>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 int apply_command_line(CommandLine& command_line, std::string& error) {
@@ -464,24 +496,12 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
 
 std::optional<int> start_from_command_line(int argc, char* const* argv, CommandLine& command_line) {
     std::string error;
-    if (parse_command_line(argc, argv, command_line, error) != 0) {
-        std::fprintf(stderr, "%s\n%s\n", error.c_str(), usage_line().c_str());
-        return 1;
-    }
-    if (command_line.show_help) {
-        std::fputs(help_text().c_str(), stdout);
-        return 0;
-    }
-    if (command_line.show_version) {
-        std::printf("%s\n", version_text().c_str());
-        return 0;
-    }
+    if (parse_command_line(argc, argv, command_line, error) != 0) return usage_error(error);
+    if (command_line.show_help) return print_to_standard_output(help_text());
+    if (command_line.show_version) return print_to_standard_output(version_text());
     if (command_line.journal_command != JournalCommand::None)
         return run_journal_command(command_line);
-    if (apply_command_line(command_line, error) != 0) {
-        std::fprintf(stderr, "%s\n%s\n", error.c_str(), usage_line().c_str());
-        return 1;
-    }
+    if (apply_command_line(command_line, error) != 0) return usage_error(error);
     install_signal_handlers();
     return std::nullopt;
 }
@@ -503,6 +523,8 @@ std::vector<std::string> chained_run_arguments(const CommandLine& command_line,
     if (command_line.unattended) {
         std::vector<std::string> answer_words = unattended_option_words(command_line.answers);
         words.insert(words.end(), answer_words.begin(), answer_words.end());
+    } else if (!command_line.answers.run_programs) {
+        words.push_back("--no-run");
     }
     if (!command_line.log_file.empty()) {
         words.push_back("--log");

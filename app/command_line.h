@@ -35,16 +35,18 @@ struct CommandLine {
 };
 
 // Parses argv. Arguments in DOS form pass through untouched, in order, into dos_arguments:
-// "-A..."/"/A..." (A either case) and "-m"/"/m" (either case). Any other argument beginning
-// with '/' is a disk directory when such a directory exists, else a DOS switch unless it holds
-// a further '/' (then it is a disk directory, reported missing later). After "--" every
-// argument is a disk directory. Returns 0, or 1 with `error` holding the message (print it
-// and usage_line() to standard error, exit status 1).
+// "-A..."/"/A..." (A either case) and "-m"/"/m" (either case). An argument beginning with '/'
+// that names something is a disk directory; one that names nothing is refused unless it is
+// such a DOS argument or holds a further '/' (then it is a disk directory, reported missing
+// later). After "--" every argument is a disk directory. Returns 0, or 1 with `error` holding
+// the message (print it, usage_line() and try_help_line() to standard error, exit status 1).
 int parse_command_line(int argc, char* const* argv, CommandLine& command_line, std::string& error);
 
-// "Usage: wrenfold [options] [DISK_DIR ...]" (no line end), the --help text and the
-// --version line (each ending in a line end).
+// "Usage: wrenfold [options] [DISK_DIR ...]" and "Try 'wrenfold --help' for more
+// information." (no line ends), the --help text and the --version text (the version line, the
+// copyright and the licence; each ending in a line end).
 std::string usage_line();
+std::string try_help_line();
 std::string help_text();
 std::string version_text();
 
@@ -58,7 +60,8 @@ int apply_command_line(CommandLine& command_line, std::string& error);
 // The program entry's whole start-up of the platform: parses and applies the command line into
 // `command_line`, which the run keeps, and installs the signal handlers. Returns nullopt to go
 // on, or the exit status to end with at once: 0 after --help or --version (printed to standard
-// output), 1 after a usage error (the message and the usage line printed to standard error).
+// output; 1 when it could not be written), 1 after a usage error (the message, the usage line
+// and the line on --help printed to standard error).
 std::optional<int> start_from_command_line(int argc, char* const* argv, CommandLine& command_line);
 
 // The command-line arguments (after the program name) of a chained run on `disk_directory`: the

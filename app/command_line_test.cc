@@ -10,6 +10,7 @@
 #include "platform/machine_probes.h"
 #include "script/program_state.h"
 #include "tests/support/command_line.h"
+#include "tests/support/command_run.h"
 #include "tests/support/test_drive.h"
 
 namespace wf {
@@ -28,7 +29,7 @@ TEST(CommandLineTest, SeparatesLinuxOptionsDiskDirectoriesAndDosArguments) {
         {{}, {}, {}, ""},
         {{"disk1", "disk2"}, {"disk1", "disk2"}, {}, ""},
         {{"-Asetup", "/m", "disk1"}, {"disk1"}, {"-Asetup", "/m"}, ""},
-        {{"/aBASE", "-M", "/Q"}, {}, {"/aBASE", "-M", "/Q"}, ""},
+        {{"/aBASE", "-M"}, {}, {"/aBASE", "-M"}, ""},
         // An existing directory is a disk directory, whatever it looks like.
         {{"/tmp", "/m"}, {"/tmp"}, {"/m"}, ""},
         {{"/no/such/dir"}, {"/no/such/dir"}, {}, ""},
@@ -67,6 +68,11 @@ TEST(CommandLineTest, OptionsAndTheirErrors) {
         {"--drive=1=/x", "wrenfold: bad --drive value '1=/x' (expected X=DIR)"},
         {"--drive=A=/x",
          "wrenfold: drive A: is the distribution drive; give its directory as DISK_DIR"},
+        // A '/' word that names nothing and is none of the installer's DOS switches.
+        {"/floppy",
+         "wrenfold: '/floppy' is neither an option, a DOS switch (/Aname, /m) nor a "
+         "directory"},
+        {"/Q", "wrenfold: '/Q' is neither an option, a DOS switch (/Aname, /m) nor a directory"},
     };
     for (const auto& failure : failures) {
         EXPECT_EQ(parse_words({failure[0]}, command_line, error), 1) << failure[0];
@@ -88,14 +94,33 @@ TEST(StartFromCommandLineTest, HelpVersionAndUsageErrorsEndAtOnce) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(start({"--help"}), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), help_text());
+    // One version line, then the copyright and the licence, as GNU programs print them.
     testing::internal::CaptureStdout();
     EXPECT_EQ(start({"--version"}), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("wrenfold ", 0), 0u);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(start({"--machine=cpu=586"}), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "wrenfold: bad --machine item 'cpu=586'\n" + usage_line() + "\n");
+    const std::string version = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(version, version_text());
+    EXPECT_EQ(version.rfind("wrenfold " WRENFOLD_VERSION "\nCopyright (C) ", 0), 0u) << version;
+    EXPECT_NE(version.find("\nLicense MIT"), std::string::npos) << version;
+    EXPECT_EQ(version.find("\n\n"), std::string::npos) << version;
+    for (const Words& words : {Words{"--machine=cpu=586"}, Words{"/floppy"}}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(start(words), 1);
+        const std::string stderr_text = testing::internal::GetCapturedStderr();
+        EXPECT_NE(stderr_text.find("\n" + usage_line() + "\n" + try_help_line() + "\n"),
+                  std::string::npos)
+            << stderr_text;
+    }
+    EXPECT_EQ(try_help_line(), "Try 'wrenfold --help' for more information.");
     set_machine_settings(MachineSettings{});
+}
+
+// Output that cannot be written is a failure, as for every GNU program (here a full disk).
+TEST(StartFromCommandLineTest, UnwritableStandardOutputExitsWithOne) {
+    for (const char* option : {"--help", "--version"}) {
+        const CommandRun run = run_host_command(std::string("'") + WF_BINARY + "' " + option +
+                                                " 2>&1 >/dev/full; echo $?");
+        EXPECT_EQ(run.out, "wrenfold: write error: No space left on device\n1\n") << option;
+    }
 }
 
 class ApplyCommandLineTest : public ::testing::Test {
@@ -171,7 +196,7 @@ TEST_F(ApplyCommandLineTest, NoColorAndExplicitDriveC) {
     unsetenv("NO_COLOR");
     // "/m" in either case counts only as the first or second DOS argument.
     const std::pair<Words, int> monochrome[] = {
-        {{"-Ax", "/M"}, 7}, {{"-M"}, 7}, {{"-Ax", "-Ay", "/m"}, 3}, {{"/mono"}, 3}};
+        {{"-Ax", "/M"}, 7}, {{"-M"}, 7}, {{"-Ax", "-Ay", "/m"}, 3}};
     for (const auto& [dos, mode] : monochrome) {
         Words words = dos;
         words.push_back(scratch_.host("disk1"));

@@ -19,7 +19,7 @@ std::unique_ptr<Questions> front_end_for(const CommandLine& command_line) {
         return std::make_unique<PlainQuestions>(
             format_message(plain_text(PlainText::PlainNotice), {type}));
     }
-    return std::make_unique<ScreenQuestions>();
+    return std::make_unique<ScreenQuestions>(command_line.answers.run_programs);
 }
 
 }  // namespace wf

@@ -1,5 +1,6 @@
 #include "app/installer_steps.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/directories.h"
@@ -12,6 +13,7 @@
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/journal.h"
+#include "platform/process.h"
 #include "platform/programs.h"
 #include "script/choices.h"
 #include "script/fatal_error.h"
@@ -20,6 +22,7 @@
 #include "script/text.h"
 #include "sysfiles/autoexec.h"
 #include "sysfiles/config_sys.h"
+#include "ui/cp437.h"
 #include "ui/screens.h"
 #include "ui/window.h"
 #include "viewer/text_viewer.h"
@@ -55,6 +58,22 @@ void chain_to_next_module(const CommandLine& command_line) {
     if (program_disk_directory(program_path(), disk) == 0)
         replace_program(disk, chained_run_arguments(command_line, disk));
     fatal_error(FatalCode::ChainFailed);
+}
+
+// Where a module's disk is looked for (the disk in use, then each disk directory given), and
+// how to name the directory that holds it.
+std::string missing_disk_note(const std::string& module_file, const std::string& label) {
+    std::vector<std::string> searched{drive_host_directory(0)};
+    for (const std::string& disk : disk_directories())
+        if (std::find(searched.begin(), searched.end(), disk) == searched.end())
+            searched.push_back(disk);
+    std::string list;
+    for (const std::string& directory : searched) list += (list.empty() ? "" : ", ") + directory;
+    std::string given;
+    for (const std::string& disk : disk_directories()) given += " " + disk;
+    return "wrenfold: " + module_file + " (" + cp437_to_utf8(label) + ") was looked for in " +
+           list + "\nwrenfold: give the directory that holds it after the others: wrenfold" +
+           given + " DISK_DIR\n";
 }
 
 // A system-file update's result, noted in the installation log when it changed the file.
@@ -106,8 +125,11 @@ ScriptSteps installer_steps(const CommandLine& command_line) {
     steps.show_view_files = [](EntryList<ViewItem>& views, EntryList<DestinationEntry>& d) {
         show_view_files(views, d, program_path());
     };
-    steps.prompt_insert_disk = [](const std::string& label) {
+    steps.prompt_insert_disk = [](const std::string& label, int module_number) {
+        // Should the user give up here, the shell is told where the disk was looked for.
+        set_exit_note(missing_disk_note(script_module_file(module_number), label));
         questions().prompt_insert_disk(label);
+        set_exit_note("");
     };
     steps.show_wrong_disk = [] { questions().show_wrong_disk(); };
     steps.update_config_sys = [](int16_t files) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/console_text.h"
 #include "engine/disk_space.h"
 #include "machine/requirements.h"
 #include "platform/process.h"
@@ -77,7 +78,11 @@ bool ScreenQuestions::ask_next_module(const std::string& program_path) {
     return wf::ask_next_module(program_path);
 }
 
-bool ScreenQuestions::confirm_program_run(const std::string&) { return true; }
+bool ScreenQuestions::confirm_program_run(const std::string& command_line) {
+    if (run_programs_) return true;
+    wf::show_status_note("Not run: " + command_line);
+    return false;
+}
 
 void ScreenQuestions::show_launch_failure(int error_number) {
     wf::show_launch_failure(error_number);
@@ -98,6 +103,10 @@ void ScreenQuestions::show_fatal_error(FatalCode code, const std::string& system
         close_window();
         clear_screen(0x07);
     }
+    // Once the screen is given back, the window's lines stay readable on standard error.
+    run_cleanups();
+    for (const std::string& text : fatal_error_report(code, system_error))
+        write_console_line(stderr, text);
     terminate_program(status_of(code));
 }
 

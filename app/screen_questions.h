@@ -7,6 +7,9 @@ namespace wf {
 
 class ScreenQuestions final : public Questions {
   public:
+    // run_programs: false under --no-run, when every program is shown as not run instead.
+    explicit ScreenQuestions(bool run_programs = true) : run_programs_(run_programs) {}
+
     void start() override;
     void show_welcome(const std::string& banner, EntryList<TextLine>& hello) override;
     void show_text_pages(EntryList<TextLine>& lines, int top) override;
@@ -31,6 +34,9 @@ class ScreenQuestions final : public Questions {
     void show_view_file(const std::string& file) override;
     [[noreturn]] void show_fatal_error(FatalCode code, const std::string& system_error) override;
     bool take_back_changed_file(const std::string& host_path, bool created) override;
+
+  private:
+    bool run_programs_;
 };
 
 }  // namespace wf

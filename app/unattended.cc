@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "app/console_text.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -12,7 +13,6 @@
 #include "script/fatal_error.h"
 #include "script/next_installation.h"
 #include "script/text.h"
-#include "ui/cp437.h"
 #include "ui/prompts.h"
 #include "ui/window.h"
 
@@ -103,22 +103,13 @@ constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
 constexpr int kStatusAborted = 6;
 
+// A failed write to standard output ends the run: its reader would miss what happened.
 void write_text(std::FILE* stream, const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) < 0x80)
-            out += c;
-        else
-            out += cp437_to_utf8(std::string(1, c));
-    }
-    bool failed = std::fputs(out.c_str(), stream) < 0;
-    failed = std::fflush(stream) != 0 || failed;
-    if (failed && stream == stdout) {
-        const int error = errno;
-        std::clearerr(stdout);
-        std::fprintf(stderr, "wrenfold: standard output: %s\n", error_text(error).c_str());
-        terminate_program(kStatusOutputFailed);
-    }
+    if (write_console_text(stream, text) || stream != stdout) return;
+    const int error = errno;
+    std::clearerr(stdout);
+    std::fprintf(stderr, "wrenfold: standard output: %s\n", error_text(error).c_str());
+    terminate_program(kStatusOutputFailed);
 }
 
 void write_line(std::FILE* stream, const std::string& text) {

@@ -69,7 +69,6 @@ TEST(UnattendedOptionsTest, DefaultsAndRefusedValues) {
         const char* error;
     } cases[] = {
         {{"--select", "TOURS"}, "wrenfold: --select needs --unattended"},
-        {{"--no-run", "disk1"}, "wrenfold: --no-run needs --unattended"},
         {{"--unattended", "--select", "A,,B"}, "wrenfold: --select 'A,,B' holds an empty label"},
         {{"--unattended", "--select="}, "wrenfold: --select '' holds an empty label"},
         {{"--unattended", "--dest", "MAIN"},

@@ -182,10 +182,12 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
     }
     std::vector<PreparedItem> confirmed;
     for (PreparedItem& entry : prepared) {
-        if (questions().confirm_program_run(entry.item->command_line))
+        if (questions().confirm_program_run(entry.item->command_line)) {
             confirmed.push_back(entry);
-        else
+        } else {
+            log_decision("Not run: " + entry.item->command_line);
             entry.item->done = 1;
+        }
     }
     if (confirmed.empty()) return;
     prepared = std::move(confirmed);

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <new>
@@ -19,6 +20,7 @@ constexpr int kMaxCleanups = 16;
 void (*cleanups[kMaxCleanups])();
 volatile sig_atomic_t cleanup_count = 0;
 TerminationHandler termination_handler = nullptr;
+std::string exit_note;
 
 void on_signal(int signal_number) {
     journal_note_signal(signal_number);
@@ -52,10 +54,16 @@ void run_cleanups() {
     write_log_line("Installation ended, exit status " + std::to_string(status));
     finish_journal(status);
     run_cleanups();
+    if (status != 0 && !exit_note.empty()) {
+        std::fputs(exit_note.c_str(), stderr);
+        std::fflush(stderr);
+    }
     if (status != 0) print_undo_hint();
     if (termination_handler != nullptr) termination_handler(status);
     std::exit(status);
 }
+
+void set_exit_note(const std::string& text) { exit_note = text; }
 
 TerminationHandler set_termination_handler(TerminationHandler handler) {
     TerminationHandler previous = termination_handler;

@@ -1,6 +1,8 @@
 // Ending the program: cleanup hooks, termination with a status, and the signals that end it.
 #pragma once
 
+#include <string>
+
 namespace wf {
 
 // Registers a function run once at termination (latest first), at terminate_program and at
@@ -11,6 +13,10 @@ void run_cleanups();
 
 // Runs the cleanups and ends the program with `status`.
 [[noreturn]] void terminate_program(int status);
+
+// Lines for standard error should the program end with a status other than 0 while the note
+// is set (after the cleanups, so that they stay below the screen). Empty clears it.
+void set_exit_note(const std::string& text);
 
 // Replaces what terminate_program does after the cleanups ran. A handler must not return
 // (tests install one that throws). Returns the previous handler; null restores exit().

@@ -166,10 +166,10 @@ void go_to_next_disk(ScriptContext& context, const ScriptSteps& steps) {
     // The module number has three digits: a DISK line in module 999 cannot lead anywhere.
     if (number > kLastModuleNumber) fatal_error(FatalCode::UnexpectedEndOfFile);
     context.current_disk_label = context.next_disk_label;
-    steps.prompt_insert_disk(context.current_disk_label);
+    steps.prompt_insert_disk(context.current_disk_label, number);
     while (!(context.script_module = steps.open_module(number))) {
         steps.show_wrong_disk();
-        steps.prompt_insert_disk(context.current_disk_label);
+        steps.prompt_insert_disk(context.current_disk_label, number);
     }
 }
 

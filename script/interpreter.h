@@ -70,7 +70,9 @@ struct ScriptSteps {
         transfer_files = [](auto&&...) {};
     std::function<void(EntryList<ViewItem>&, EntryList<DestinationEntry>&)> show_view_files =
         [](auto&&...) {};
-    std::function<void(const std::string& disk_label)> prompt_insert_disk = [](auto&&...) {};
+    // The disk's label, and the number of the module looked for on it.
+    std::function<void(const std::string& disk_label, int module_number)> prompt_insert_disk =
+        [](auto&&...) {};
     std::function<void()> show_wrong_disk = [](auto&&...) {};
     std::function<int(int16_t files)> update_config_sys = [](auto&&...) { return 0; };
     std::function<int(EntryList<DestinationEntry>&, EntryList<std::string>& path_labels)>

@@ -77,7 +77,7 @@ struct FakeInstall {
             destinations = d;
             log.push_back("view " + std::to_string(v.records.size()));
         };
-        s.prompt_insert_disk = [this](const std::string& label) {
+        s.prompt_insert_disk = [this](const std::string& label, int) {
             log.push_back("insert " + label);
         };
         s.show_wrong_disk = [this] { log.push_back("wrong disk"); };
