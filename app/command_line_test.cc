@@ -71,8 +71,8 @@ TEST(CommandLineTest, OptionsAndTheirErrors) {
         // A '/' word that names nothing and is none of the installer's DOS switches.
         {"/floppy",
          "wrenfold: '/floppy' is neither an option, a DOS switch (/Aname, /m) nor a "
-         "directory"},
-        {"/Q", "wrenfold: '/Q' is neither an option, a DOS switch (/Aname, /m) nor a directory"},
+         "disk"},
+        {"/Q", "wrenfold: '/Q' is neither an option, a DOS switch (/Aname, /m) nor a disk"},
     };
     for (const auto& failure : failures) {
         EXPECT_EQ(parse_words({failure[0]}, command_line, error), 1) << failure[0];

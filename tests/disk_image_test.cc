@@ -109,7 +109,10 @@ TEST_F(DiskImages, CheckReadsTheScriptsOfImages) {
     make_example_images(root() / "images", "DISK#.IMA");
     CommandRun run = wrenfold({"--check", (root() / "images").string()});
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out, "");
+    // Only the note of the set-up script that the second disk runs.
+    EXPECT_EQ(run.out, (root() / "images/DISK2.IMA").string() +
+                           "/INSTALL.002:8: note: RUN will start the command interpreter with: "
+                           "C:\\STARS\\SETUP.BAT (in C:\\STARS)\n");
 
     // A finding names the module inside its image.
     write_host_file(root() / "bad/INSTALL.001",
@@ -138,7 +141,8 @@ TEST_F(DiskImages, ADamagedImageIsRefusedBeforeAnythingIsInstalled) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "wrenfold: " + image.string() +
                            ": the FAT chain of A.TXT loops at cluster " + std::to_string(first) +
-                           "\nUsage: wrenfold [options] [DISK_DIR ...]\n");
+                           "\nUsage: wrenfold [options] [DISK_DIR ...]\n"
+                           "Try 'wrenfold --help' for more information.\n");
     EXPECT_TRUE(fs::is_empty(drive_c()));
     EXPECT_TRUE(fs::is_empty(temporary()));
 }
