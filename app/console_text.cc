@@ -1,6 +1,6 @@
 #include "app/console_text.h"
 
-#include "ui/cp437.h"
+#include "platform/code_page.h"
 
 namespace wf {
 

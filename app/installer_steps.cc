@@ -22,7 +22,7 @@
 #include "script/text.h"
 #include "sysfiles/autoexec.h"
 #include "sysfiles/config_sys.h"
-#include "ui/cp437.h"
+#include "platform/code_page.h"
 #include "ui/screens.h"
 #include "ui/window.h"
 #include "viewer/text_viewer.h"

@@ -9,6 +9,7 @@
 #include "plain/plain_texts.h"
 #include "plain/prompts.h"
 #include "plain/selections.h"
+#include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/system.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/console_text.h"
+#include "platform/code_page.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -26,6 +27,39 @@ const std::vector<UnattendedOption>& unattended_options() {
     return options;
 }
 
+namespace {
+
+// --select LABEL[,LABEL...]; `given` is the option's text as typed, for the message.
+int parse_selection(const std::string& value, const std::string& given, UnattendedAnswers& answers,
+                    std::string& error) {
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = value.find(',', start);
+        const std::string label = value.substr(start, comma - start);
+        if (label.empty()) {
+            error = "wrenfold: --select '" + given + "' holds an empty label";
+            return 1;
+        }
+        answers.selected.push_back(label);
+        if (comma == std::string::npos) return 0;
+        start = comma + 1;
+    }
+}
+
+// --dest LABEL=PATH
+int parse_destination(const std::string& value, const std::string& given,
+                      UnattendedAnswers& answers, std::string& error) {
+    const size_t equals = value.find('=');
+    if (equals == 0 || equals == std::string::npos || equals + 1 == value.size()) {
+        error = "wrenfold: bad --dest value '" + given + "' (expected LABEL=PATH)";
+        return 1;
+    }
+    answers.destinations.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    return 0;
+}
+
+}  // namespace
+
 int parse_unattended_option(const std::string& name, const std::string& value,
                             UnattendedAnswers& answers, std::string& error) {
     auto choice = [&](const char* yes, const char* no, bool& flag) {
@@ -41,28 +75,11 @@ int parse_unattended_option(const std::string& name, const std::string& value,
         answers.run_programs = false;
         return 0;
     }
-    if (name == "select") {
-        size_t start = 0;
-        for (;;) {
-            const size_t comma = value.find(',', start);
-            const std::string label = value.substr(start, comma - start);
-            if (label.empty()) {
-                error = "wrenfold: --select '" + value + "' holds an empty label";
-                return 1;
-            }
-            answers.selected.push_back(label);
-            if (comma == std::string::npos) return 0;
-            start = comma + 1;
-        }
-    }
-    if (name == "dest") {
-        const size_t equals = value.find('=');
-        if (equals == 0 || equals == std::string::npos || equals + 1 == value.size()) {
-            error = "wrenfold: bad --dest value '" + value + "' (expected LABEL=PATH)";
-            return 1;
-        }
-        answers.destinations.emplace_back(value.substr(0, equals), value.substr(equals + 1));
-        return 0;
+    if (name == "select" || name == "dest") {
+        // Labels and paths are code page 437 inside, as if typed into the dialogs.
+        const std::string dos_value = locale_to_cp437(value);
+        return name == "select" ? parse_selection(dos_value, value, answers, error)
+                                : parse_destination(dos_value, value, answers, error);
     }
     if (name == "overwrite") {
         if (value == "ask-default") answers.overwrite = OverwriteAnswer::MenuDefault;
@@ -82,9 +99,10 @@ int parse_unattended_option(const std::string& name, const std::string& value,
 
 std::vector<std::string> unattended_option_words(const UnattendedAnswers& answers) {
     std::vector<std::string> words{"--unattended"};
-    for (const std::string& label : answers.selected) words.push_back("--select=" + label);
+    for (const std::string& label : answers.selected)
+        words.push_back("--select=" + cp437_to_locale(label));
     for (const auto& [label, path] : answers.destinations)
-        words.push_back("--dest=" + label + "=" + path);
+        words.push_back("--dest=" + cp437_to_locale(label + "=" + path));
     if (answers.overwrite != OverwriteAnswer::MenuDefault)
         words.push_back(answers.overwrite == OverwriteAnswer::Yes ? "--overwrite=yes"
                                                                   : "--overwrite=no");

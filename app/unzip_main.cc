@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "ui/cp437.h"
 #include "unzip/zip_archive.h"
 
 namespace {

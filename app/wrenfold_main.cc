@@ -1,4 +1,5 @@
 // The wrenfold program: the start-up from the command line, then the script's check or its run.
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ constexpr int kLowestSystemVersion = 3;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The character type only, for answers on the command line and typed text; messages and
+    // number formats stay those of the C locale.
+    std::setlocale(LC_CTYPE, "");
     wf::CommandLine command_line;
     if (std::optional<int> status = wf::start_from_command_line(argc, argv, command_line))
         return *status;

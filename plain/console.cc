@@ -1,10 +1,8 @@
 #include "plain/console.h"
 
 #include <algorithm>
-#include <climits>
-#include <cwchar>
 
-#include "ui/cp437.h"
+#include "platform/code_page.h"
 
 namespace wf {
 
@@ -46,48 +44,6 @@ void append_wrapped_paragraph(std::vector<std::string>& lines, std::string_view 
 }
 
 }  // namespace
-
-std::string cp437_to_locale(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::mbstate_t state{};
-    char bytes[MB_LEN_MAX];
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        // Line ends and tabs keep their meaning; every other byte is the glyph it shows.
-        const char32_t glyph = byte == '\n' || byte == '\t' ? byte : cp437_to_unicode(byte);
-        const size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state);
-        if (length == static_cast<size_t>(-1)) {
-            out += '?';
-            state = std::mbstate_t{};
-        } else {
-            out.append(bytes, length);
-        }
-    }
-    return out;
-}
-
-std::string locale_to_cp437(std::string_view text) {
-    std::string out;
-    std::mbstate_t state{};
-    size_t at = 0;
-    while (at < text.size()) {
-        wchar_t character = 0;
-        const size_t length = std::mbrtowc(&character, text.data() + at, text.size() - at, &state);
-        if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2)) {
-            // A byte that starts no character of the locale, or a character cut off.
-            out += '?';
-            state = std::mbstate_t{};
-            ++at;
-            continue;
-        }
-        at += std::max<size_t>(length, 1);
-        const int byte = character < 0x80 ? static_cast<int>(character)
-                                          : unicode_to_cp437(static_cast<char32_t>(character));
-        out += byte < 0 ? '?' : static_cast<char>(byte);
-    }
-    return out;
-}
 
 std::vector<std::string> wrap_text(std::string_view text, int width) {
     std::vector<std::string> lines;

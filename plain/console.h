@@ -58,11 +58,6 @@ class PlainConsole {
     bool line_open_ = false;  // write_raw left a line without its end
 };
 
-// Code page 437 text in the locale's encoding; a character the locale cannot show becomes '?'.
-std::string cp437_to_locale(std::string_view text);
-// Text in the locale's encoding as code page 437; what code page 437 lacks becomes '?'.
-std::string locale_to_cp437(std::string_view text);
-
 // The lines the text takes when broken at blanks to at most width columns (a word longer than
 // that stands on a line of its own); '\n' breaks a line, and the blanks where a line was
 // broken are dropped.

@@ -12,6 +12,7 @@
 #include "plain/pages.h"
 #include "plain/prompts.h"
 #include "plain/selections.h"
+#include "platform/code_page.h"
 #include "platform/dos_path.h"
 #include "platform/process.h"
 #include "script/catalogue.h"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/code_page.h"
 #include "platform/drive_access.h"
 #include "platform/host_directory.h"
 #include "platform/system.h"
@@ -22,7 +23,7 @@ struct Drive {
     std::string real_root;  // root with its links resolved, taken once per mapping
     bool created_on_use = false;
     bool made = false;                 // the created-on-use directory is there
-    std::vector<std::string> current;  // current directory, components as the host spells them
+    std::vector<std::string> current;  // current directory, its components' DOS names
     // The root held open, so that every operation below the drive starts from the directory
     // that was mapped, whatever its path names later. Shared: a drive's record is copied.
     std::shared_ptr<UniqueFd> root_fd;
@@ -106,8 +107,8 @@ int parse_dos_path(const std::string& dos_path, int& drive, std::vector<std::str
     return 0;
 }
 
-// The host path of a parsed DOS path. `components` receive the host's spelling of the entries
-// that exist.
+// The host path of a parsed DOS path. `components` receive their host spellings: that of the
+// entry found for each that exists, dos_name_to_host's for the others.
 int map_components(int drive_index, std::vector<std::string>& components, std::string& host,
                    bool follow_last_link = true) {
     Drive& drive = drive_map().drives[drive_index];
@@ -134,6 +135,7 @@ int map_components(int drive_index, std::vector<std::string>& components, std::s
                 component = name;
             }
         }
+        if (!existing) component = dos_name_to_host(component);
         std::string next = join_host_path(path, component);
         bool follow = follow_last_link || i + 1 < components.size();
         if (existing && follow && is_link) {
@@ -251,6 +253,8 @@ int change_directory(const std::string& dos_path) {
         set_last_error(ENOENT);
         return -1;
     }
+    // Kept as DOS names: the host's spelling of each is found again when it is used.
+    for (std::string& component : components) component = host_name_to_dos(component);
     drive_map().drives[drive].current = components;
     return 0;
 }

@@ -97,6 +97,28 @@ TEST_F(DosPathTest, CurrentDirectoryPerDrive) {
     EXPECT_TRUE(drive_exists(3));
 }
 
+TEST_F(DosPathTest, DosNamesAreUtf8OnTheHost) {
+    // New components get the UTF-8 of their code page 437 characters.
+    std::string host;
+    ASSERT_EQ(resolve_dos_path("C:\\M\x9aLL\\F\x81R.TXT", host), 0);
+    EXPECT_EQ(host, drive.host("MÜLL/FüR.TXT"));
+    // Existing UTF-8 names are matched through the conversion, in either case.
+    std::filesystem::create_directories(drive.host("Müll/Grün"));
+    ASSERT_EQ(resolve_dos_path("C:\\M\x9aLL\\GR\x9aN", host), 0);
+    EXPECT_EQ(host, drive.host("Müll/Grün"));
+    ASSERT_EQ(change_directory("C:\\m\x81ll\\gr\x81n"), 0);
+    EXPECT_EQ(get_current_directory(), "C:\\M\x81ll\\Gr\x81n");  // the host's spelling, in DOS
+    ASSERT_EQ(resolve_dos_path("..\\DATA.TXT", host), 0);
+    EXPECT_EQ(host, drive.host("Müll/DATA.TXT"));
+    // A name that is not UTF-8 (made by an older run) is still found by its bytes.
+    std::filesystem::create_directories(drive.host("OLD\x9a"));
+    ASSERT_EQ(resolve_dos_path("C:\\old\x81\\X", host), 0);
+    EXPECT_EQ(host, drive.host("OLD\x9a/X"));
+    FindResult found;
+    ASSERT_EQ(find_first("C:\\M\x9aLL\\*.*", kAttrDirectory, found), 0);
+    EXPECT_EQ(found.name, "Gr\x81n");
+}
+
 TEST_F(DosPathTest, DriveCreatedOnFirstUse) {
     std::string root = drive.host("data/wrenfold/drive_c");
     map_drive_created_on_use(4, root);

@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/code_page.h"
 #include "platform/host_directory.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -145,8 +146,8 @@ int FileReplacement::begin_new(const ResolvedDirectory& directory, const std::st
     if (fd < 0) return fail_with(errno);
     entry_.drive = directory.drive;
     entry_.directory.reset(fd);
-    entry_.name = name;
-    entry_.host_path = join_host_path(directory.host_path, name);
+    entry_.name = dos_name_to_host(name);
+    entry_.host_path = join_host_path(directory.host_path, entry_.name);
     kind_ = DriveChangeKind::CreateFile;
     known_new_ = true;
     return start(translation, nullptr);

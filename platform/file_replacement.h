@@ -32,8 +32,9 @@ class FileReplacement {
     // or an error number.
     int begin(const std::string& target, bool follow_link, Translation translation,
               DriveChangeKind kind = DriveChangeKind::ReplaceFile);
-    // Starts a new file `name` in a directory this run made, where nothing of that name can be
-    // yet (no look-up, no stale temporary files to remove).
+    // Starts a new file for the DOS name `name` (under its host spelling) in a directory this
+    // run made, where nothing of that name can be yet (no look-up, no stale temporary files to
+    // remove).
     int begin_new(const ResolvedDirectory& directory, const std::string& name,
                   Translation translation);
 

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/code_page.h"
 #include "platform/dos_path.h"
 #include "platform/drive_access.h"
 #include "platform/host_directory.h"
@@ -665,12 +666,13 @@ int find_first(const std::string& pattern, unsigned attribute_mask, FindResult& 
     if (name_pattern.find_first_of("*?") == std::string::npos && name_pattern.back() != '.') {
         // One name: the kept listing answers without reading the directory.
         std::string name = find_host_entry(host_directory, name_pattern);
-        if (!name.empty()) names.push_back(name);
+        if (!name.empty()) names.push_back(host_name_to_dos(name));
     } else {
         std::vector<std::string> entries;
         if (int error = list_host_directory(host_directory, entries))
             return fail_with(error == ENOTDIR ? ENOENT : error);
-        for (const std::string& name : entries) {
+        for (const std::string& entry : entries) {
+            std::string name = host_name_to_dos(entry);
             if (dos_wildcard_match(name_pattern, name)) names.push_back(name);
         }
     }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <unordered_map>
 
+#include "platform/code_page.h"
+
 namespace wf {
 namespace {
 
@@ -15,7 +17,8 @@ struct Listing {
     ino_t inode = 0;
     timespec modified{};
     timespec changed{};
-    std::unordered_map<std::string, std::string> by_lower_name;  // first in byte order wins
+    // Host names by the key of the DOS name each stands for; the first in byte order wins.
+    std::unordered_map<std::string, std::string> by_key;
 };
 
 // An installation mostly writes into one directory after another, but an archive may spread
@@ -50,6 +53,10 @@ std::string& just_checked() {
     return directory;
 }
 
+std::string host_name_key(const std::string& host_name) {
+    return name_match_key(host_name_to_dos(host_name));
+}
+
 // The current listing of a directory, read again when its time stamps changed; null when it
 // cannot be read.
 const Listing* current_listing(const std::string& directory) {
@@ -67,7 +74,7 @@ const Listing* current_listing(const std::string& directory) {
     Listing& listing = kept[directory];
     listing = Listing{};
     take_times(listing, st);
-    for (const std::string& name : names) listing.by_lower_name.emplace(ascii_lower(name), name);
+    for (const std::string& name : names) listing.by_key.emplace(host_name_key(name), name);
     just_checked() = directory;
     return &listing;
 }
@@ -100,14 +107,15 @@ std::string find_host_entry(const std::string& directory, const std::string& nam
     std::string base = directory.back() == '/' ? directory : directory + "/";
     struct stat st;
     if (is_link != nullptr) *is_link = false;
-    if (lstat((base + name).c_str(), &st) == 0) {
+    std::string spelling = dos_name_to_host(name);
+    if (lstat((base + spelling).c_str(), &st) == 0) {
         if (is_link != nullptr) *is_link = S_ISLNK(st.st_mode);
-        return name;
+        return spelling;
     }
     const Listing* listing = current_listing(directory);
     if (listing == nullptr) return {};
-    auto found = listing->by_lower_name.find(ascii_lower(name));
-    if (found == listing->by_lower_name.end()) return {};
+    auto found = listing->by_key.find(name_match_key(name));
+    if (found == listing->by_key.end()) return {};
     // An entry removed since the listing was read is not there.
     if (lstat((base + found->second).c_str(), &st) != 0) return {};
     if (is_link != nullptr) *is_link = S_ISLNK(st.st_mode);
@@ -142,7 +150,7 @@ void note_host_entry_created(const PendingEntry& entry) {
         return;
     }
     Listing& listing = found->second;
-    auto [item, added] = listing.by_lower_name.emplace(ascii_lower(entry.name), entry.name);
+    auto [item, added] = listing.by_key.emplace(host_name_key(entry.name), entry.name);
     if (!added && entry.name < item->second) item->second = entry.name;
     take_times(listing, st);
 }

@@ -1,5 +1,5 @@
-// Host directories as the platform layer sees them: listings, and the lookup of a name without
-// regard to ASCII case.
+// Host directories as the platform layer sees them: listings, and the lookup of a DOS name
+// among the host's names without regard to case.
 #pragma once
 
 #include <string>
@@ -16,8 +16,9 @@ std::string ascii_lower(std::string_view text);
 // number.
 int list_host_directory(const std::string& host_directory, std::vector<std::string>& names);
 
-// The entry of `directory` whose name equals `name` without regard to ASCII case: the exact
-// spelling when it exists, else the first match in byte order; empty when there is none.
+// The entry of `directory` that stands for the DOS name `name` (code page 437), as
+// platform/code_page.h matches them: the name's own host spelling when it exists, else the
+// first match in byte order; empty when there is none.
 // Listings are kept while the directory's time stamps stay the same, so that creating many
 // files in one directory does not read it again for each. Host time stamps move in clock
 // ticks of a few milliseconds, so a change by another process within the tick of this layer's

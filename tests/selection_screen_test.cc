@@ -96,7 +96,8 @@ TEST_P(Colourless, ShowsTheSelectionReversedWhateverTheColorsLine) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Colourless,
                          ::testing::Values(std::make_pair("TERM", "vt100"),
-                                           std::make_pair("NO_COLOR", "1")));
+                                           std::make_pair("NO_COLOR", "1")),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 }  // namespace
 }  // namespace wf

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page.h"
 #include "platform/machine_probes.h"
 #include "platform/process.h"
 #include "platform/programs.h"
 #include "platform/system.h"
-#include "ui/cp437.h"
 #include "ui/window_state.h"
 
 namespace wf {

@@ -17,7 +17,7 @@
 #include <map>
 #include <thread>
 
-#include "ui/cp437.h"
+#include "platform/code_page.h"
 
 namespace wf::term {
 
@@ -41,24 +41,6 @@ int pc_colour(const VTermColor& colour, bool is_default, int default_value, bool
     int pc = kAnsiToPc[index & 7] + (index & 8);
     if (bold && index < 8) pc += 8;
     return pc;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 void prepare_child_environment(const Options& options) {

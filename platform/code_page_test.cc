@@ -1,0 +1,67 @@
+// Code page 437 names on a UTF-8 host, both ways, and what they are matched by.
+#include "platform/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace wf {
+namespace {
+
+// The bytes a DOS file name may hold: above the blank, none of the separators and wildcards.
+bool allowed_in_dos_name(int byte) {
+    constexpr std::string_view kRefused = "\"*+,./:;<=>?[\\]|";
+    return byte > 0x20 && byte != 0x7F && kRefused.find(static_cast<char>(byte)) == kRefused.npos;
+}
+
+// Every allowed byte of the upper half, as the UTF-8 of its glyph (0x80 to 0xFF in order).
+constexpr const char* kUpperHalf[128] = {
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
+};
+
+TEST(HostNames, EveryByteOfADosNameBothWays) {
+    for (int byte = 0; byte < 256; ++byte) {
+        if (!allowed_in_dos_name(byte)) continue;
+        const std::string dos = "A" + std::string(1, static_cast<char>(byte)) + "Z";
+        const std::string glyph =
+            byte < 0x80 ? std::string(1, static_cast<char>(byte)) : kUpperHalf[byte - 0x80];
+        const std::string host = dos_name_to_host(dos);
+        EXPECT_EQ(host, "A" + glyph + "Z") << std::hex << byte;
+        EXPECT_EQ(host_name_to_dos(host), dos) << std::hex << byte;
+    }
+}
+
+TEST(HostNames, NamesThatStandForNoDosNameKeepTheirBytes) {
+    for (const char* host : {
+             "M\x9aLL",           // not UTF-8: a name made from raw code page 437 bytes
+             "\xC3",              // a character cut off
+             "\xC1\x81",          // an overlong form of 'A'
+             "\xE0\x81\x81",      // an overlong three-byte form
+             "日本",              // characters code page 437 lacks
+             "\xE2\x98\xBA",      // the smiley: code page 437 has it, but below 0x80
+             "\xE2\x8C\x82",      // the house (0x7F)
+             "\xF0\x9F\x98\x80",  // beyond U+FFFF
+         })
+        EXPECT_EQ(host_name_to_dos(host), host) << host;
+}
+
+TEST(HostNames, MatchedWithoutRegardToCaseAsDosUpperCases) {
+    // ASCII letters and the national letters fold as upper_case_char folds them: an umlaut
+    // keeps its dots, an accented vowel becomes its plain capital.
+    EXPECT_EQ(name_match_key(host_name_to_dos("müll.txt")), name_match_key("M\x9aLL.TXT"));
+    EXPECT_EQ(name_match_key(host_name_to_dos("café")), name_match_key("CAF\x90"));
+    EXPECT_EQ(name_match_key(host_name_to_dos("à")), name_match_key("A"));
+    EXPECT_NE(name_match_key(host_name_to_dos("ä")), name_match_key("A"));
+    EXPECT_EQ(name_match_key("M\x9aLL"), name_match_key("m\x81ll"));  // bytes of either case
+}
+
+}  // namespace
+}  // namespace wf
