@@ -95,6 +95,8 @@ std::string ScreenQuestions::answer_zip_write_error(std::size_t capacity) {
 // The transfer window itself shows the title.
 void ScreenQuestions::announce_transfer(const std::string&) {}
 
+void ScreenQuestions::show_transfer_progress(int percent) { show_progress_figure(percent); }
+
 void ScreenQuestions::show_view_file(const std::string& file) { show_view_window(file); }
 
 void ScreenQuestions::show_fatal_error(FatalCode code, const std::string& system_error) {

@@ -366,6 +366,24 @@ std::string AnswerQuestions::answer_zip_write_error(std::size_t) {
 
 void AnswerQuestions::announce_transfer(const std::string& title) { unattended_note(title); }
 
+// On standard error, only where someone watches it: never in a pipe or a file, nor in the
+// log. The figure stands after whatever the terminal's line holds (the member's line of
+// standard output, when both go there), each replacing the one before, and is taken away when
+// the piece is whole.
+void AnswerQuestions::show_transfer_progress(int percent) {
+    if (!standard_error_is_terminal()) return;
+    constexpr const char* kBack = "\b\b\b\b\b";
+    if (figure_shown_) std::fputs(kBack, stderr);
+    if (percent < 0 || percent == 100) {
+        if (figure_shown_) std::fprintf(stderr, "     %s", kBack);
+        figure_shown_ = false;
+    } else {
+        std::fprintf(stderr, " %3d%%", percent);
+        figure_shown_ = true;
+    }
+    std::fflush(stderr);
+}
+
 // Nobody is there to read them.
 void AnswerQuestions::show_view_file(const std::string&) {}
 

@@ -79,13 +79,15 @@ class AnswerQuestions final : public Questions {
     void show_launch_failure(int error_number) override;
     std::string answer_zip_write_error(std::size_t capacity) override;
     void announce_transfer(const std::string& title) override;
+    void show_transfer_progress(int percent) override;
     void show_view_file(const std::string& file) override;
     [[noreturn]] void show_fatal_error(FatalCode code, const std::string& system_error) override;
     bool take_back_changed_file(const std::string&, bool) override { return false; }
 
   private:
     UnattendedAnswers answers_;
-    std::string awaited_disk_;  // the label of the disk the run looks for
+    std::string awaited_disk_;   // the label of the disk the run looks for
+    bool figure_shown_ = false;  // a progress figure stands on standard error
 };
 
 }  // namespace wf

@@ -1,6 +1,7 @@
 #include "engine/archive_installation.h"
 
 #include "engine/install_log.h"
+#include "engine/transfer_progress.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "script/catalogue.h"
@@ -33,7 +34,10 @@ class WindowZipOutput : public ZipOutput {
     std::string read_answer(std::size_t capacity) override {
         return questions().answer_zip_write_error(capacity);
     }
-    void data_progress() override { update_screen_if_due(); }
+    void data_progress(uint64_t done, uint64_t total) override {
+        update_screen_if_due();
+        note_transfer_progress(done, total);
+    }
 };
 
 // A transfer mode as the engine's policy for existing files: the same decision, and the same

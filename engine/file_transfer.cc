@@ -10,6 +10,7 @@
 #include "engine/archive_installation.h"
 #include "engine/directories.h"
 #include "engine/install_log.h"
+#include "engine/transfer_progress.h"
 #include "platform/dos_path.h"
 #include "platform/file_replacement.h"
 #include "platform/files.h"
@@ -253,6 +254,8 @@ namespace {
 
 // Copies `count` bytes of `in` onto the end of `out`; a result of copy_file.
 int copy_bytes(File& in, File& out, long count, char* buffer, int source_failure) {
+    const auto total = static_cast<uint64_t>(std::max(count, 0L));
+    note_transfer_progress(0, total);
     while (count > 0) {
         update_screen_if_due();
         std::size_t piece = std::min(static_cast<std::size_t>(count), kCopyPiece);
@@ -261,6 +264,7 @@ int copy_bytes(File& in, File& out, long count, char* buffer, int source_failure
         if (copied < static_cast<long>(piece))
             return source_failed ? source_failure : kCopyWriteShort;
         count -= copied;
+        note_transfer_progress(total - static_cast<uint64_t>(count), total);
     }
     return kCopyDone;
 }

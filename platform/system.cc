@@ -64,6 +64,8 @@ bool standard_input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 
 bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
+bool standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
 TextSize standard_output_size() {
     struct winsize size {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};

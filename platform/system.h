@@ -38,6 +38,7 @@ bool read_standard_input_line(std::string& line, std::size_t capacity);
 // Whether standard input, and standard output, are terminals.
 bool standard_input_is_terminal();
 bool standard_output_is_terminal();
+bool standard_error_is_terminal();
 
 // The rows and columns of the terminal on standard output; 0 where it tells none (no terminal,
 // a serial line).

@@ -98,6 +98,10 @@ class Questions {
 
     // The transfer of a disk starts under this title.
     virtual void announce_transfer(const std::string& title) = 0;
+    // How far the long file or member being transferred has come, 0 to 100 (at most ten times
+    // a second, see engine/transfer_progress.h); -1 when the figure is to go. Nothing by
+    // default.
+    virtual void show_transfer_progress(int percent) { (void)percent; }
 
     // A VIEW file (a DOS path) for the user to read, until Escape.
     virtual void show_view_file(const std::string& file) = 0;

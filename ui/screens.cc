@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "platform/machine_probes.h"
 #include "script/text.h"
@@ -135,6 +136,19 @@ void show_text_pages(EntryList<TextLine>& lines, int top) {
         get_key();
         close_window();
     }
+}
+
+void show_progress_figure(int percent) {
+    if (percent < 0) {
+        set_border_title("", 1, 0, color_scheme.window_color);
+        return;
+    }
+    const WindowInfo window = active_window_info();
+    const int frame_width = window.right - window.left + 3;
+    char figure[16];
+    std::snprintf(figure, sizeof figure, " %3d%% ", percent);
+    set_border_title(figure, 1, frame_width - 8, color_scheme.highlight_color);
+    if (percent == 100) flush_screen();
 }
 
 }  // namespace wf

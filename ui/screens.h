@@ -41,6 +41,11 @@ void draw_installer_screen(const std::vector<std::string>& args, bool colors_giv
 // The BANNER window with the pages of the HELLO list below it.
 void show_welcome(const std::string& banner, EntryList<TextLine>& hello);
 
+// The progress figure of a long transfer ("  42% ") in the active window's bottom border near
+// its right corner, in highlight_color; -1 takes it away. 100 is written out at once, so that
+// it shows however soon the window closes.
+void show_progress_figure(int percent);
+
 // The pages a list of text lines makes: at most 14 lines each, a page-break line ending one
 // early (two breaks in a row give a page with no lines).
 std::vector<std::vector<const std::string*>> split_text_pages(const EntryList<TextLine>& lines);

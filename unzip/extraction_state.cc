@@ -117,7 +117,8 @@ void write_blocks(ExtractionState& state, const uint8_t* data, std::size_t lengt
 }  // namespace
 
 void pass_to_output(ExtractionState& state, const uint8_t* data, std::size_t count) {
-    if (state.output != nullptr) state.output->data_progress();
+    if (state.output != nullptr)
+        state.output->data_progress(state.bytes_passed_on, state.local.uncompressed_size);
     while (count > 0) {
         if (state.output_count == 0 && count >= kOutputBlockSize) {
             std::size_t whole = count / kOutputBlockSize * kOutputBlockSize;

@@ -233,6 +233,7 @@ int extract_member(ExtractionState& state, const MemberInfo& info, FileReplaceme
         result = code(ZipResult::warning);
     }
     state.output_file = nullptr;
+    state.output->data_progress(state.bytes_passed_on, state.local.uncompressed_size);
 
     // A member the disk could not take whole stays out; its partial bytes go with the
     // temporary file.

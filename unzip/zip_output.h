@@ -29,9 +29,13 @@ class ZipOutput {
     virtual int ask_overwrite(OverwritePolicy policy, const std::string& path) = 0;
     // One answer line of at most `capacity` characters, after the write-error question.
     virtual std::string read_answer(std::size_t capacity) = 0;
-    // Called as a member's data goes out, piece by piece: during a long member the installer
-    // shows the line that names it. Nothing by default.
-    virtual void data_progress() {}
+    // Called as a member's data goes out, piece by piece, with the bytes out so far and the
+    // member's stated size, and once more when it is whole: during a long member the installer
+    // shows the line that names it and how far it is. Nothing by default.
+    virtual void data_progress(uint64_t done, uint64_t total) {
+        (void)done;
+        (void)total;
+    }
 };
 
 // printf-style formatting into a string, for the engine's fixed texts.
