@@ -97,7 +97,7 @@ TEST_P(Colourless, ShowsTheSelectionReversedWhateverTheColorsLine) {
 INSTANTIATE_TEST_SUITE_P(Terminals, Colourless,
                          ::testing::Values(std::make_pair("TERM", "vt100"),
                                            std::make_pair("NO_COLOR", "1")),
-                         [](const auto& info) { return std::string(info.param.first); });
+                         [](const auto& instance) { return std::string(instance.param.first); });
 
 }  // namespace
 }  // namespace wf
