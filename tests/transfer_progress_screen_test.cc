@@ -1,15 +1,18 @@
 // Progress of a long archive member: the disk holds BIG.ZIP, a deflated member BIG.DAT of
-// 384 MiB of zeros made here as a stream (never held whole), which takes seconds to write out,
-// then SMALL.TXT, which drive C: has already: the question about it (mode VERIFY) holds the
+// 384 MiB of zeros made here as a stream (never held whole), slowed down by the test while it
+// goes, then SMALL.TXT, which drive C: has already: the question about it (mode VERIFY) holds the
 // transfer window on the screen after the long member. The window shows the figure in its
 // bottom border while the member goes, up to 100 %; under --unattended a terminal on standard
 // error gets it as a line of its own, a pipe and the log get nothing.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/command_run.h"
@@ -87,6 +90,16 @@ class LongMember : public ::testing::Test {
             found.push_back(std::stoi((*it)[1]));
         return found;
     }
+    // Lets the installer run a few milliseconds in every fifty, so that the member takes seconds
+    // of wall time however fast the machine decodes and writes: the figure's delay and rate are
+    // wall-clock times.
+    static void throttle(term::Terminal& t) {
+        t.send_signal(SIGCONT);
+        t.settle(2, 5);
+        t.send_signal(SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(45));
+        t.settle(1, 1);
+    }
     static void expect_rising(const std::vector<int>& found, const std::string& shown) {
         ASSERT_GE(found.size(), 2u) << shown;
         for (size_t i = 1; i < found.size(); ++i) EXPECT_LT(found[i - 1], found[i]);
@@ -112,13 +125,14 @@ TEST_F(LongMember, TheTransferWindowShowsHowFarItIs) {
     // Each figure as the screen shows it, until the question about SMALL.TXT.
     std::vector<int> shown;
     for (int round = 0; round < 6000 && t.row_of("already exists") < 0 && t.running(); ++round) {
-        t.settle(5, 20);
+        throttle(t);
         const std::string figure = t.row_cp437(kBorderRow).substr(kFigureCol, 6);
         if (figure.size() == 6 && figure[0] == ' ' && figure.substr(4) == "% ") {
             const int percent = std::stoi(figure.substr(1, 3));
             if (shown.empty() || shown.back() != percent) shown.push_back(percent);
         }
     }
+    t.send_signal(SIGCONT);
     ASSERT_TRUE(t.wait_for_text("already exists")) << t.screen_text();
     EXPECT_EQ(t.row_cp437(kBorderRow).substr(kFigureCol, 6), " 100% ") << t.screen_text();
     EXPECT_EQ(t.attribute(kBorderRow, kFigureCol + 1), 0x70);
@@ -134,6 +148,11 @@ TEST_F(LongMember, UnattendedShowsALineOnATerminalOnly) {
     term::Terminal t;
     ASSERT_TRUE(t.start(
         {"--unattended", "--log", log.string(), "--drive", "C=" + drive_c.str(), disk.str()}));
+    ASSERT_TRUE(t.wait_for_text("Inflating: big.dat")) << t.output();
+    for (int round = 0;
+         round < 6000 && t.running() && t.output().find("Bypassing") == std::string::npos; ++round)
+        throttle(t);
+    t.send_signal(SIGCONT);
     EXPECT_EQ(t.wait_exit(60000), 0) << t.output();
     expect_rising(figures(t.output()), t.output());
     // The figure is taken away when the member is whole, before the next line of the run.
