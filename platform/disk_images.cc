@@ -244,7 +244,8 @@ int open_one_source(const std::string& name, std::vector<std::string>& directori
     for (const std::string& image : images) {
         std::string copy, text;
         if (copy_image(image, copy, text) != 0) {
-            error = "wrenfold: " + image + ": " + text;
+            error = "wrenfold: " + image;
+            error += ": " + text;
             return 1;
         }
         directories.push_back(copy);

@@ -59,8 +59,10 @@ bool emulator_installed(const std::string& command) {
     while (start <= path.size()) {
         std::size_t end = path.find(':', start);
         if (end == std::string::npos) end = path.size();
-        const std::string directory = end > start ? path.substr(start, end - start) : ".";
-        if (access((directory + "/" + command).c_str(), X_OK) == 0) return true;
+        std::string candidate = end > start ? path.substr(start, end - start) : ".";
+        candidate += '/';
+        candidate += command;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
         start = end + 1;
     }
     return false;

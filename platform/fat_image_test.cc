@@ -92,7 +92,7 @@ TEST(FatImageTest, ReadsEveryFloppyFormatAsTheToolsWroteIt) {
             }
         }
         // A gap of three clusters freed before the next file, so that its chain jumps.
-        write_host_file(dir.path() / "gap/GAP.BIN", pattern_bytes(3 * cluster, 3));
+        write_host_file(dir.path() / "gap/GAP.BIN", pattern_bytes(std::size_t{3} * cluster, 3));
         const fs::path image = dir.path() / "disk.img";
         make_fat_image(image, kilobytes, "DISK ONE", dir.path() / "gap");
         const std::string mtools = "MTOOLS_SKIP_CHECK=1 ";

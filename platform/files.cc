@@ -528,7 +528,7 @@ int64_t dos_time_to_unix(uint16_t dos_date, uint16_t dos_time) {
         found = kept.by_hour.emplace(hour_key, std::mktime(&start)).first;
     }
     if (found->second != static_cast<time_t>(-1)) {
-        time_t t = found->second + wanted.tm_min * 60 + wanted.tm_sec;
+        time_t t = found->second + static_cast<time_t>(wanted.tm_min) * 60 + wanted.tm_sec;
         std::tm local{};
         if (localtime_r(&t, &local) != nullptr && same_local_time(local, wanted))
             return static_cast<int64_t>(t);

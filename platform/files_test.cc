@@ -99,6 +99,7 @@ TEST(FileTest, ReadWriteSeekAndLength) {
     EXPECT_EQ(file.read(buffer, 4), 1);
     EXPECT_EQ(file.read(buffer, 4), 0);
     File moved = std::move(file);
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from file is what is checked
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(moved.close(), 0);
     EXPECT_EQ(drive.read("RW.BIN"), "01234ab789");

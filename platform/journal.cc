@@ -28,7 +28,7 @@ constexpr const char* kChainedRunVariable = "WRENFOLD_JOURNAL_RUN";
 // Records of new entries reach the disk at least this often (a replacement's at once).
 constexpr int64_t kSyncIntervalNs = 1'000'000'000;
 constexpr std::size_t kFingerprintChunk = 65536;
-constexpr std::size_t kReserveStep = 256 * 1024;
+constexpr std::size_t kReserveStep = std::size_t{256} * 1024;
 
 // Read by the signal handler: plain values in fixed storage.
 int journal_fd = -1;

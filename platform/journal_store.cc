@@ -61,7 +61,7 @@ std::string canonical_prefix(const std::string& path) {
         if (real) return std::string(real.get()) + tail;
         const std::size_t slash = head.rfind('/');
         if (slash == std::string::npos) break;
-        tail = head.substr(slash) + tail;
+        tail.insert(0, head, slash);
         head.resize(slash);
     }
     return path;

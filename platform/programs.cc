@@ -59,6 +59,7 @@ class TerminalHandedOver {
 
 std::vector<char*> argument_vector(std::vector<std::string>& words) {
     std::vector<char*> vector;
+    vector.reserve(words.size() + 1);
     for (std::string& word : words) vector.push_back(word.data());
     vector.push_back(nullptr);
     return vector;

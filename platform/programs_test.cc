@@ -60,7 +60,7 @@ TEST_F(ProgramsTest, RunsAProgramInTheCurrentDirectory) {
 }
 
 TEST_F(ProgramsTest, FailuresToStartGiveTheHostError) {
-    drive.write("DOSPROG.EXE", "MZ\x90\x00");
+    drive.write("DOSPROG.EXE", std::string("MZ\x90\x00", 4));
     std::filesystem::permissions(drive.host("DOSPROG.EXE"), std::filesystem::perms(0755));
     drive.write("PLAIN.EXE", "#!/bin/sh\n");
     struct Case {

@@ -52,7 +52,7 @@ std::unique_ptr<ArchiveStream> open_archive_file(const std::string& dos_path) {
 SeekResult seek_file_position(ExtractionState& state, int64_t position) {
     if (position < 0) return SeekResult::negative_position;
     int64_t buffered = state.input_file_position;
-    int64_t block_start = position - position % kArchiveBlockSize;
+    int64_t block_start = position - position % static_cast<int64_t>(kArchiveBlockSize);
     if (block_start == buffered ||
         (position >= buffered && position < buffered + static_cast<int64_t>(state.input_held))) {
         std::size_t offset = static_cast<std::size_t>(position - buffered);

@@ -249,9 +249,7 @@ struct Inflater {
     // last byte written at an output offset of that remainder (modulo the window's size).
     void settle_window() {
         const uint32_t in_half = position & kHalfMask;
-        if (!half_passed) {
-            std::memcpy(ring, ring + kWindowBytes, in_half);
-        } else if (position < kWindowBytes) {
+        if (half_passed && position < kWindowBytes) {
             std::memcpy(ring + in_half, ring + kWindowBytes + in_half, kWindowBytes - in_half);
         } else {
             std::memcpy(ring, ring + kWindowBytes, in_half);

@@ -78,7 +78,7 @@ Bytes varied_data(std::size_t size, unsigned seed) {
 Bytes short_period_runs() {
     std::mt19937 random(5);
     Bytes data;
-    for (unsigned round = 0; round < 6; ++round) {
+    for (std::size_t round = 0; round < 6; ++round) {
         for (std::size_t period = 1; period <= 40; ++period) {
             std::size_t start = data.size();
             for (std::size_t i = 0; i < period; ++i) data.push_back(static_cast<uint8_t>(random()));

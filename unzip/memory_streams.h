@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "unzip/extraction_state.h"
@@ -14,6 +15,7 @@ namespace wf {
 class MemoryArchive : public ArchiveStream {
   public:
     explicit MemoryArchive(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    std::size_t size() const { return bytes_.size(); }
     bool seek(uint32_t position) override {
         position_ = std::min<std::size_t>(position, bytes_.size());
         return true;
@@ -78,13 +80,13 @@ struct MemberFixture {
 
     MemberFixture(std::vector<uint8_t> compressed, ZipOutput& output,
                   std::size_t sink_limit = SIZE_MAX)
-        : archive(compressed), sink(sink_limit) {
+        : archive(std::move(compressed)), sink(sink_limit) {
         allocate_buffers(state);
         state.output = &output;
         state.archive = &archive;
         state.output_file = &sink;
-        state.compressed_size = static_cast<uint32_t>(compressed.size());
-        state.remaining_compressed = static_cast<int32_t>(compressed.size());
+        state.compressed_size = static_cast<uint32_t>(archive.size());
+        state.remaining_compressed = static_cast<int32_t>(archive.size());
         start_member_output(state);
     }
     uint32_t crc() const { return ~state.running_crc; }

@@ -163,8 +163,10 @@ int64_t packed_time_to_seconds(uint16_t dos_date, uint16_t dos_time) {
         365 * (year - 1970) + (year - 1) / 4 - 492 + kDaysBeforeMonth[month - 1] + (day - 1);
     if (month > 2 && year % 4 == 0 && year != 2100) ++days;
     if (year > 2100) --days;  // 2100 is no leap year, also for the dates after it
-    int64_t local = days * 86400 + (dos_time >> 11) * 3600 + ((dos_time >> 5) & 0x3F) * 60 +
-                    (dos_time & 0x1F) * 2;
+    const int64_t hours = dos_time >> 11;
+    const int64_t minutes = (dos_time >> 5) & 0x3F;
+    const int64_t two_seconds = dos_time & 0x1F;
+    int64_t local = days * 86400 + hours * 3600 + minutes * 60 + two_seconds * 2;
     // Standard time's offset first, then an hour less where the instant is in summer time.
     LocalTimeRules rules = local_time_rules(local - local_time_rules(local).utc_offset);
     int64_t standard_offset = rules.utc_offset - (rules.daylight_saving ? 3600 : 0);

@@ -62,7 +62,9 @@ struct TestArchive {
             const std::string& local_name = m.local_name ? *m.local_name : m.name;
             put16(out, static_cast<uint16_t>(local_name.size()));
             put16(out, static_cast<uint16_t>(m.extra.size()));
-            out += local_name + m.extra + stored;
+            out += local_name;
+            out += m.extra;
+            out += stored;
             if (d) {
                 out += "PK\x07\x08";
                 put32(out, crc), put32(out, static_cast<uint32_t>(stored.size()));

@@ -15,7 +15,7 @@ using ExpandInput = BitReader<BitsEnd::stop>;
 
 constexpr uint8_t kEscape = 144;
 constexpr uint32_t kWindowPlaces = sizeof ExpandLayout::window;
-static_assert(sizeof ExpandLayout::followers == 64 * 256 * sizeof(uint32_t));
+static_assert(sizeof ExpandLayout::followers == sizeof(uint32_t) * 64 * 256);
 
 // Index bits for a follower set of n entries (n = 0 is never indexed).
 constexpr std::array<uint8_t, 64> kIndexBits = [] {

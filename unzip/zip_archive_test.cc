@@ -161,7 +161,7 @@ TEST_F(ZipArchiveTest, EndRecordAndCentralDirectoryChecks) {
                       TestMember{.name = "B.TXT",
                                  .data = std::string(5000, 'b'),
                                  .method = 8,
-                                 .extra = "UT\x05\x00\x01\x01\x02\x03\x04"}},
+                                 .extra = std::string("UT\x05\x00\x01\x01\x02\x03\x04", 9)}},
           .prefix = "",
           .comment = "archive comment"},
          ZipResult::ok,
