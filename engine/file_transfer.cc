@@ -29,9 +29,9 @@ namespace wf {
 namespace {
 
 // Large enough that a copy costs a few system calls per megabyte.
-constexpr std::size_t kCopyBufferSize = 256 * 1024;
+constexpr std::size_t kCopyBufferSize = std::size_t{256} * 1024;
 // Copied between two looks at the screen, so that the log line shows while a large file goes.
-constexpr std::size_t kCopyPiece = 16 * 1024 * 1024;
+constexpr std::size_t kCopyPiece = std::size_t{16} * 1024 * 1024;
 constexpr std::size_t kTargetPathLimit = 79;
 
 int ask_front_end(int kind, const std::string& file_name) {

@@ -118,12 +118,14 @@ int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::stri
     for (DestinationEntry& entry : destinations) {
         if (entry.label.empty()) continue;
         const std::string value = marker_value(entry.path);
+        // NOLINTNEXTLINE(performance-no-automatic-move): a capture, never moved from
         int count = replace_marker(marked, "!" + entry.label, [&](char) { return value; });
         if (count > 0 && !is_installed(entry)) unchosen = 1;
         // A NOMOD directory is the publisher's own text, as the command is.
         if (count > 0 && entry.modifiable && !is_shell_plain(value)) shell_safe = false;
     }
     const std::string home = program_directory(program_path);
+    // NOLINTNEXTLINE(performance-no-automatic-move): a capture, never moved from
     replace_marker(marked, "!HOME", [&](char) { return home; });
     std::string result = std::move(marked.text);
     collapse_double_backslashes(result);

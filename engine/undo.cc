@@ -138,8 +138,10 @@ std::string date_text(int64_t unix_time) {
 }
 
 std::string size_text(uint64_t bytes) {
-    if (bytes < 1024 * 1024) return std::to_string((bytes + 1023) / 1024) + " KB";
-    return std::to_string((bytes + 512 * 1024) / (1024 * 1024)) + " MB";
+    constexpr uint64_t kKilobyte = 1024;
+    constexpr uint64_t kMegabyte = 1024 * kKilobyte;
+    if (bytes < kMegabyte) return std::to_string((bytes + kKilobyte - 1) / kKilobyte) + " KB";
+    return std::to_string((bytes + kMegabyte / 2) / kMegabyte) + " MB";
 }
 
 bool is_settled(const RunJournal& journal) {

@@ -240,7 +240,7 @@ TEST_F(JournalUndo, DefaultUndoTakesTheLatestUnfinishedRunAndExpiryKeepsItsBacku
     EXPECT_EQ(default_undo_run(), run_);
     ASSERT_NE(finished, run_);
 
-    expire_backups(time(nullptr) + 86400 * 31, 30);
+    expire_backups(time(nullptr) + time_t{86400} * 31, 30);
     EXPECT_EQ(run_backup_bytes(finished), 0u);
     EXPECT_GT(run_backup_bytes(run_), 0u);  // not finished: still to be undone
     CapturedOutput list;

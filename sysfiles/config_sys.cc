@@ -72,7 +72,7 @@ std::string rewrite_files_text(std::string_view text, int16_t required) {
 
 int16_t read_files_setting(const std::string& path) {
     std::string text;
-    return read_system_file(path, text) ? files_setting_of(text) : 0;
+    return read_system_file(path, text) ? files_setting_of(text) : int16_t{0};
 }
 
 int rewrite_files_setting(const std::string& path, int16_t required) {
@@ -86,7 +86,7 @@ std::string default_config_sys_path() { return boot_drive_file("Config.sys"); }
 int update_config_sys(int16_t files, const SystemFileDialogs& dialogs) {
     std::string path = default_config_sys_path();
     bool found = !path.empty() && file_exists(path);
-    int16_t current = found ? read_files_setting(path) : -1;
+    int16_t current = found ? read_files_setting(path) : int16_t{-1};
     if (found && current >= files) return 0;
     if (!dialogs.ask_system_file(found, kSystemFileConfig, path)) return 0;
     if (!found) current = read_files_setting(path);

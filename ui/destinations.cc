@@ -153,6 +153,7 @@ bool read_destination_form(std::vector<DestinationField>& fields, int entries_wi
         set_field_hooks(show_entry_description, hide_entry_description);
     }
     std::vector<std::string> directories_before;
+    directories_before.reserve(fields.size());
     for (const DestinationField& item : fields) directories_before.push_back(item.directory);
     activate_window(entries_window);
     if (read_form(0) < 0) return false;

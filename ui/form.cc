@@ -207,7 +207,8 @@ bool FormReading::move_to(int index) {
 
 void FormReading::type(uint8_t character) {
     Field& field = current();
-    if (field.is(kFieldUpperCase)) character = static_cast<uint8_t>(upper_case_char(character));
+    if (field.is(kFieldUpperCase))
+        character = static_cast<uint8_t>(upper_case_char(static_cast<char>(character)));
     if (!admits(field.picture[static_cast<size_t>(form_.position)], character)) {
         terminal_beep();
         return;

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -193,9 +194,10 @@ bool terminal_start(int& rows, int& columns) {
     }
     set_term(t.screen);
     t.active = true;
-    // Windows need a terminal that can place the cursor anywhere ("dumb" ones cannot).
+    // Windows need a terminal that can place the cursor anywhere ("dumb" ones cannot); -1 is
+    // curses' answer for a name that is no string capability.
     const char* cursor_address = tigetstr("cup");
-    if (cursor_address == nullptr || cursor_address == reinterpret_cast<const char*>(-1)) {
+    if (cursor_address == nullptr || reinterpret_cast<std::intptr_t>(cursor_address) == -1) {
         restore_terminal();
         std::fputs("wrenfold: this terminal cannot place the cursor (check TERM)\n", stderr);
         return false;
@@ -366,7 +368,7 @@ int read_escape_sequence() {
             case EscapeSequence::Unknown:
                 return 0;
             case EscapeSequence::NotSequence:
-                unget_wch(input);
+                unget_wch(static_cast<wchar_t>(input));
                 return kKeyEscape;
         }
     }

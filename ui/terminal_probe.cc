@@ -5,6 +5,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace wf {
@@ -15,7 +16,8 @@ bool terminal_places_cursor(const std::string& type) {
     int error = 0;
     if (setupterm(type.c_str(), fileno(stdout), &error) != OK) return false;
     const char* found = tigetstr("cup");
-    const bool places = found != nullptr && found != reinterpret_cast<char*>(-1);
+    // -1: curses' answer for a name that is no string capability.
+    const bool places = found != nullptr && reinterpret_cast<std::intptr_t>(found) != -1;
     del_curterm(set_curterm(before));
     return places;
 }

@@ -6,18 +6,21 @@
 
 namespace wf {
 
+using window_internal::cell_index;
 using window_internal::visible_cell;
 
 ScreenRectangle::ScreenRectangle(int top, int left, int bottom, int right, uint8_t attribute)
     : top_(top), left_(left), bottom_(bottom), right_(right), attribute_(attribute) {}
 
 bool ScreenRectangle::save() {
-    saved_.reset(new (std::nothrow) ScreenCell[static_cast<std::size_t>(rows() * columns())]);
+    const std::size_t cells =
+        static_cast<std::size_t>(rows()) * static_cast<std::size_t>(columns());
+    saved_.reset(new (std::nothrow) ScreenCell[cells]);
     if (!saved_) return false;
     for (int row = 0; row < rows(); ++row)
         for (int col = 0; col < columns(); ++col)
             if (const ScreenCell* cell = visible_cell(top_ + row, left_ + col))
-                saved_[static_cast<std::size_t>(row * columns() + col)] = *cell;
+                saved_[cell_index(row, col, columns())] = *cell;
     return true;
 }
 
@@ -26,7 +29,7 @@ void ScreenRectangle::restore() {
     for (int row = 0; row < rows(); ++row)
         for (int col = 0; col < columns(); ++col)
             if (ScreenCell* cell = visible_cell(top_ + row, left_ + col))
-                *cell = saved_[static_cast<std::size_t>(row * columns() + col)];
+                *cell = saved_[cell_index(row, col, columns())];
     saved_.reset();
     window_internal::refresh_screen();
 }

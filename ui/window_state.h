@@ -13,6 +13,11 @@
 
 namespace wf::window_internal {
 
+// The place of a cell in a rectangle of cells kept row by row, `columns` wide.
+inline size_t cell_index(int row, int col, int columns) {
+    return static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(col);
+}
+
 // A rectangle of cells, row by row.
 struct CellGrid {
     int rows = 0;
@@ -23,10 +28,8 @@ struct CellGrid {
     bool contains(int row, int col) const {
         return row >= 0 && col >= 0 && row < rows && col < columns;
     }
-    ScreenCell& at(int row, int col) { return cells[static_cast<size_t>(row * columns + col)]; }
-    const ScreenCell& at(int row, int col) const {
-        return cells[static_cast<size_t>(row * columns + col)];
-    }
+    ScreenCell& at(int row, int col) { return cells[cell_index(row, col, columns)]; }
+    const ScreenCell& at(int row, int col) const { return cells[cell_index(row, col, columns)]; }
 };
 
 // A window, or a blank full-screen layer that clear_screen lays over everything shown (handle 0:
