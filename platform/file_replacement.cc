@@ -93,9 +93,13 @@ void remove_stale_temporaries(int directory) {
     closedir(listing);
 }
 
-std::string temporary_name(unsigned number) {
+std::string next_temporary_name() {
+    static unsigned counter = 0;
+    // Taken once: the counter keeps this process's names apart, O_EXCL those of others.
+    static const unsigned seed =
+        static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
     char name[kTemporaryNameLength + 1];
-    std::snprintf(name, sizeof name, "~WF%05X.TMP", number & 0xFFFFF);
+    std::snprintf(name, sizeof name, "~WF%05X.TMP", (seed + counter++ * 7919u) & 0xFFFFF);
     return name;
 }
 
@@ -105,7 +109,39 @@ std::string host_directory_of(const std::string& host_path) {
     return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
+// Unnamed new files (O_TMPFILE): given up after the first file system that refuses them.
+bool unnamed_unsupported = false;
+// Linking an unnamed file by its descriptor (AT_EMPTY_PATH): -1 not tried, 1 works, 0 refused
+// (the /proc name is used then).
+int empty_path_link = -1;
+
+bool proc_descriptors_available() {
+    static const bool available = access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
 }  // namespace
+
+std::shared_ptr<const UniqueFd> DirectoryCache::open(const ResolvedDirectory& directory) {
+    if (fd_ && drive_ == directory.drive && relative_ == directory.relative) return fd_;
+    clear();
+    int fd = open_beneath(directory.drive, directory.relative, O_PATH | O_DIRECTORY);
+    if (fd < 0) return nullptr;
+    fd_ = std::make_shared<const UniqueFd>(fd);
+    drive_ = directory.drive;
+    relative_ = directory.relative;
+    return fd_;
+}
+
+void link_new_files_through_proc_for_tests(bool through_proc) {
+    empty_path_link = through_proc ? 0 : -1;
+}
+
+void DirectoryCache::clear() {
+    fd_.reset();
+    drive_ = -1;
+    relative_.clear();
+}
 
 bool is_replacement_temporary_name(const std::string& name) {
     if (name.size() != kTemporaryNameLength || name.compare(0, 3, "~WF") != 0 ||
@@ -123,11 +159,11 @@ FileReplacement::~FileReplacement() { abandon(); }
 int FileReplacement::begin(const std::string& target, bool follow_link, Translation translation,
                            DriveChangeKind kind) {
     abandon();
+    shared_directory_.reset();
     if (int error = open_drive_entry(target, entry_, follow_link)) return error;
-    remove_stale_temporaries(entry_.directory.get());
+    remove_stale_temporaries(directory());
     struct stat st;
-    bool exists =
-        fstatat(entry_.directory.get(), entry_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    bool exists = fstatat(directory(), entry_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISDIR(st.st_mode)) return fail_with(EISDIR);
     kind_ = kind == DriveChangeKind::ReplaceFile && !exists ? DriveChangeKind::CreateFile : kind;
     known_new_ = false;
@@ -137,38 +173,76 @@ int FileReplacement::begin(const std::string& target, bool follow_link, Translat
 
 int FileReplacement::begin_new(const ResolvedDirectory& directory, const std::string& name,
                                Translation translation) {
+    DirectoryCache once;
+    return begin_new(once, directory, name, translation);
+}
+
+int FileReplacement::begin_new(DirectoryCache& cache, const ResolvedDirectory& directory,
+                               const std::string& name, Translation translation) {
     abandon();
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return fail_with(EINVAL);
     if (directory.drive == 0) return fail_with(EROFS);
     if (int error = lock_drives_for_writing()) return fail_with(error);
-    int fd = open_beneath(directory.drive, directory.relative, O_PATH | O_DIRECTORY);
-    if (fd < 0) return fail_with(errno);
+    std::shared_ptr<const UniqueFd> fd = cache.open(directory);
+    if (!fd) return fail_with(errno);
     entry_.drive = directory.drive;
-    entry_.directory.reset(fd);
+    entry_.directory.reset();
+    shared_directory_ = std::move(fd);
     entry_.name = dos_name_to_host(name);
     entry_.host_path = join_host_path(directory.host_path, entry_.name);
     kind_ = DriveChangeKind::CreateFile;
     known_new_ = true;
+    if (start_unnamed(translation) == 0) return 0;
     return start(translation, nullptr);
 }
 
+int FileReplacement::start_unnamed(Translation translation) {
+    if (unnamed_unsupported || !(proc_descriptors_available() || empty_path_link == 1)) return -1;
+    int fd = openat(directory(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A file system without unnamed files (or a kernel that predates them): the named
+        // temporary file for this one and the rest. Other errors meet the named way, too.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) unnamed_unsupported = true;
+        return -1;
+    }
+    unnamed_ = true;
+    file_.adopt(fd, translation);
+    return 0;
+}
+
+int FileReplacement::link_unnamed(const std::string& link_name) {
+    const int fd = file_.descriptor();
+    const char* name = link_name.c_str();
+    if (empty_path_link != 0) {
+        if (linkat(fd, "", directory(), name, AT_EMPTY_PATH) == 0) {
+            empty_path_link = 1;
+            return 0;
+        }
+        // ENOENT: the process may not link by descriptor (CAP_DAC_READ_SEARCH), or the directory
+        // is gone; the descriptor's name in /proc tells which.
+        if (errno != ENOENT || empty_path_link == 1 || !proc_descriptors_available()) return errno;
+    }
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, path, directory(), name, AT_SYMLINK_FOLLOW) != 0) return errno;
+    empty_path_link = 0;
+    return 0;
+}
+
 int FileReplacement::start(Translation translation, const struct stat* replaced) {
-    static unsigned counter = 0;
-    unsigned seed =
-        static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string name = temporary_name(seed + counter++ * 7919u);
+        std::string name = next_temporary_name();
         // A kill before the rename leaves the temporary file: the journal names it first, so
         // that an undo removes it.
         const std::string host = join_host_path(host_directory_of(entry_.host_path), name);
         if (int error = note_drive_change(DriveChangeKind::CreateFile, host)) return error;
-        int fd = openat(entry_.directory.get(), name.c_str(),
+        int fd = openat(directory(), name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return fail_with(errno);
         temporary_ = name;
-        track(entry_.directory.get(), temporary_);
+        track(directory(), temporary_);
         file_.adopt(fd, translation);
         if (replaced != nullptr) fchmod(fd, (replaced->st_mode & 07777) | S_IWUSR);
         return 0;
@@ -178,7 +252,8 @@ int FileReplacement::start(Translation translation, const struct stat* replaced)
 
 int FileReplacement::commit() {
     if (!started()) return fail_with(EINVAL);
-    int fd = entry_.directory.get();
+    if (unnamed_) return commit_unnamed();
+    int fd = directory();
     int error = 0;
     // A system file's new text is on the disk before it takes the old one's place, so that a
     // crash of the machine, too, leaves one whole file or the other.
@@ -201,10 +276,52 @@ int FileReplacement::commit() {
     return 0;
 }
 
+int FileReplacement::commit_unnamed() {
+    int error = note_drive_change(kind_, entry_);
+    if (error == 0) error = link_unnamed(entry_.name);
+    if (error == EEXIST) return commit_over_existing();
+    // The name is linked to a whole file; a close that fails after all takes the name away
+    // again (there was nothing under it).
+    if (error == 0 && file_.close() != 0) {
+        error = last_error_number();
+        unlinkat(directory(), entry_.name.c_str(), 0);
+    }
+    if (error != 0) {
+        abandon();
+        return fail_with(error);
+    }
+    unnamed_ = false;
+    forget_host_listing(host_directory_of(entry_.host_path));
+    return 0;
+}
+
+int FileReplacement::commit_over_existing() {
+    // Something took the name since it was found free: the new file replaces it as any target
+    // is replaced, under a temporary name first, renamed over it.
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = next_temporary_name();
+        const std::string host = join_host_path(host_directory_of(entry_.host_path), name);
+        int error = note_drive_change(DriveChangeKind::CreateFile, host);
+        if (error == 0) error = link_unnamed(name);
+        if (error == EEXIST) continue;
+        if (error != 0) {
+            abandon();
+            return fail_with(error);
+        }
+        unnamed_ = false;
+        temporary_ = name;
+        track(directory(), temporary_);
+        return commit();
+    }
+    abandon();
+    return fail_with(EEXIST);
+}
+
 void FileReplacement::abandon() {
     if (!started()) return;
     file_.close();
-    int fd = entry_.directory.get();
+    if (std::exchange(unnamed_, false)) return;  // an unnamed file goes with its descriptor
+    int fd = directory();
     unlinkat(fd, temporary_.c_str(), 0);
     untrack(fd, temporary_);
     temporary_.clear();

@@ -5,11 +5,14 @@
 //
 // Temporary names are "~WF" and five hexadecimal digits with the extension ".TMP". One left by a
 // killed run is removed by the next run that writes into its directory while it holds the drive
-// locks (no other installation can be writing there then).
+// locks (no other installation can be writing there then). A file where nothing was (begin_new)
+// is made without a name (O_TMPFILE) and linked to its name whole, where the file system allows:
+// a kill leaves nothing at all then, and the directory is searched once instead of three times.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/drive_access.h"
@@ -17,6 +20,24 @@
 #include "platform/host_directory.h"
 
 namespace wf {
+
+// The directory new files go into, kept open from one file to the next: an extraction writes
+// many files into one directory, and opening it beneath the drive's root for each repeats the
+// same walk. What is held is the directory itself, not its path: a link put in the path's place
+// later is never followed, the files go on into the directory that was opened. One directory at
+// a time; an owner keeps it for one task (one archive) and clears it when the task ends.
+class DirectoryCache {
+  public:
+    // The descriptor of `directory` (O_PATH), opened beneath its drive's root unless it is the
+    // one held. Null with errno set on a failure.
+    std::shared_ptr<const UniqueFd> open(const ResolvedDirectory& directory);
+    void clear();
+
+  private:
+    int drive_ = -1;
+    std::string relative_;
+    std::shared_ptr<const UniqueFd> fd_;
+};
 
 class FileReplacement {
   public:
@@ -37,9 +58,12 @@ class FileReplacement {
     // remove).
     int begin_new(const ResolvedDirectory& directory, const std::string& name,
                   Translation translation);
+    // The same through `cache`, which keeps the directory open for the next file.
+    int begin_new(DirectoryCache& cache, const ResolvedDirectory& directory,
+                  const std::string& name, Translation translation);
 
     File& file() { return file_; }
-    bool started() const { return !temporary_.empty(); }
+    bool started() const { return unnamed_ || !temporary_.empty(); }
 
     // Closes the file and renames it over the target. Returns 0 or an error number; on an error
     // the temporary file is removed and the target is as it was.
@@ -49,14 +73,27 @@ class FileReplacement {
 
   private:
     int start(Translation translation, const struct stat* replaced);
+    int start_unnamed(Translation translation);
+    int link_unnamed(const std::string& name);
+    int commit_unnamed();
+    int commit_over_existing();
+    int directory() const {
+        return shared_directory_ ? shared_directory_->get() : entry_.directory.get();
+    }
 
     DriveEntry entry_;
+    std::shared_ptr<const UniqueFd> shared_directory_;  // from a DirectoryCache, else null
     std::string temporary_;
+    bool unnamed_ = false;  // made with O_TMPFILE: no temporary name, linked at commit
     File file_;
     DriveChangeKind kind_ = DriveChangeKind::ReplaceFile;
     bool known_new_ = false;
     PendingEntry pending_;
 };
+
+// Makes new files take their names through /proc/self/fd rather than by their descriptor
+// (AT_EMPTY_PATH, which needs a capability), as for a process without it (tests of that way).
+void link_new_files_through_proc_for_tests(bool through_proc);
 
 // Whether `name` is one of the temporary names above.
 bool is_replacement_temporary_name(const std::string& name);

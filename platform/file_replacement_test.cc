@@ -68,32 +68,88 @@ TEST(FileReplacementTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
 }
 
 // A directory made by the run takes new files without a look-up, and stays the directory that
-// was made even when a link to outside takes its name.
+// was made even when a link to outside takes its name: looked up again for each file, the link
+// is refused; held open from one file to the next, the files go on into the directory made.
 TEST(FileReplacementTest, NewFilesGoIntoTheDirectoryMadeAndNowhereElse) {
-    TestDrive drive;
-    ResolvedDirectory made;
-    ASSERT_EQ(make_directory("C:\\NEW", made), 0);
-    FileReplacement first;
-    ASSERT_EQ(first.begin_new(made, "A.TXT", Translation::Text), 0);
-    first.file().write("a\n");
-    ASSERT_EQ(first.commit(), 0);
-    EXPECT_EQ(read_host_file(drive.host("NEW/A.TXT").string()), "a\r\n");
-    FileStatus status;
-    EXPECT_EQ(file_status("C:\\new\\a.txt", status), 0);
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held open" : "opened for each file");
+        TestDrive drive;
+        ResolvedDirectory made;
+        ASSERT_EQ(make_directory("C:\\NEW", made), 0);
+        DirectoryCache cache;
+        auto begin = [&](FileReplacement& output, const char* name, Translation translation) {
+            return held ? output.begin_new(cache, made, name, translation)
+                        : output.begin_new(made, name, translation);
+        };
+        FileReplacement first;
+        ASSERT_EQ(begin(first, "A.TXT", Translation::Text), 0);
+        first.file().write("a\n");
+        ASSERT_EQ(first.commit(), 0);
+        EXPECT_EQ(read_host_file(drive.host("NEW/A.TXT").string()), "a\r\n");
+        FileStatus status;
+        EXPECT_EQ(file_status("C:\\new\\a.txt", status), 0);
 
-    fs::path outside = drive.root().parent_path() / "elsewhere";
-    fs::create_directory(outside);
-    fs::rename(drive.host("NEW"), drive.host("MOVED"));
-    fs::create_directory_symlink(outside, drive.host("NEW"));
-    FileReplacement second;
-    int error = second.begin_new(made, "B.TXT", Translation::Binary);
-    if (error == 0) {
-        second.file().write("b");
-        second.commit();
+        fs::path outside = drive.root().parent_path() / "elsewhere";
+        fs::create_directory(outside);
+        fs::rename(drive.host("NEW"), drive.host("MOVED"));
+        fs::create_directory_symlink(outside, drive.host("NEW"));
+        FileReplacement second;
+        int error = begin(second, "B.TXT", Translation::Binary);
+        if (error == 0) {
+            second.file().write("b");
+            error = second.commit();
+        }
+        EXPECT_TRUE(fs::is_empty(outside));
+        if (held) {
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(read_host_file(drive.host("MOVED/B.TXT").string()), "b");
+        }
+        for (const char* name : {"", ".", "..", "X/Y"})
+            EXPECT_EQ(begin(second, name, Translation::Binary), EINVAL) << name;
+        fs::remove_all(outside);
     }
-    EXPECT_TRUE(fs::is_empty(outside));
-    for (const char* name : {"", ".", "..", "X/Y"})
-        EXPECT_EQ(second.begin_new(made, name, Translation::Binary), EINVAL) << name;
+}
+
+// A new file has no name until it is whole: nothing shows in its directory while it is written,
+// an abandoned one leaves nothing, and what another process put under its name meanwhile is
+// replaced whole. Both ways of giving it its name (by descriptor, through /proc) alike.
+TEST(FileReplacementTest, ANewFileHasNoNameUntilItIsWhole) {
+    for (bool through_proc : {false, true}) {
+        SCOPED_TRACE(through_proc ? "through /proc" : "by descriptor");
+        link_new_files_through_proc_for_tests(through_proc);
+        TestDrive drive;
+        ResolvedDirectory made;
+        ASSERT_EQ(make_directory("C:\\NEW", made), 0);
+        {
+            FileReplacement abandoned;
+            ASSERT_EQ(abandoned.begin_new(made, "A.TXT", Translation::Binary), 0);
+            abandoned.file().write("half");
+            EXPECT_TRUE(fs::is_empty(drive.host("NEW")));
+        }
+        EXPECT_TRUE(fs::is_empty(drive.host("NEW")));
+
+        FileReplacement whole;
+        ASSERT_EQ(whole.begin_new(made, "A.TXT", Translation::Binary), 0);
+        whole.file().write("whole");
+        ASSERT_EQ(whole.file().set_dos_time(0x5A21, 0x6000), 0);
+        EXPECT_TRUE(fs::is_empty(drive.host("NEW")));
+        ASSERT_EQ(whole.commit(), 0);
+        EXPECT_EQ(host_names_in(drive.host("NEW")), std::vector<std::string>{"A.TXT"});
+        EXPECT_EQ(read_host_file(drive.host("NEW/A.TXT").string()), "whole");
+        uint16_t date = 0, time = 0;
+        EXPECT_EQ(get_file_time("C:\\NEW\\A.TXT", date, time), 0);
+        EXPECT_EQ(date, 0x5A21);
+        EXPECT_EQ(time, 0x6000);
+
+        FileReplacement late;
+        ASSERT_EQ(late.begin_new(made, "B.TXT", Translation::Binary), 0);
+        late.file().write("ours");
+        write_host_file(drive.host("NEW/B.TXT").string(), "theirs");
+        EXPECT_EQ(late.commit(), 0);
+        EXPECT_EQ(read_host_file(drive.host("NEW/B.TXT").string()), "ours");
+        EXPECT_EQ(host_names_in(drive.host("NEW")), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    }
+    link_new_files_through_proc_for_tests(false);
 }
 
 // Temporary files a killed run left are removed where a later run writes; others stay.

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/file_replacement.h"
 #include "platform/files.h"
 #include "unzip/crc32.h"
 #include "unzip/zip_output.h"
@@ -140,6 +141,9 @@ struct ExtractionState {
     // set by another path only sends a path through the look-up of what is there.
     std::unordered_map<std::string, ResolvedDirectory> made_directories;
     std::vector<uint64_t> names_made;
+    // The made directory the last new file went into, held open for the next (members come
+    // grouped by directory); this archive's only.
+    DirectoryCache output_directory;
 
     std::string name;            // current member name, then its output path
     std::vector<uint8_t> extra;  // current extra field, kept but not used

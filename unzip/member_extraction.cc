@@ -73,8 +73,8 @@ void print_bypassing(ExtractionState& state) {
 bool may_write(ExtractionState& state, FileReplacement& output) {
     if (const ResolvedDirectory* directory = untouched_path_directory(state, state.name)) {
         note_path_made(state, state.name);
-        output.begin_new(*directory, state.name.substr(state.name.rfind('/') + 1),
-                         Translation::Binary);
+        output.begin_new(state.output_directory, *directory,
+                         state.name.substr(state.name.rfind('/') + 1), Translation::Binary);
         return true;
     }
     int age = compare_with_existing(state.name, state.local.date, state.local.time);

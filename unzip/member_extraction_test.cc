@@ -229,7 +229,8 @@ class PlantingOutput : public RecordingOutput {
 
 // What appears in a directory the extraction made, after it made it, is met as what was there
 // before: a link at a member's name is replaced, not followed; a directory swapped for a link
-// out of the destination takes nothing.
+// out of the destination sends nothing through the link (the files go on into the directory
+// made, which the extraction holds open).
 TEST_F(MemberTest, WhatAppearsInAMadeDirectoryIsCheckedAfterAll) {
     std::string outside = drive.host("../outside-" + std::to_string(getpid()));
     std::filesystem::create_directory(outside);
@@ -239,16 +240,19 @@ TEST_F(MemberTest, WhatAppearsInAMadeDirectoryIsCheckedAfterAll) {
         ZipResult result;
         std::string printed;
         std::string written;  // at NEW/B.TXT
+        std::string moved;    // at MOVED/B.TXT
     } cases[] = {
         {"a link at the next name",
          [&] { std::filesystem::create_symlink(drive.host("victim"), drive.host("NEW/B.TXT")); },
-         ZipResult::ok, " Extracting: NEW/B.TXT              \n", "b"},
+         ZipResult::ok, " Extracting: NEW/B.TXT              \n", "b", ""},
+        // The directory made is held open from one member to the next: its files follow it,
+        // never the link.
         {"the directory now a link out of the destination",
          [&] {
              std::filesystem::rename(drive.host("NEW"), drive.host("MOVED"));
              std::filesystem::create_directory_symlink(outside, drive.host("NEW"));
          },
-         ZipResult::output_error, "\nNEW/B.TXT:  cannot create\n", ""},
+         ZipResult::ok, " Extracting: NEW/B.TXT              \n", "", "b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,6 +268,7 @@ TEST_F(MemberTest, WhatAppearsInAMadeDirectoryIsCheckedAfterAll) {
         EXPECT_EQ(extract_archive("T.ZIP", OverwritePolicy::Replace, planting), c.result);
         EXPECT_EQ(planting.printed, " Extracting: NEW/A.TXT              \n" + c.printed);
         EXPECT_EQ(drive.read("NEW/B.TXT"), c.written);
+        EXPECT_EQ(drive.read("MOVED/B.TXT"), c.moved);
         EXPECT_FALSE(std::filesystem::is_symlink(drive.host("NEW/B.TXT")));
         EXPECT_EQ(drive.read("victim"), "precious");
         EXPECT_TRUE(std::filesystem::is_empty(outside));
