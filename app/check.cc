@@ -17,8 +17,8 @@
 #include "platform/machine_probes.h"
 #include "script/choices.h"
 #include "script/fatal_error.h"
-#include "script/program_state.h"
 #include "script/questions.h"
+#include "script/run_state.h"
 #include "script/text.h"
 #include "script/tokenizer.h"
 
@@ -38,10 +38,10 @@ struct Origin {
 // The check's fatal-error handler throws this back to the check loop, which records the error
 // and goes on with the next line.
 struct CheckStop {
-    int code;
+    FatalError error;
 };
 
-[[noreturn]] void stop_at_fatal_error(int code) { throw CheckStop{code}; }
+[[noreturn]] void stop_at_fatal_error(const FatalError& error) { throw CheckStop{error}; }
 
 bool same_name(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -62,7 +62,10 @@ Checker* active_checker = nullptr;
 
 class Checker {
   public:
-    explicit Checker(const std::string& program_path) : program_path_(program_path) {
+    explicit Checker(const std::vector<std::string>& program_arguments)
+        : run_(front_end_), fatal_error_run_(run_) {
+        run_.program_arguments = program_arguments;
+        run_.script_base_name = script_base_name_from(program_arguments);
         active_checker = this;
         previous_handler_ = set_fatal_error_handler(&stop_at_fatal_error);
     }
@@ -75,23 +78,23 @@ class Checker {
     Checker& operator=(const Checker&) = delete;
 
     std::vector<CheckFinding> run() {
-        script_line_number = 0;
         context_.machine_flags = machine_flags();
         context_.script_module = open_module(1);
         if (!context_.script_module) {
             add(FatalCode::ModuleOpenFailed,
-                fatal_error_lines(FatalCode::ModuleOpenFailed, "").first,
-                {1, drive_host_directory(0) + "/" + script_module_file(1), 0});
+                fatal_error_lines({.code = FatalCode::ModuleOpenFailed}, "").first,
+                {1, drive_host_directory(0) + "/" + script_module_file(run_.script_base_name, 1),
+                 0});
         } else {
-            if (LineReader language = open_language_file(program_path_))
+            if (LineReader language = open_language_file(program_path()))
                 load_language_file(language);
             previous_observer_ = set_token_cut_observer(&note_token_cut);
             const ScriptSteps steps = check_steps();
             while (!context_.finished) {
                 try {
-                    run_script(context_, steps);
+                    run_script(context_, run_, steps);
                 } catch (const CheckStop& stop) {
-                    if (!recover(stop.code)) break;
+                    if (!recover(stop.error)) break;
                 }
             }
             // Lines that only the end of the installation reads.
@@ -128,10 +131,10 @@ class Checker {
 
     // A fatal error of a line: recorded, then the loop goes on with the next line. A module
     // that ends without DISK, END or CHAIN is followed by the next one when the disks have it.
-    bool recover(int status) {
-        if (status == kCheckEnded) return false;
-        const auto code = static_cast<FatalCode>(status);
-        add(code, fatal_error_lines(code, "").first, here());
+    bool recover(const FatalError& error) {
+        if (status_of(error.code) == kCheckEnded) return false;
+        const FatalCode code = error.code;
+        add(code, fatal_error_lines(error, "").first, here());
         context_.continue_line = false;
         context_.negate_next = false;
         context_.pending_option_mode = OptionMode::Install;
@@ -142,7 +145,7 @@ class Checker {
         context_.script_module = open_module(module_number_ + 1);
         if (!context_.script_module) return false;
         ++context_.disk_count;
-        script_line_number = 0;
+        run_.line_number = 0;
         return true;
     }
 
@@ -160,9 +163,10 @@ class Checker {
     }
 
     LineReader open_module(int number) {
-        LineReader reader = open_script_module(program_path_, number);
+        LineReader reader = open_script_module(program_path(), run_.script_base_name, number);
         if (!reader) return reader;
-        const std::string dos_name = script_module_name(program_path_, number);
+        const std::string dos_name =
+            script_module_name(program_path(), run_.script_base_name, number);
         if (resolve_dos_path(dos_name, module_file_) != 0) module_file_ = dos_name;
         module_number_ = number;
         module_line_ = 0;
@@ -207,14 +211,15 @@ class Checker {
         entry_count_checked_ = true;
         if (context_.destinations.records.size() <= static_cast<size_t>(kMaxDialogEntries)) return;
         const auto first_extra = std::next(context_.destinations.begin(), kMaxDialogEntries);
-        add(FatalCode::TooManyEntries, fatal_error_lines(FatalCode::TooManyEntries, "").first,
+        add(FatalCode::TooManyEntries,
+            fatal_error_lines({.code = FatalCode::TooManyEntries}, "").first,
             origin_of(&*first_extra));
     }
 
     // The files of every FILE line not yet handled must be on the disk in use; each UNZip archive
     // must be brought to its place by a FILE line handled before it.
     void check_transfer() {
-        const std::string source_directory = program_directory(program_path_);
+        const std::string source_directory = program_directory(program_path());
         std::vector<std::string> targets;
         for (DestinationEntry& entry : context_.destinations) {
             for (FileItem& item : entry.files) {
@@ -250,7 +255,7 @@ class Checker {
     void check_markers(const std::string& text, const void* record) {
         if (!checked_.insert(&text).second) return;
         std::string substituted = text;
-        substitute_path_markers(context_.destinations, substituted, program_path_,
+        substitute_path_markers(context_.destinations, substituted, program_path(),
                                 std::string::npos);
         const std::size_t bang = substituted.find('!');
         if (bang == std::string::npos) return;
@@ -272,10 +277,10 @@ class Checker {
     void note_program(const char* keyword, const ProgramItem& item) {
         std::string command = item.command_line;
         std::string directory = item.working_directory;
-        const int optional = substitute_path_markers(context_.destinations, command, program_path_,
+        const int optional = substitute_path_markers(context_.destinations, command, program_path(),
                                                      std::string::npos) |
                              substitute_path_markers(context_.destinations, directory,
-                                                     program_path_, std::string::npos);
+                                                     program_path(), std::string::npos);
         std::string program;
         uint16_t position = 0;
         next_token(program, kProgramNameLimit + 1, command, position);
@@ -291,9 +296,9 @@ class Checker {
     ScriptSteps check_steps() {
         ScriptSteps steps;
         steps.open_module = [this](int number) { return open_module(number); };
-        steps.check_requirement = [](const std::string& keyword, const std::string& line,
-                                     uint16_t position) {
-            check_requirement(keyword, line, position);
+        steps.check_requirement = [this](const std::string& keyword, const std::string& line,
+                                         uint16_t position) {
+            check_requirement(keyword, line, position, front_end_);
         };
         steps.select_options = [this](EntryList<DestinationEntry>&) { check_entry_count(); };
         steps.transfer_files = [this](EntryList<DestinationEntry>&, const std::string&) {
@@ -311,13 +316,19 @@ class Checker {
         // The installer would ask for the disk again and again: the check ends here.
         steps.show_wrong_disk = [this] {
             add(FatalCode::ModuleOpenFailed,
-                script_module_file(context_.disk_count + 1) + " is on none of the disks", here());
-            throw CheckStop{kCheckEnded};
+                script_module_file(run_.script_base_name, context_.disk_count + 1) +
+                    " is on none of the disks",
+                here());
+            throw CheckStop{{.code = static_cast<FatalCode>(kCheckEnded)}};
         };
         return steps;
     }
 
-    const std::string program_path_;
+    const std::string& program_path() const { return run_.program_path(); }
+
+    CheckQuestions front_end_;
+    RunState run_;
+    const FatalErrorRun fatal_error_run_;
     ScriptContext context_;
     FatalErrorHandler previous_handler_ = nullptr;
     TokenCutObserver previous_observer_ = nullptr;
@@ -334,10 +345,8 @@ class Checker {
 
 }  // namespace
 
-std::vector<CheckFinding> check_distribution(const std::string& program_path) {
-    CheckQuestions front_end;
-    const ScopedQuestions scoped(front_end);
-    Checker checker(program_path);
+std::vector<CheckFinding> check_distribution(const std::vector<std::string>& program_arguments) {
+    Checker checker(program_arguments);
     return checker.run();
 }
 
@@ -347,9 +356,9 @@ std::string format_finding(const CheckFinding& finding) {
            kKinds[static_cast<int>(finding.kind)] + finding.text;
 }
 
-int run_script_check(const std::string& program_path) {
+int run_script_check(const std::vector<std::string>& program_arguments) {
     int status = 0;
-    for (const CheckFinding& finding : check_distribution(program_path)) {
+    for (const CheckFinding& finding : check_distribution(program_arguments)) {
         std::printf("%s\n", format_finding(finding).c_str());
         if (finding.kind == FindingKind::Error && status == 0) status = finding.code;
     }

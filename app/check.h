@@ -20,16 +20,17 @@ struct CheckFinding {
     std::string text;
 };
 
-// Checks the distribution whose first module is beside program_path (a DOS path on drive A:,
-// with the drive map and the disk directories set up as for an installation). The machine
-// flags are those of this machine (as --machine sets them). Findings come in script order.
-std::vector<CheckFinding> check_distribution(const std::string& program_path);
+// Checks the distribution whose first module is beside program_arguments[0] (a DOS path on
+// drive A:, with the drive map and the disk directories set up as for an installation); -A
+// among the other arguments names the script as for an installation. The machine flags are
+// those of this machine (as --machine sets them). Findings come in script order.
+std::vector<CheckFinding> check_distribution(const std::vector<std::string>& program_arguments);
 
 // "FILE:LINE: error: TEXT", "FILE:LINE: warning: TEXT" or "FILE:LINE: note: TEXT".
 std::string format_finding(const CheckFinding& finding);
 
 // The --check run: prints every finding to standard output and returns the exit status, 0 when
 // there was no error, else the code of the first error.
-int run_script_check(const std::string& program_path);
+int run_script_check(const std::vector<std::string>& program_arguments);
 
 }  // namespace wf

@@ -19,7 +19,6 @@
 #include "platform/machine_probes.h"
 #include "platform/process.h"
 #include "platform/system.h"
-#include "script/program_state.h"
 
 namespace wf {
 namespace {
@@ -488,10 +487,14 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
         std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
         if (cwd) log_file = std::string(cwd.get()) + "/" + log_file;
     }
-    program_arguments.assign(1, installer_program_path());
-    program_arguments.insert(program_arguments.end(), command_line.dos_arguments.begin(),
-                             command_line.dos_arguments.end());
     return 0;
+}
+
+std::vector<std::string> dos_program_arguments(const CommandLine& command_line) {
+    std::vector<std::string> arguments{installer_program_path()};
+    arguments.insert(arguments.end(), command_line.dos_arguments.begin(),
+                     command_line.dos_arguments.end());
+    return arguments;
 }
 
 std::optional<int> start_from_command_line(int argc, char* const* argv, CommandLine& command_line) {

@@ -51,11 +51,15 @@ std::string help_text();
 std::string version_text();
 
 // Sets up the drive map (A: the first disk directory, then the --drive mappings, then the
-// mounts of the --dosbox-conf file for drives still free, C: the default drive_c unless mapped),
-// the machine settings and program_arguments, and makes the --log file absolute, so that a chained
-// run started in another directory writes the same log. Returns 0, or 1 with `error` naming what is
-// wrong (a bad --machine item, a disk directory that is not there).
+// mounts of the --dosbox-conf file for drives still free, C: the default drive_c unless mapped)
+// and the machine settings, and makes the --log file absolute, so that a chained run started in
+// another directory writes the same log. Returns 0, or 1 with `error` naming what is wrong (a
+// bad --machine item, a disk directory that is not there).
 int apply_command_line(CommandLine& command_line, std::string& error);
+
+// The installer's arguments as the DOS program would see them (RunState::program_arguments):
+// its own DOS path on the distribution drive, then the DOS-style arguments.
+std::vector<std::string> dos_program_arguments(const CommandLine& command_line);
 
 // The program entry's whole start-up of the platform: parses and applies the command line into
 // `command_line`, which the run keeps, and installs the signal handlers. Returns nullopt to go

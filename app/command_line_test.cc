@@ -8,7 +8,6 @@
 
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
-#include "script/program_state.h"
 #include "tests/support/command_line.h"
 #include "tests/support/command_run.h"
 #include "tests/support/test_drive.h"
@@ -145,7 +144,6 @@ class ApplyCommandLineTest : public ::testing::Test {
             }
         }
         set_machine_settings(MachineSettings{});
-        program_arguments.clear();
     }
     int apply(Words words, std::string& error) {
         if (parse_words(words, command_line_, error) != 0) return -1;
@@ -170,7 +168,7 @@ TEST_F(ApplyCommandLineTest, SetsUpDrivesMachineAndArguments) {
     EXPECT_FALSE(drive_exists(1));
     EXPECT_EQ(processor_class(), 386);
     EXPECT_EQ(current_video_mode(), 7);  // "/m" as first or second DOS argument
-    EXPECT_EQ(program_arguments, (Words{"A:\\WRENFOLD.EXE", "/m", "-Atest"}));
+    EXPECT_EQ(dos_program_arguments(command_line_), (Words{"A:\\WRENFOLD.EXE", "/m", "-Atest"}));
     EXPECT_EQ(command_line_.machine, "cpu=386");
 
     // C: is the default directory, made when first used.
@@ -241,7 +239,6 @@ TEST(ChainTest, FreshRunKeepsTheDriveMapAndMachine) {
               (std::vector<std::string>{"--drive", "D=" + drive.host("d"), "--machine", "cpu=386",
                                         "--", drive.host("disk2"), drive.host("disk1")}));
     set_machine_settings(MachineSettings{});
-    program_arguments.clear();
 }
 
 TEST(ChainTest, PlainRunChainsToAPlainRun) {
@@ -282,7 +279,6 @@ TEST(ChainTest, FreshRunKeepsTheDosEmulatorOptions) {
     EXPECT_EQ(parse_words({"--dos-emulator=qemu"}, command_line, error), 1);
     EXPECT_EQ(error, "wrenfold: bad --dos-emulator value 'qemu' (expected auto, dosbox or none)");
     set_dos_emulator_settings(DosEmulatorSettings{});
-    program_arguments.clear();
 }
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include "platform/programs.h"
 #include "script/choices.h"
 #include "script/fatal_error.h"
-#include "script/program_state.h"
 #include "script/questions.h"
+#include "script/run_state.h"
 #include "script/text.h"
 #include "sysfiles/autoexec.h"
 #include "sysfiles/config_sys.h"
@@ -30,11 +30,6 @@
 namespace wf {
 
 namespace {
-
-const std::string& program_path() {
-    static const std::string none;
-    return program_arguments.empty() ? none : program_arguments.front();
-}
 
 // A text file read in 255-character pieces, as the script and language file are.
 LineReader open_text_lines(const std::string& dos_path) {
@@ -52,10 +47,10 @@ void change_to_destination(const std::string& directory) {
 
 // CHAIN after Yes, with the next installation's disk as drive A: a fresh run on that disk with
 // the options this run was started with.
-void chain_to_next_module(const CommandLine& command_line) {
+void chain_to_next_module(const CommandLine& command_line, const std::string& program_path) {
     clear_screen(0x07);
     std::string disk;
-    if (program_disk_directory(program_path(), disk) == 0)
+    if (program_disk_directory(program_path, disk) == 0)
         replace_program(disk, chained_run_arguments(command_line, disk));
     fatal_error(FatalCode::ChainFailed);
 }
@@ -84,79 +79,97 @@ int logged_change(int changed, const std::string& what) {
 
 }  // namespace
 
-LineReader open_script_module(const std::string& program_path, int number) {
+LineReader open_script_module(const std::string& program_path, const std::string& base_name,
+                              int number) {
     // A later module may be on another of the disk directories; the one that holds it becomes
     // the distribution drive.
-    if (number > 1) switch_distribution_disk(script_module_file(number));
-    return open_text_lines(script_module_name(program_path, number));
+    if (number > 1) switch_distribution_disk(script_module_file(base_name, number));
+    return open_text_lines(script_module_name(program_path, base_name, number));
 }
 
 LineReader open_language_file(const std::string& program_path) {
     return open_text_lines(language_file_name(program_path));
 }
 
-ScriptSteps installer_steps(const CommandLine& command_line) {
+ScriptSteps installer_steps(const CommandLine& command_line, RunState& run) {
     ScriptSteps steps;
     steps.machine_flags = [] { return machine_flags(); };
-    steps.check_requirement = [](const std::string& keyword, const std::string& line,
-                                 uint16_t position) { check_requirement(keyword, line, position); };
-    steps.open_module = [](int number) { return open_script_module(program_path(), number); };
-    steps.open_language_file = [] { return open_language_file(program_path()); };
+    steps.check_requirement = [&run](const std::string& keyword, const std::string& line,
+                                     uint16_t position) {
+        check_requirement(keyword, line, position, run.questions);
+    };
+    steps.open_module = [&run](int number) {
+        return open_script_module(run.program_path(), run.script_base_name, number);
+    };
+    steps.open_language_file = [&run] { return open_language_file(run.program_path()); };
     steps.parse_colors = [](const std::string& line, uint16_t position) {
         parse_colors(line, position);
     };
-    steps.draw_installer_screen = [](bool colors_given) {
-        draw_installer_screen(program_arguments, colors_given);
+    steps.draw_installer_screen = [&run](bool colors_given) {
+        draw_installer_screen(run.program_arguments, colors_given);
     };
-    steps.show_welcome = [](const std::string& banner, EntryList<TextLine>& hello) {
+    steps.show_welcome = [&run](const std::string& banner, EntryList<TextLine>& hello) {
         journal_note_banner(banner);
-        questions().show_welcome(banner, hello);
+        run.questions.show_welcome(banner, hello);
     };
-    steps.select_options = [](EntryList<DestinationEntry>& d) { select_options(d); };
-    steps.edit_destinations = [](EntryList<DestinationEntry>& d) { edit_destinations(d); };
-    steps.check_disk_space = [](EntryList<DestinationEntry>& d) { check_disk_space(d); };
+    steps.select_options = [&run](EntryList<DestinationEntry>& d) {
+        select_options(d, run.questions);
+    };
+    steps.edit_destinations = [&run](EntryList<DestinationEntry>& d) {
+        edit_destinations(d, run.questions);
+    };
+    steps.check_disk_space = [&run](EntryList<DestinationEntry>& d) {
+        check_disk_space(d, run.questions);
+    };
     steps.build_directories = [](EntryList<DestinationEntry>& d) { build_directories(d); };
-    steps.run_programs = [](EntryList<ProgramItem>& programs, EntryList<DestinationEntry>& d) {
-        run_programs(programs, d, program_path());
+    steps.run_programs = [&run](EntryList<ProgramItem>& programs, EntryList<DestinationEntry>& d) {
+        run_programs(programs, d, run);
     };
-    steps.transfer_files = [](EntryList<DestinationEntry>& d, const std::string& disk_label) {
-        transfer_files(d, program_path(), disk_label);
+    steps.transfer_files = [&run](EntryList<DestinationEntry>& d, const std::string& disk_label) {
+        transfer_files(d, run, disk_label);
     };
-    steps.show_view_files = [](EntryList<ViewItem>& views, EntryList<DestinationEntry>& d) {
-        show_view_files(views, d, program_path());
+    steps.show_view_files = [&run](EntryList<ViewItem>& views, EntryList<DestinationEntry>& d) {
+        show_view_files(views, d, run);
     };
-    steps.prompt_insert_disk = [](const std::string& label, int module_number) {
+    steps.prompt_insert_disk = [&run](const std::string& label, int module_number) {
         // Should the user give up here, the shell is told where the disk was looked for.
-        set_exit_note(missing_disk_note(script_module_file(module_number), label));
-        questions().prompt_insert_disk(label);
+        set_exit_note(
+            missing_disk_note(script_module_file(run.script_base_name, module_number), label));
+        run.questions.prompt_insert_disk(label);
         set_exit_note("");
     };
-    steps.show_wrong_disk = [] { questions().show_wrong_disk(); };
-    steps.update_config_sys = [](int16_t files) {
-        return logged_change(update_config_sys(files), "Config.sys: FILES raised");
+    steps.show_wrong_disk = [&run] { run.questions.show_wrong_disk(); };
+    steps.update_config_sys = [&run](int16_t files) {
+        return logged_change(update_config_sys(files, front_end_system_file_dialogs(run)),
+                             "Config.sys: FILES raised");
     };
-    steps.update_autoexec_path = [](EntryList<DestinationEntry>& d,
-                                    EntryList<std::string>& path_labels) {
-        return logged_change(update_autoexec_path(d, path_labels), "Autoexec.bat: PATH extended");
+    steps.update_autoexec_path = [&run](EntryList<DestinationEntry>& d,
+                                        EntryList<std::string>& path_labels) {
+        return logged_change(
+            update_autoexec_path(d, path_labels, front_end_system_file_dialogs(run)),
+            "Autoexec.bat: PATH extended");
     };
-    steps.update_autoexec_set = [](EntryList<std::string>& set_lines,
-                                   EntryList<DestinationEntry>& d) {
-        return logged_change(update_autoexec_set(set_lines, d), "Autoexec.bat: SET lines added");
+    steps.update_autoexec_set = [&run](EntryList<std::string>& set_lines,
+                                       EntryList<DestinationEntry>& d) {
+        return logged_change(update_autoexec_set(set_lines, d, run.located_system_directory,
+                                                 front_end_system_file_dialogs(run)),
+                             "Autoexec.bat: SET lines added");
     };
-    steps.show_reboot_reminder = [] { questions().show_reboot_reminder(); };
-    steps.ask_next_module = [&command_line] {
-        if (questions().ask_next_module(program_path())) chain_to_next_module(command_line);
+    steps.show_reboot_reminder = [&run] { run.questions.show_reboot_reminder(); };
+    steps.ask_next_module = [&command_line, &run] {
+        if (run.questions.ask_next_module(run.program_path()))
+            chain_to_next_module(command_line, run.program_path());
     };
-    steps.show_goodbye = [](EntryList<TextLine>& goodbye) {
-        questions().show_text_pages(goodbye, 0);
+    steps.show_goodbye = [&run](EntryList<TextLine>& goodbye) {
+        run.questions.show_text_pages(goodbye, 0);
     };
     steps.change_directory = change_to_destination;
     steps.clear_screen = [] { clear_screen(0x07); };
     return steps;
 }
 
-void interpret_script(const CommandLine& command_line) {
-    interpret_script(installer_steps(command_line));
+void interpret_script(const CommandLine& command_line, RunState& run) {
+    interpret_script(run, installer_steps(command_line, run));
 }
 
 }  // namespace wf

@@ -114,7 +114,6 @@ int PlainQuestions::ask_system_file(bool file_found, int kind, std::string& path
         if (file_exists(file_path) ||
             (plain_report_missing_system_file(console_, kind, dir_exists(directory) != 0) &&
              create_empty_file(file_path))) {
-            set_last_named_directory(*answer);
             path_to_use = file_path;
             return 1;
         }
@@ -172,10 +171,10 @@ void PlainQuestions::show_drive_busy(char drive_letter, bool waiting) {
                  ": is in use by another installation. Waiting until it is free...");
 }
 
-void PlainQuestions::show_fatal_error(FatalCode code, const std::string& system_error) {
-    const FatalErrorLines lines = fatal_error_lines(code, system_error);
+void PlainQuestions::show_fatal_error(const FatalError& error, const std::string& system_error) {
+    const FatalErrorLines lines = fatal_error_lines(error, system_error);
     plain_show_fatal_error(console_, lines.first, lines.second);
-    terminate_program(status_of(code));
+    terminate_program(status_of(error.code));
 }
 
 bool PlainQuestions::take_back_changed_file(const std::string& host_path, bool created) {

@@ -41,7 +41,8 @@ class PlainQuestions final : public Questions {
     void announce_transfer(const std::string& title) override;
     void show_view_file(const std::string& file) override;
     void show_drive_busy(char drive_letter, bool waiting) override;
-    [[noreturn]] void show_fatal_error(FatalCode code, const std::string& system_error) override;
+    [[noreturn]] void show_fatal_error(const FatalError& error,
+                                       const std::string& system_error) override;
     bool take_back_changed_file(const std::string& host_path, bool created) override;
 
   private:

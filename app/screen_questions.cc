@@ -99,17 +99,17 @@ void ScreenQuestions::show_transfer_progress(int percent) { show_progress_figure
 
 void ScreenQuestions::show_view_file(const std::string& file) { show_view_window(file); }
 
-void ScreenQuestions::show_fatal_error(FatalCode code, const std::string& system_error) {
-    if (draw_fatal_error_window(code, system_error)) {
+void ScreenQuestions::show_fatal_error(const FatalError& error, const std::string& system_error) {
+    if (draw_fatal_error_window(error, system_error)) {
         get_key();
         close_window();
         clear_screen(0x07);
     }
     // Once the screen is given back, the window's lines stay readable on standard error.
     run_cleanups();
-    for (const std::string& text : fatal_error_report(code, system_error))
+    for (const std::string& text : fatal_error_report(error, system_error))
         write_console_line(stderr, text);
-    terminate_program(status_of(code));
+    terminate_program(status_of(error.code));
 }
 
 // A question on the terminal's lines: the undo runs without the installer's windows, among the

@@ -260,7 +260,6 @@ int create_system_file(int kind, std::string& path_to_use) {
                              (directory.empty() ? std::string("the boot drive") : directory));
         return 0;
     }
-    set_last_named_directory(directory);
     return 1;
 }
 
@@ -388,10 +387,10 @@ void AnswerQuestions::show_transfer_progress(int percent) {
 void AnswerQuestions::show_view_file(const std::string&) {}
 
 // The window's lines go to standard error.
-void AnswerQuestions::show_fatal_error(FatalCode code, const std::string& system_error) {
-    for (const std::string& text : fatal_error_report(code, system_error))
+void AnswerQuestions::show_fatal_error(const FatalError& error, const std::string& system_error) {
+    for (const std::string& text : fatal_error_report(error, system_error))
         unattended_complaint(text);
-    terminate_program(status_of(code));
+    terminate_program(status_of(error.code));
 }
 
 }  // namespace wf

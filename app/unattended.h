@@ -81,7 +81,8 @@ class AnswerQuestions final : public Questions {
     void announce_transfer(const std::string& title) override;
     void show_transfer_progress(int percent) override;
     void show_view_file(const std::string& file) override;
-    [[noreturn]] void show_fatal_error(FatalCode code, const std::string& system_error) override;
+    [[noreturn]] void show_fatal_error(const FatalError& error,
+                                       const std::string& system_error) override;
     bool take_back_changed_file(const std::string&, bool) override { return false; }
 
   private:

@@ -7,6 +7,8 @@
 #include "app/command_line.h"
 #include "platform/process.h"
 #include "script/choices.h"
+#include "script/run_state.h"
+#include "sysfiles/system_file.h"
 #include "tests/support/command_line.h"
 #include "tests/support/destinations.h"
 #include "tests/support/test_drive.h"
@@ -150,12 +152,11 @@ TEST_F(AnswerQuestionsTest, DestinationsGoThroughTheDialogsRules) {
         UnattendedAnswers answers;
         if (c.dest) answers.destinations.emplace_back("app", c.dest);
         AnswerQuestions front_end(answers);
-        const ScopedQuestions scoped(front_end);
         EntryList<DestinationEntry> entries;
         DestinationEntry& entry = entry_list_append(make_destination("APP", "C:\\APP\\"), entries);
         entry.modifiable = c.fixed ? 0 : 1;
         std::string errors;
-        EXPECT_EQ(status_of([&] { edit_destinations(entries); }, errors), c.status);
+        EXPECT_EQ(status_of([&] { edit_destinations(entries, front_end); }, errors), c.status);
         EXPECT_EQ(c.status == -1 ? entry.path : errors, c.path);
     }
 }
@@ -164,13 +165,12 @@ TEST_F(AnswerQuestionsTest, OptionsAreChosenByLabelAndUnknownLabelsWarned) {
     UnattendedAnswers answers;
     answers.selected = {"docs", "nothing"};
     AnswerQuestions front_end(answers);
-    const ScopedQuestions scoped(front_end);
     EntryList<DestinationEntry> entries;
     entry_list_append(make_destination("APP", "C:\\APP\\"), entries);
     entry_list_append(make_destination("DOCS", "C:\\DOCS\\", OptionMode::Option), entries);
     entry_list_append(make_destination("EXTRA", "C:\\X\\", OptionMode::Option), entries);
     std::string errors;
-    EXPECT_EQ(status_of([&] { select_options(entries); }, errors), -1);
+    EXPECT_EQ(status_of([&] { select_options(entries, front_end); }, errors), -1);
     EXPECT_EQ(errors, "wrenfold: --select: the script has no optional part nothing\n");
     auto entry = entries.begin();
     EXPECT_EQ((++entry)->option_mode, OptionMode::Install);
@@ -214,9 +214,12 @@ TEST_F(AnswerQuestionsTest, SystemFilesAreUpdatedOnlyWhenAskedAndMadeWhenMissing
     EXPECT_EQ(refusing.ask_system_file(false, kSystemFileConfig, path), 0);
     EXPECT_FALSE(std::filesystem::exists(drive_c_.host("CONFIG.SYS")));
     EXPECT_EQ(updating.ask_system_file(true, kSystemFileConfig, path), 1);
-    EXPECT_EQ(updating.ask_system_file(false, kSystemFileConfig, path), 1);
+    // Made where the default path points; the run remembers the directory for the SET update.
+    RunState run(updating);
+    EXPECT_EQ(front_end_system_file_dialogs(run).ask_system_file(false, kSystemFileConfig, path),
+              1);
     EXPECT_TRUE(std::filesystem::exists(drive_c_.host("CONFIG.SYS")));
-    EXPECT_EQ(last_named_directory(), "C:\\");
+    EXPECT_EQ(run.located_system_directory, "C:\\");
 
     std::string missing = "C:\\NONE\\AUTOEXEC.BAT";
     std::string errors;
@@ -226,7 +229,6 @@ TEST_F(AnswerQuestionsTest, SystemFilesAreUpdatedOnlyWhenAskedAndMadeWhenMissing
             errors),
         -1);
     EXPECT_EQ(errors, "wrenfold: Autoexec.bat could not be created in C:\\NONE\\\n");
-    set_last_named_directory("");
 }
 
 }  // namespace

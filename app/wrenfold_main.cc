@@ -14,17 +14,12 @@
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/fatal_error.h"
-#include "script/program_state.h"
+#include "script/interpreter.h"
 #include "script/questions.h"
+#include "script/run_state.h"
 #include "ui/screens.h"
 
 namespace {
-
-// Another installation holds a drive this run must write: the front end says so and waits, or
-// ends the run.
-void report_busy_drive(int drive, bool waiting) {
-    wf::questions().show_drive_busy(static_cast<char>('A' + drive), waiting);
-}
 
 [[noreturn]] void report_memory_exhausted() { wf::fatal_error(wf::FatalCode::NoMemory); }
 constexpr int kLowestSystemVersion = 3;
@@ -38,10 +33,7 @@ int main(int argc, char** argv) {
     wf::CommandLine command_line;
     if (std::optional<int> status = wf::start_from_command_line(argc, argv, command_line))
         return *status;
-    if (command_line.check) {
-        wf::choose_script_base_name(wf::program_arguments);
-        return wf::run_script_check(wf::program_arguments.front());
-    }
+    if (command_line.check) return wf::run_script_check(wf::dos_program_arguments(command_line));
     if (int status = wf::start_run_journal(command_line)) return status;
     if (!command_line.log_file.empty()) {
         if (int error = wf::open_install_log(command_line.log_file)) {
@@ -52,13 +44,19 @@ int main(int argc, char** argv) {
         wf::log_installation_start();
     }
     const std::unique_ptr<wf::Questions> front_end = wf::front_end_for(command_line);
-    wf::set_questions(front_end.get());
+    wf::RunState run(*front_end);
+    run.program_arguments = wf::dos_program_arguments(command_line);
+    run.script_base_name = wf::script_base_name_from(run.program_arguments);
+    const wf::FatalErrorRun fatal_error_run(run);
     front_end->start();
-    wf::set_drive_busy_handler(report_busy_drive);
+    // Another installation holds a drive this run must write: the front end says so and waits,
+    // or ends the run.
+    wf::set_drive_busy_handler([&run](int drive, bool waiting) {
+        run.questions.show_drive_busy(static_cast<char>('A' + drive), waiting);
+    });
     wf::install_memory_exhaustion_handler(report_memory_exhausted);
-    wf::choose_script_base_name(wf::program_arguments);
     if (wf::os_version().major < kLowestSystemVersion) wf::fatal_error(wf::FatalCode::OldSystem);
     wf::choose_colors(false, false);
-    wf::interpret_script(command_line);
+    wf::interpret_script(command_line, run);
     wf::terminate_program(0);
 }

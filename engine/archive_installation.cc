@@ -6,8 +6,8 @@
 #include "platform/files.h"
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
-#include "script/program_state.h"
 #include "script/questions.h"
+#include "script/run_state.h"
 #include "ui/window.h"
 #include "unzip/zip_archive.h"
 
@@ -22,6 +22,7 @@ constexpr std::size_t kPrintPiece = 200;  // print_formatted takes at most 259 c
 // the standard error stream go there too, where the user sees them without a broken screen.
 class WindowZipOutput : public ZipOutput {
   public:
+    explicit WindowZipOutput(Questions& questions) : questions_(questions) {}
     void print(const std::string& text) override {
         for (std::size_t at = 0; at < text.size(); at += kPrintPiece)
             print_formatted("%s", text.substr(at, kPrintPiece).c_str());
@@ -29,15 +30,18 @@ class WindowZipOutput : public ZipOutput {
     void print_error(const std::string& text) override { print(text); }
     // The policies ask as the transfer modes they stand for do.
     int ask_overwrite(OverwritePolicy policy, const std::string& path) override {
-        return questions().ask_overwrite(static_cast<int>(policy), path);
+        return questions_.ask_overwrite(static_cast<int>(policy), path);
     }
     std::string read_answer(std::size_t capacity) override {
-        return questions().answer_zip_write_error(capacity);
+        return questions_.answer_zip_write_error(capacity);
     }
     void data_progress(uint64_t done, uint64_t total) override {
         update_screen_if_due();
-        note_transfer_progress(done, total);
+        note_transfer_progress(questions_, done, total);
     }
+
+  private:
+    Questions& questions_;
 };
 
 // A transfer mode as the engine's policy for existing files: the same decision, and the same
@@ -94,12 +98,12 @@ std::string archive_path(const DestinationEntry& entry, const ArchiveItem& item)
     return path;
 }
 
-void install_archives(EntryList<DestinationEntry>& destinations) {
+void install_archives(EntryList<DestinationEntry>& destinations, const RunState& run) {
     int noted_drive = current_drive();
     std::string noted_directory = get_current_directory();
     if (noted_directory.empty()) fatal_error(FatalCode::NoCurrentDirectory);
 
-    WindowZipOutput output;
+    WindowZipOutput output(run.questions);
     for (DestinationEntry& entry : destinations) {
         if (!is_installed(entry)) continue;
         for (ArchiveItem& item : entry.archives) {
@@ -113,15 +117,14 @@ void install_archives(EntryList<DestinationEntry>& destinations) {
             if (!enter(drive_index(path), directory_to_enter(path)))
                 fatal_error(FatalCode::ChangeDirectoryFailed);
             const ZipResult result = extract_archive(path, overwrite_policy(item.mode), output,
-                                                     {.keep_attributes = keep_attributes});
+                                                     {.keep_attributes = run.keep_attributes});
             // The copy brought for the extraction goes whether or not it succeeded: a damaged
             // archive left in the destination only takes room and looks installed.
             remove_archive_copy(path);
-            if (result != ZipResult::ok) {
-                error_subject = path;
+            if (result != ZipResult::ok)
                 fatal_error(result == ZipResult::output_error ? FatalCode::ZipWriteError
-                                                              : FatalCode::ZipCorrupted);
-            }
+                                                              : FatalCode::ZipCorrupted,
+                            path);
             log_decision("Extracted " + path);
             item.done = 1;
         }

@@ -11,7 +11,7 @@
 #include "app/screen_questions.h"
 #include "platform/dos_path.h"
 #include "script/fatal_error_testing.h"
-#include "script/program_state.h"
+#include "script/run_state.h"
 #include "tests/support/host_files.h"
 #include "tests/support/test_drive.h"
 #include "ui/window.h"
@@ -42,7 +42,8 @@ class InstallArchives : public ::testing::Test {
     }
     void TearDown() override { close_window(); }
     ScreenQuestions screen_;
-    ScopedQuestions front_end_{screen_};
+    RunState run_{screen_};
+    FatalError error_;  // what the last install ended with
 
     ArchiveItem& add(const std::string& path, const std::string& name,
                      OptionMode mode = OptionMode::Install) {
@@ -54,7 +55,8 @@ class InstallArchives : public ::testing::Test {
         return entry_list_append(ArchiveItem{name, 0, TransferMode::None}, stored.archives);
     }
     int install() {
-        return fatal_code_of([&] { install_archives(destinations_); });
+        error_ = fatal_error_of([&] { install_archives(destinations_, run_); });
+        return status_of(error_.code);
     }
 
     TestDrive drive_;
@@ -103,14 +105,14 @@ TEST_F(InstallArchives, EveryEngineFailureEndsTheRun) {
                     TestArchive{.members = {{.name = "X.TXT", .data = "x", .crc = 1}}}.build());
     add("C:\\APP\\", "BAD.ZIP");
     EXPECT_EQ(install(), 17);  // a warning is enough
-    EXPECT_EQ(error_subject, "C:\\APP\\BAD.ZIP");
+    EXPECT_EQ(error_.subject, "C:\\APP\\BAD.ZIP");
     EXPECT_EQ(read_host_file(drive_.host("APP/x.txt")), "x");
     EXPECT_FALSE(fs::exists(drive_.host("APP/BAD.ZIP")));  // the copy goes even after a failure
 
     destinations_.records.clear();
     add("C:\\APP\\", "MISSING");
     EXPECT_EQ(install(), 17);
-    EXPECT_EQ(error_subject, "C:\\APP\\MISSING.zip");
+    EXPECT_EQ(error_.subject, "C:\\APP\\MISSING.zip");
 
     destinations_.records.clear();
     add("C:\\NODIR\\", "DATA");

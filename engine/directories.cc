@@ -5,7 +5,6 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "script/fatal_error.h"
-#include "script/program_state.h"
 
 namespace wf {
 
@@ -16,8 +15,7 @@ namespace {
 bool counts_as_created(int error) { return error == 0 || error == EEXIST || error == EACCES; }
 
 [[noreturn]] void cannot_create(const std::string& destination_path) {
-    error_subject = destination_path;
-    fatal_error(FatalCode::DirectoryFailed);
+    fatal_error(FatalCode::DirectoryFailed, destination_path);
 }
 
 void build_path(const std::string& path, const std::string& destination_path) {

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "script/fatal_error_testing.h"
-#include "script/program_state.h"
 #include "tests/support/test_drive.h"
 
 namespace wf {
@@ -105,10 +104,10 @@ TEST(BuildDirectories, FailuresEndTheRunWithTheirCodes) {
     for (const Case& c : cases) {
         EntryList<DestinationEntry> list;
         entry_list_append(c.entry, list);
-        error_subject.clear();
-        EXPECT_EQ(fatal_code_of([&] { build_directories(list); }), c.code) << c.entry.path;
+        const FatalError error = fatal_error_of([&] { build_directories(list); });
+        EXPECT_EQ(status_of(error.code), c.code) << c.entry.path;
         if (c.code == 7) {
-            EXPECT_EQ(error_subject, c.entry.path);
+            EXPECT_EQ(error.subject, c.entry.path);
         }
     }
     EXPECT_TRUE(fs::is_directory(drive.host(std::string(56, 'P') + "/ABCDE")));

@@ -68,14 +68,14 @@ std::array<int64_t, 26> collect_drive_totals(EntryList<DestinationEntry>& destin
     return totals;
 }
 
-void check_disk_space(EntryList<DestinationEntry>& destinations) {
+void check_disk_space(EntryList<DestinationEntry>& destinations, Questions& questions) {
     std::array<int64_t, 26> totals = collect_drive_totals(destinations);
     for (int drive = 0; drive < 26; ++drive) {
         if (totals[drive] == 0) continue;
         int32_t free_bytes = disk_free_bytes(drive + 1);
         if (free_bytes >= totals[drive]) continue;
-        if (!questions().continue_without_space(static_cast<char>('A' + drive), free_bytes,
-                                                totals[drive])) {
+        if (!questions.continue_without_space(static_cast<char>('A' + drive), free_bytes,
+                                              totals[drive])) {
             clear_screen(0x07);
             terminate_program(kSpaceAbortStatus);
         }

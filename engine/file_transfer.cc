@@ -18,8 +18,8 @@
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
 #include "script/interpreter.h"
-#include "script/program_state.h"
 #include "script/questions.h"
+#include "script/run_state.h"
 #include "script/text.h"
 #include "ui/screens.h"
 #include "ui/window.h"
@@ -34,15 +34,9 @@ constexpr std::size_t kCopyBufferSize = std::size_t{256} * 1024;
 constexpr std::size_t kCopyPiece = std::size_t{16} * 1024 * 1024;
 constexpr std::size_t kTargetPathLimit = 79;
 
-int ask_front_end(int kind, const std::string& file_name) {
-    return questions().ask_overwrite(kind, file_name);
-}
-
-OverwriteQuestion overwrite_question = ask_front_end;
-
-// The question in use, its answer kept in the installation log.
-int ask_and_log_overwrite(int kind, const std::string& file_name) {
-    const int answer = overwrite_question(kind, file_name);
+// The front end's question, its answer kept in the installation log.
+int ask_and_log_overwrite(Questions& questions, int kind, const std::string& file_name) {
+    const int answer = questions.ask_overwrite(kind, file_name);
     log_decision("Asked whether to overwrite " + file_name + ": " + (answer ? "yes" : "no"));
     return answer;
 }
@@ -82,7 +76,7 @@ DosTimestamp file_time(const std::string& path) {
 // the log lines and the archive extraction's messages.
 class TransferWindows {
   public:
-    explicit TransferWindows(const std::string& disk_label) {
+    TransferWindows(Questions& questions, const std::string& disk_label) {
         std::string title = format_message(message_text(kMsgInstallingFrom), {disk_label});
         int length = static_cast<int>(title.size());
         int h = (screen_rows() / 2 - 8) / 2;
@@ -90,7 +84,7 @@ class TransferWindows {
                              kBorderSingle, color_scheme.window_color, color_scheme.window_color);
         set_window_shadow(true, color_scheme.shadow_color);
         print_centered(0, color_scheme.window_color, title);
-        questions().announce_transfer(title);
+        questions.announce_transfer(title);
         int middle = screen_rows() / 2;
         open_window_centered(kCenterHorizontal, middle - 4, 4, middle + 9, 74, kBorderSingle,
                              color_scheme.window_color, color_scheme.window_color);
@@ -108,29 +102,27 @@ class TransferWindows {
 };
 
 [[noreturn]] void copy_failed(int result, const std::string& source, const std::string& target) {
-    error_subject = source;
-    error_target = target;
     // The log window shows the code; the fatal window that follows names the files.
     print_formatted("Err %d\n", result);
     switch (result) {
         case kCopySourceFailed:
         case kCopyTargetFailed:
-            fatal_error(FatalCode::CopyFailed);
+            fatal_error(FatalCode::CopyFailed, source, target);
         case kCopyOntoItself:
-            fatal_error(FatalCode::CopyOntoItself);
+            fatal_error(FatalCode::CopyOntoItself, source, target);
         case kCopyWriteShort:
-            fatal_error(FatalCode::WriteFailed);
+            fatal_error(FatalCode::WriteFailed, source, target);
         case kCopyNoMemory:
-            fatal_error(FatalCode::NoMemory);
+            fatal_error(FatalCode::NoMemory, source, target);
         default:
-            fatal_error(FatalCode::CopyFailed);
+            fatal_error(FatalCode::CopyFailed, source, target);
     }
 }
 
 enum class Action { Copy, Append, Bypass };
 
-void transfer_item(const DestinationEntry& entry, FileItem& item, const std::string& source_dir,
-                   std::vector<SplitRecord>& split_list) {
+void transfer_item(const RunState& run, const DestinationEntry& entry, FileItem& item,
+                   const std::string& source_dir, std::vector<SplitRecord>& split_list) {
     SplitName split = split_file_name(item.name);
     std::string target = entry.path + split.target_name;
     item.name = split.target_name;
@@ -145,16 +137,12 @@ void transfer_item(const DestinationEntry& entry, FileItem& item, const std::str
 
     std::string source = source_dir + file_name_of(split.source_name);
     if (!file_exists(source)) {
-        error_subject = source;
-        error_target = target;
         set_last_error(ENOENT);
-        fatal_error(FatalCode::CopyFailed);
+        fatal_error(FatalCode::CopyFailed, source, target);
     }
     if (target.size() > kTargetPathLimit) {
-        error_subject = source;
-        error_target = target;
         set_last_error(ENAMETOOLONG);
-        fatal_error(FatalCode::CopyFailed);
+        fatal_error(FatalCode::CopyFailed, source, target);
     }
 
     DosTimestamp source_time = file_time(source);
@@ -164,7 +152,10 @@ void transfer_item(const DestinationEntry& entry, FileItem& item, const std::str
         if (split.part >= 2)
             action = first_part_copied ? Action::Append : Action::Bypass;
         else if (item.mode != TransferMode::None &&
-                 decide_overwrite(source_time, target_time, item.mode, target) == 0)
+                 decide_overwrite(source_time, target_time, item.mode, target,
+                                  [&run](int kind, const std::string& name) {
+                                      return ask_and_log_overwrite(run.questions, kind, name);
+                                  }) == 0)
             action = Action::Bypass;
     }
 
@@ -173,11 +164,11 @@ void transfer_item(const DestinationEntry& entry, FileItem& item, const std::str
         case Action::Copy:
             if (split.part == 1) split_list.push_back({target, SplitState::Copied});
             log_line(format_message(message_text(kMsgTransferring), {source, target}));
-            result = copy_file(source, target, 0);
+            result = copy_file(source, target, 0, &run.questions);
             break;
         case Action::Append:
             log_line(format_message(message_text(kMsgAppending), {source, target}));
-            result = copy_file(source, target, 1);
+            result = copy_file(source, target, 1, &run.questions);
             break;
         case Action::Bypass:
             if (split.part <= 1) {
@@ -187,7 +178,7 @@ void transfer_item(const DestinationEntry& entry, FileItem& item, const std::str
             return;
     }
     if (result != kCopyDone) copy_failed(result, source, target);
-    if (!keep_attributes) {
+    if (!run.keep_attributes) {
         unsigned attributes = 0;
         if (get_file_attributes(target, attributes) == 0 && (attributes & kAttrReadOnly))
             set_file_attributes(target, attributes & ~kAttrReadOnly);
@@ -207,7 +198,7 @@ int compare_file_times(DosTimestamp first, DosTimestamp second) {
 }
 
 int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, TransferMode mode,
-                     const std::string& target_name, OverwriteQuestion ask) {
+                     const std::string& target_name, const OverwriteQuestion& ask) {
     switch (mode) {
         case TransferMode::Protect:
             return 0;
@@ -217,17 +208,6 @@ int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, Transfe
         default:
             return ask(static_cast<int>(mode), target_name);
     }
-}
-
-int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, TransferMode mode,
-                     const std::string& target_name) {
-    return decide_overwrite(source_time, target_time, mode, target_name, ask_and_log_overwrite);
-}
-
-OverwriteQuestion set_overwrite_question(OverwriteQuestion question) {
-    OverwriteQuestion previous = overwrite_question;
-    overwrite_question = question ? question : ask_front_end;
-    return previous;
 }
 
 std::string file_name_of(const std::string& path) {
@@ -253,9 +233,10 @@ SplitName split_file_name(const std::string& item_name) {
 namespace {
 
 // Copies `count` bytes of `in` onto the end of `out`; a result of copy_file.
-int copy_bytes(File& in, File& out, long count, char* buffer, int source_failure) {
+int copy_bytes(File& in, File& out, long count, char* buffer, int source_failure,
+               Questions* progress) {
     const auto total = static_cast<uint64_t>(std::max(count, 0L));
-    note_transfer_progress(0, total);
+    if (progress) note_transfer_progress(*progress, 0, total);
     while (count > 0) {
         update_screen_if_due();
         std::size_t piece = std::min(static_cast<std::size_t>(count), kCopyPiece);
@@ -264,14 +245,16 @@ int copy_bytes(File& in, File& out, long count, char* buffer, int source_failure
         if (copied < static_cast<long>(piece))
             return source_failed ? source_failure : kCopyWriteShort;
         count -= copied;
-        note_transfer_progress(total - static_cast<uint64_t>(count), total);
+        if (progress)
+            note_transfer_progress(*progress, total - static_cast<uint64_t>(count), total);
     }
     return kCopyDone;
 }
 
 }  // namespace
 
-int copy_file(const std::string& source, const std::string& target, int append) {
+int copy_file(const std::string& source, const std::string& target, int append,
+              Questions* progress) {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
     if (!buffer) return kCopyNoMemory;
 
@@ -290,11 +273,12 @@ int copy_file(const std::string& source, const std::string& target, int append) 
     if (append) {
         File head;
         if (head.open(target, FileMode::Read, Translation::Binary) != 0) return kCopyTargetFailed;
-        if (int result =
-                copy_bytes(head, out.file(), head.length(), buffer.get(), kCopyTargetFailed))
+        if (int result = copy_bytes(head, out.file(), head.length(), buffer.get(),
+                                    kCopyTargetFailed, progress))
             return result;
     }
-    if (int result = copy_bytes(in, out.file(), in.length(), buffer.get(), kCopySourceFailed))
+    if (int result =
+            copy_bytes(in, out.file(), in.length(), buffer.get(), kCopySourceFailed, progress))
         return result;
     out.file().set_dos_time(stamp.date, stamp.time);
     out.file().take_permission_bits(in);
@@ -304,17 +288,17 @@ int copy_file(const std::string& source, const std::string& target, int append) 
     return out.commit() == 0 ? kCopyDone : kCopyWriteShort;
 }
 
-void transfer_files(EntryList<DestinationEntry>& destinations, const std::string& program_path,
+void transfer_files(EntryList<DestinationEntry>& destinations, const RunState& run,
                     const std::string& disk_label) {
-    std::string source_dir = program_directory(program_path);
+    std::string source_dir = program_directory(run.program_path());
     std::vector<SplitRecord> split_list;
-    TransferWindows windows(disk_label);
+    TransferWindows windows(run.questions, disk_label);
     for (DestinationEntry& entry : destinations) {
         if (!is_installed(entry)) continue;
         for (FileItem& item : entry.files)
-            if (!item.done) transfer_item(entry, item, source_dir, split_list);
+            if (!item.done) transfer_item(run, entry, item, source_dir, split_list);
     }
-    install_archives(destinations);
+    install_archives(destinations, run);
 }
 
 }  // namespace wf

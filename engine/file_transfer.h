@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "script/entries.h"
 
 namespace wf {
+
+class Questions;
+struct RunState;
 
 // An MS-DOS file time stamp: date (year - 1980, month, day) and time (hour, minute, seconds / 2).
 struct DosTimestamp {
@@ -21,17 +25,12 @@ int compare_file_times(DosTimestamp first, DosTimestamp second);
 
 // The overwrite question: kind 1 for a newer target, 2 (VERIFY) for any existing one;
 // returns 1 to overwrite, 0 to leave the target.
-using OverwriteQuestion = int (*)(int kind, const std::string& file_name);
+using OverwriteQuestion = std::function<int(int kind, const std::string& file_name)>;
 
 // 1 to copy over the existing target, 0 to leave it. PROTECT never overwrites, UPGRADE asks
 // only when the target is newer than the source, every other mode asks.
 int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, TransferMode mode,
-                     const std::string& target_name, OverwriteQuestion ask);
-// As above with the question in use: the front end's unless set_overwrite_question replaced it
-// (tests and a non-interactive run answer it themselves). Returns the previous question.
-int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, TransferMode mode,
-                     const std::string& target_name);
-OverwriteQuestion set_overwrite_question(OverwriteQuestion question);
+                     const std::string& target_name, const OverwriteQuestion& ask);
 
 // A FILE item's name read as a part of a split file: NAME.EX1T is part 1 of NAME.EXT, read
 // from the source NAME.EX1. Names that are no split part have part 0 and both names as given.
@@ -54,13 +53,16 @@ inline constexpr int kCopyWriteShort = 4;  // disk full
 inline constexpr int kCopyNoMemory = 5;
 
 // Copies the whole source over the target (append 0) or onto its end (append 1); the target
-// gets the source's time stamp, attributes and host permission bits.
-int copy_file(const std::string& source, const std::string& target, int append);
+// gets the source's time stamp, attributes and host permission bits. A long copy's progress
+// goes to the front end `progress` when there is one.
+int copy_file(const std::string& source, const std::string& target, int append,
+              Questions* progress = nullptr);
 
 // Copies every FILE item not yet handled of every installed entry from the distribution disk
-// (the directory of program_path) to its destination, logging each action, then installs the
-// archives. Every failure ends the run through fatal_error.
-void transfer_files(EntryList<DestinationEntry>& destinations, const std::string& program_path,
+// (the directory of the run's program path) to its destination, logging each action and asking
+// the run's front end, then installs the archives. Every failure ends the run through
+// fatal_error.
+void transfer_files(EntryList<DestinationEntry>& destinations, const RunState& run,
                     const std::string& disk_label);
 
 }  // namespace wf

@@ -12,7 +12,8 @@
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "script/fatal_error_testing.h"
-#include "script/program_state.h"
+#include "script/questions.h"
+#include "script/run_state.h"
 #include "tests/support/host_files.h"
 #include "tests/support/test_drive.h"
 #include "ui/window.h"
@@ -176,23 +177,21 @@ TEST(CopyFile, ShortWriteOnAFullDiskIsResultFour) {
 
 // Answers every overwrite question with `reply` and counts the questions.
 int questions_asked = 0;
-int counting_question(int kind, const std::string&) {
-    ++questions_asked;
-    asked_kind = kind;
-    return reply;
-}
+class CountingQuestions final : public SilentQuestions {
+  public:
+    int ask_overwrite(int kind, const std::string&) override {
+        ++questions_asked;
+        asked_kind = kind;
+        return reply;
+    }
+};
 
 class TransferFiles : public ::testing::Test {
   protected:
     void SetUp() override {
         init_text_windows_headless(25, 80);
-        previous_question_ = set_overwrite_question(counting_question);
         questions_asked = 0;
-        keep_attributes = false;
-    }
-    void TearDown() override {
-        set_overwrite_question(previous_question_);
-        keep_attributes = false;
+        run_.program_arguments = {"A:\\INSTALL.EXE"};
     }
 
     DestinationEntry& add_entry(const std::string& path, OptionMode mode = OptionMode::Install) {
@@ -207,14 +206,13 @@ class TransferFiles : public ::testing::Test {
         entry_list_append(FileItem{name, 0, mode}, entry.files);
     }
     int transfer() {
-        return fatal_code_of([&] { transfer_files(destinations_, "A:\\INSTALL.EXE", "Disk 1"); });
+        return fatal_code_of([&] { transfer_files(destinations_, run_, "Disk 1"); });
     }
 
     TestDrive drive_;
     EntryList<DestinationEntry> destinations_;
-
-  private:
-    OverwriteQuestion previous_question_ = nullptr;
+    CountingQuestions front_end_;
+    RunState run_{front_end_};
 };
 
 TEST_F(TransferFiles, ModesDecideOverExistingTargets) {
@@ -310,7 +308,7 @@ TEST_F(TransferFiles, ReadOnlySourceGivesAWritableTargetUnlessAttributesAreKept)
     EXPECT_EQ(transfer(), 0);
     EXPECT_TRUE(mode_of(drive_.host("APP/RO.TXT")) & S_IWUSR);
 
-    keep_attributes = true;
+    run_.keep_attributes = true;
     add_file(add_entry("C:\\KEEP\\"), "RO.TXT", TransferMode::None);
     EXPECT_EQ(transfer(), 0);
     EXPECT_FALSE(mode_of(drive_.host("KEEP/RO.TXT")) & S_IWUSR);

@@ -9,8 +9,8 @@
 #include "platform/system.h"
 #include "script/interpreter.h"
 #include "script/markers.h"
-#include "script/program_state.h"
 #include "script/questions.h"
+#include "script/run_state.h"
 #include "script/text.h"
 #include "script/tokenizer.h"
 #include "ui/window.h"
@@ -164,7 +164,8 @@ int change_to_directory(const std::string& path) {
 }
 
 void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>& destinations,
-                  const std::string& program_path) {
+                  const RunState& run) {
+    const std::string& program_path = run.program_path();
     std::vector<PreparedItem> prepared;
     for (ProgramItem& item : programs) {
         if (item.done) continue;
@@ -184,7 +185,7 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
     }
     std::vector<PreparedItem> confirmed;
     for (PreparedItem& entry : prepared) {
-        if (questions().confirm_program_run(entry.item->command_line)) {
+        if (run.questions.confirm_program_run(entry.item->command_line)) {
             confirmed.push_back(entry);
         } else {
             log_decision("Not run: " + entry.item->command_line);
@@ -201,10 +202,10 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
         const int started = launch(entry, outcome);
         log_launch(*entry.item, started, outcome);
         const bool reported_status = !outcome.through_interpreter && outcome.status > 0;
-        if (started < 0 || (reported_status && report_run_errors)) {
+        if (started < 0 || (reported_status && run.report_run_errors)) {
             int error = last_error_number();
             restore_screen();
-            questions().show_launch_failure(error);
+            run.questions.show_launch_failure(error);
             save_screen();
             clear_screen(0x07);
         }

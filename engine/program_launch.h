@@ -9,6 +9,8 @@
 
 namespace wf {
 
+struct RunState;
+
 inline constexpr std::size_t kProgramNameLimit = 76;
 inline constexpr std::size_t kArgumentLimit = 127;      // one argument of a direct start
 inline constexpr std::size_t kArgumentTailLimit = 126;  // all arguments, a blank before each
@@ -48,6 +50,6 @@ int change_to_directory(const std::string& path);
 // gets the launch-failure box. Refused without starting: a text that the substitution made too
 // long for its field, and a shell command into which an editable directory brought shell syntax.
 void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>& destinations,
-                  const std::string& program_path);
+                  const RunState& run);
 
 }  // namespace wf

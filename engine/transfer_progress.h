@@ -8,11 +8,14 @@
 
 namespace wf {
 
+class Questions;
+
 inline constexpr int kProgressDelayMs = 500;
 inline constexpr int kProgressIntervalMs = 100;
 
-// `done` of `total` bytes; done 0 starts a piece (the figure of the one before goes), done of
-// total or more ends it. Cheap enough for every block of data.
-void note_transfer_progress(uint64_t done, uint64_t total);
+// `done` of `total` bytes, for the front end; done 0 starts a piece (the figure of the one
+// before goes), done of total or more ends it. Cheap enough for every block of data. The
+// pacing keeps one piece per process, as there is one screen it paces.
+void note_transfer_progress(Questions& questions, uint64_t done, uint64_t total);
 
 }  // namespace wf

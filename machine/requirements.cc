@@ -182,7 +182,8 @@ void show_requirement_dialog(const std::string& message) {
     }
 }
 
-void check_requirement(const std::string& keyword, const std::string& line, uint16_t position) {
+void check_requirement(const std::string& keyword, const std::string& line, uint16_t position,
+                       Questions& questions) {
     Requirement requirement = requirement_of(keyword);
     if (requirement == Requirement::None) return;
     std::string argument;
@@ -192,7 +193,7 @@ void check_requirement(const std::string& keyword, const std::string& line, uint
             fatal_error(FatalCode::TokenMissing);
     }
     std::string failure = requirement_failure(keyword, argument, machine_answers_for(requirement));
-    if (!failure.empty()) questions().show_requirement_failure(failure);
+    if (!failure.empty()) questions.show_requirement_failure(failure);
 }
 
 bool is_requirement_keyword(const std::string& token) {

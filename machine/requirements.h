@@ -6,13 +6,16 @@
 
 namespace wf {
 
+class Questions;
+
 // VER, CPU, FPU, RAM, EMS, XMS, VCPI and DPMI, letters a to z without regard to case.
 bool is_requirement_keyword(const std::string& token);
 
 // Reads the keyword's argument from the line at position (the caller's position is not moved)
 // and checks it. A requirement that is met does nothing; one that is not goes to the front end's
 // requirement box (show_requirement_failure). A missing argument ends the run with fatal error 3.
-void check_requirement(const std::string& keyword, const std::string& line, uint16_t position);
+void check_requirement(const std::string& keyword, const std::string& line, uint16_t position,
+                       Questions& questions);
 
 // The requirement-failure dialog on the screen: Continue returns, Abort ends the program with
 // status 6, Escape shows the dialog again.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "script/fatal_error_testing.h"
+#include "script/questions.h"
 
 namespace wf {
 namespace {
@@ -108,12 +109,16 @@ TEST(Requirements, KeywordsIgnoreCaseOfLettersOnly) {
 }
 
 TEST(Requirements, MissingArgumentIsFatal) {
+    SilentQuestions front_end;
+    auto check = [&](const char* keyword, const char* line) {
+        return fatal_code_of([&] { check_requirement(keyword, line, 4, front_end); });
+    };
     // The keyword's line end was taken with the keyword, so nothing is left to read.
-    EXPECT_EQ(fatal_code_of([] { check_requirement("CPU", "CPU\n", 4); }), 3);
-    EXPECT_EQ(fatal_code_of([] { check_requirement("dpmi", "dpmi", 4); }), 3);
+    EXPECT_EQ(check("CPU", "CPU\n"), 3);
+    EXPECT_EQ(check("dpmi", "dpmi"), 3);
     // FPU takes no argument, and an empty field asks for 0, which every machine has.
-    EXPECT_EQ(fatal_code_of([] { check_requirement("FPU", "FPU\n", 4); }), 0);
-    EXPECT_EQ(fatal_code_of([] { check_requirement("RAM", "RAM,\n", 4); }), 0);
+    EXPECT_EQ(check("FPU", "FPU\n"), 0);
+    EXPECT_EQ(check("RAM", "RAM,\n"), 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/unique_fd.h"
@@ -72,7 +73,7 @@ int lock_drives_for_writing();
 bool drives_locked();
 // Told when a drive is in use by another run: once before the run waits for it (waiting true)
 // and once when it is free (waiting false). The handler may end the program instead of waiting.
-using DriveBusyHandler = void (*)(int drive, bool waiting);
+using DriveBusyHandler = std::function<void(int drive, bool waiting)>;
 DriveBusyHandler set_drive_busy_handler(DriveBusyHandler handler);
 // Releases the locks (tests that play two runs in one process; a run never does).
 void unlock_drives_for_tests();

@@ -11,7 +11,6 @@
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
 #include "platform/system.h"
-#include "script/program_state.h"
 #include "tests/support/test_drive.h"
 
 namespace wf {

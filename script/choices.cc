@@ -4,8 +4,8 @@
 
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
+#include "platform/system.h"
 #include "script/fatal_error.h"
-#include "script/program_state.h"
 #include "script/questions.h"
 #include "script/text.h"
 
@@ -30,13 +30,13 @@ void refuse_too_many_entries(const EntryList<DestinationEntry>& entries) {
     fatal_error(FatalCode::TooManyEntries);
 }
 
-void select_options(EntryList<DestinationEntry>& entries) {
+void select_options(EntryList<DestinationEntry>& entries, Questions& questions) {
     refuse_too_many_entries(entries);
     std::vector<DestinationEntry*> optional;
     for (DestinationEntry& entry : entries)
         if (entry.option_mode != OptionMode::Install) optional.push_back(&entry);
     const std::vector<bool> chosen =
-        questions().choose_options(entries, {optional.begin(), optional.end()});
+        questions.choose_options(entries, {optional.begin(), optional.end()});
     for (size_t i = 0; i < optional.size() && i < chosen.size(); ++i) {
         if (!chosen[i]) continue;
         DestinationEntry& entry = *optional[i];
@@ -45,7 +45,7 @@ void select_options(EntryList<DestinationEntry>& entries) {
     }
 }
 
-void edit_destinations(EntryList<DestinationEntry>& entries) {
+void edit_destinations(EntryList<DestinationEntry>& entries, Questions& questions) {
     refuse_too_many_entries(entries);
     std::vector<DestinationField> fields;
     std::vector<DestinationEntry*> shown;
@@ -61,7 +61,7 @@ void edit_destinations(EntryList<DestinationEntry>& entries) {
         }
         drives += drive;
     }
-    questions().edit_destinations(entries, fields);
+    questions.edit_destinations(entries, fields);
     size_t position = 0;
     size_t k = 0;
     for (DestinationEntry& entry : entries) {
@@ -108,16 +108,19 @@ int check_destination_path(const std::string& text) {
     return 0;
 }
 
-DriveCheck classify_destination_drive(char letter) {
+DriveCheck classify_destination_drive(char letter, const std::string& program_path) {
     const auto upper = static_cast<unsigned char>(upper_case_char(letter));
     if (upper < 'A' || upper > 'Z') return DriveCheck::NoSuchDrive;
     const int drive = upper - 'A';
     if (!drive_exists(drive)) return DriveCheck::NoSuchDrive;
-    const std::string& program = program_arguments.empty() ? std::string() : program_arguments[0];
     const bool started_here =
-        !program.empty() && upper_case_char(program[0]) == static_cast<char>(upper);
+        !program_path.empty() && upper_case_char(program_path[0]) == static_cast<char>(upper);
     if (started_here && drive < diskette_drive_count()) return DriveCheck::DistributionDrive;
     return DriveCheck::Accepted;
+}
+
+DriveCheck classify_destination_drive(char letter) {
+    return classify_destination_drive(letter, installer_program_path());
 }
 
 DriveCheck classify_directory_prefix(const std::string& text) {

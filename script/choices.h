@@ -10,6 +10,8 @@
 
 namespace wf {
 
+class Questions;
+
 // The drive buffers and mark buffers hold one slot per entry; scripts stay within this.
 inline constexpr int kMaxDialogEntries = 14;
 // The destination dialog's directory field holds 40 characters.
@@ -20,11 +22,11 @@ void refuse_too_many_entries(const EntryList<DestinationEntry>& entries);
 
 // Lets the front end choose among the entries whose mode is not Install, then makes each chosen
 // Option entry Install and each chosen Attach entry AttachInstall.
-void select_options(EntryList<DestinationEntry>& entries);
+void select_options(EntryList<DestinationEntry>& entries, Questions& questions);
 
 // Lets the front end confirm or change every entry in mode Install, then gives each entry its
 // final path; chosen ATTACH entries take over the path of the entry their path names.
-void edit_destinations(EntryList<DestinationEntry>& entries);
+void edit_destinations(EntryList<DestinationEntry>& entries, Questions& questions);
 
 // The directory field's rule: 0 for a valid DOS directory path (an optional "X:\" prefix, then
 // names of at most 8 characters with extensions of at most 3), nonzero otherwise.
@@ -32,6 +34,9 @@ int check_destination_path(const std::string& text);
 
 // The drive field's rule for a letter.
 enum class DriveCheck { Accepted, NoSuchDrive, DistributionDrive };
+// The distribution drive is the drive of program_path, the installer's own DOS path; without
+// it, the installer's (platform/system.h).
+DriveCheck classify_destination_drive(char letter, const std::string& program_path);
 DriveCheck classify_destination_drive(char letter);
 
 // The directory field also takes a whole path: its drive prefix is checked as the drive field

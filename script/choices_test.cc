@@ -6,7 +6,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
-#include "script/program_state.h"
+#include "script/questions.h"
 #include "tests/support/destinations.h"
 #include "tests/support/test_drive.h"
 
@@ -54,15 +54,10 @@ class DriveCheckTest : public ::testing::Test {
   protected:
     void SetUp() override {
         saved_settings_ = machine_settings();
-        saved_arguments_ = program_arguments;
         for (int drive : {0, 1, 2}) map_drive(drive, directory_.str());
     }
-    void TearDown() override {
-        set_machine_settings(saved_settings_);
-        program_arguments = saved_arguments_;
-    }
-    void start_from(const char* program, int floppies) {
-        program_arguments = {program};
+    void TearDown() override { set_machine_settings(saved_settings_); }
+    void start_with(int floppies) {
         MachineSettings settings = saved_settings_;
         settings.floppies = floppies;
         set_machine_settings(settings);
@@ -71,7 +66,6 @@ class DriveCheckTest : public ::testing::Test {
     HostTempDir directory_;
     ScopedDriveMap drive_map_;
     MachineSettings saved_settings_;
-    std::vector<std::string> saved_arguments_;
 };
 
 TEST_F(DriveCheckTest, RefusesTheDistributionDisketteAndUnmappedDrives) {
@@ -94,8 +88,8 @@ TEST_F(DriveCheckTest, RefusesTheDistributionDisketteAndUnmappedDrives) {
         {"A:\\WRENFOLD.EXE", 2, '1', DriveCheck::NoSuchDrive},
     };
     for (const Case& c : cases) {
-        start_from(c.program, c.floppies);
-        EXPECT_EQ(classify_destination_drive(c.drive), c.expected)
+        start_with(c.floppies);
+        EXPECT_EQ(classify_destination_drive(c.drive, c.program), c.expected)
             << c.program << " floppies " << c.floppies << " drive " << c.drive;
     }
 }
@@ -122,7 +116,8 @@ TEST(EditDestinations, WithoutShownEntriesAttachmentsStillTakeTheirHostPath) {
     EntryList<DestinationEntry> entries;
     entry_list_append(make_destination("main", "C:\\MAIN\\", OptionMode::Option), entries);
     entry_list_append(make_destination("extra", "MAIN\\", OptionMode::AttachInstall), entries);
-    edit_destinations(entries);  // no entry to show: no window opens
+    SilentQuestions front_end;
+    edit_destinations(entries, front_end);  // no entry to show: nothing is asked
     EXPECT_EQ(entries.begin()->path, "C:\\MAIN\\");
     EXPECT_EQ(std::next(entries.begin())->path, "C:\\MAIN\\");
 }

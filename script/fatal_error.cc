@@ -1,17 +1,20 @@
 #include "script/fatal_error.h"
 
+#include <utility>
+
 #include "platform/log_file.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/catalogue.h"
-#include "script/program_state.h"
 #include "script/questions.h"
+#include "script/run_state.h"
 
 namespace wf {
 
 namespace {
 
 FatalErrorHandler fatal_handler = nullptr;
+const RunState* fatal_run = nullptr;
 bool in_fatal_error = false;
 
 struct FatalErrorKind {
@@ -59,8 +62,7 @@ constexpr FatalErrorKind kKinds[] = {
     {FatalCode::TooManyEntries, 0, FatalErrorKind::EntryLimit, FatalErrorKind::None},
 };
 
-std::string subject() { return error_subject.substr(0, 79); }
-std::string target() { return error_target.substr(0, 79); }
+constexpr size_t kNameLimit = 79;
 
 std::string system_error_text() {
     std::string text = error_text(last_error_number());
@@ -76,15 +78,23 @@ FatalErrorHandler set_fatal_error_handler(FatalErrorHandler handler) {
     return previous;
 }
 
-FatalErrorLines fatal_error_lines(FatalCode code, const std::string& system_error) {
+const RunState* set_fatal_error_run(const RunState* run) {
+    const RunState* previous = fatal_run;
+    fatal_run = run;
+    return previous;
+}
+
+FatalErrorLines fatal_error_lines(const FatalError& error, const std::string& system_error) {
     const FatalErrorKind* kind = nullptr;
     for (const FatalErrorKind& k : kKinds)
-        if (k.code == code) kind = &k;
+        if (k.code == error.code) kind = &k;
     // A code no caller raises still ends the run; it shows the heading and the advice only.
     if (!kind) return {};
 
     const std::string& message = message_text(kind->message);
-    const std::string line_number = std::to_string(script_line_number);
+    const std::string line_number = std::to_string(error.line);
+    const std::string subject = error.subject.substr(0, kNameLimit);
+    const std::string target = error.target.substr(0, kNameLimit);
     FatalErrorLines lines;
     switch (kind->layout) {
         case FatalErrorKind::Alone:
@@ -94,20 +104,20 @@ FatalErrorLines fatal_error_lines(FatalCode code, const std::string& system_erro
             lines.first = message + ": " + message_text(kMsgLine) + " " + line_number;
             break;
         case FatalErrorKind::WithSubject:
-            lines.first = message + " " + subject();
+            lines.first = message + " " + subject;
             break;
         case FatalErrorKind::ColonSubject:
-            lines.first = message + ": " + subject();
+            lines.first = message + ": " + subject;
             break;
         case FatalErrorKind::LabelAtLine:
-            lines.first = message + ": " + subject() + ", line " + line_number;
+            lines.first = message + ": " + subject + ", line " + line_number;
             break;
         case FatalErrorKind::WritingTarget:
             // The source file completes the picture: which copy failed, into what.
-            lines.first = message + ": " + target() + ", " + subject();
+            lines.first = message + ": " + target + ", " + subject;
             break;
         case FatalErrorKind::Decompressing:
-            lines.first = message_text(kMsgDecompressing) + " " + subject();
+            lines.first = message_text(kMsgDecompressing) + " " + subject;
             break;
         case FatalErrorKind::EntryLimit:
             lines.first = "Too many USER entries: at most 14 are allowed";
@@ -126,14 +136,15 @@ FatalErrorLines fatal_error_lines(FatalCode code, const std::string& system_erro
             lines.second = message_text(kMsgReason) + " " + message;
             break;
         case FatalErrorKind::CommandFound:
-            lines.second = format_message(message_text(kMsgCommandFound), {subject()});
+            lines.second = format_message(message_text(kMsgCommandFound), {subject});
             break;
     }
     return lines;
 }
 
-std::vector<std::string> fatal_error_report(FatalCode code, const std::string& system_error) {
-    const FatalErrorLines lines = fatal_error_lines(code, system_error);
+std::vector<std::string> fatal_error_report(const FatalError& error,
+                                            const std::string& system_error) {
+    const FatalErrorLines lines = fatal_error_lines(error, system_error);
     std::vector<std::string> report;
     for (const std::string& text :
          {message_text(kMsgFatalHeading), lines.first, lines.second, message_text(kMsgOnError)})
@@ -141,19 +152,21 @@ std::vector<std::string> fatal_error_report(FatalCode code, const std::string& s
     return report;
 }
 
-void fatal_error(FatalCode code) {
+void fatal_error(FatalCode code, std::string subject, std::string target) {
     const int status = status_of(code);
     // A failure while the window is up (no terminal left, say) must not start a second one.
     if (in_fatal_error) terminate_program(status);
     in_fatal_error = true;
     const std::string system_error = system_error_text();
+    const FatalError error{code, std::move(subject), std::move(target),
+                           fatal_run ? fatal_run->line_number : 0};
     if (fatal_handler) {
         in_fatal_error = false;
-        fatal_handler(status);
+        fatal_handler(error);
     }
     write_log_line("Fatal error " + std::to_string(status) + ": " +
-                   fatal_error_lines(code, system_error).first);
-    questions().show_fatal_error(code, system_error);
+                   fatal_error_lines(error, system_error).first);
+    if (fatal_run) fatal_run->questions.show_fatal_error(error, system_error);
     terminate_program(status);  // a front end's show_fatal_error does not return
 }
 

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "script/catalogue.h"
-#include "script/program_state.h"
+#include "script/fatal_error_testing.h"
+#include "script/questions.h"
+#include "script/run_state.h"
 
 namespace wf {
 namespace {
 
 TEST(FatalErrorLines, NameTheErrorWithLineSubjectAndTarget) {
     reset_message_catalogue();
-    script_line_number = 12;
-    error_subject = "XYZ";
-    error_target = "C:\\APP\\DATA.DAT";
     struct Case {
         int code;
         std::string first, second;
@@ -36,16 +35,15 @@ TEST(FatalErrorLines, NameTheErrorWithLineSubjectAndTarget) {
         {99, "", ""},
     };
     for (const Case& c : cases) {
-        const FatalErrorLines lines =
-            fatal_error_lines(static_cast<FatalCode>(c.code), "No space left");
+        const FatalErrorLines lines = fatal_error_lines(
+            {static_cast<FatalCode>(c.code), "XYZ", "C:\\APP\\DATA.DAT", 12}, "No space left");
         EXPECT_EQ(lines.first, c.first) << c.code;
         EXPECT_EQ(lines.second, c.second) << c.code;
     }
 }
 
 TEST(FatalErrorLines, LongSubjectsAreHeldTo79Characters) {
-    error_subject = std::string(120, 's');
-    EXPECT_EQ(fatal_error_lines(FatalCode::CopyOntoItself, "").first,
+    EXPECT_EQ(fatal_error_lines({FatalCode::CopyOntoItself, std::string(120, 's')}, "").first,
               "Cannot copy file onto itself: " + std::string(79, 's'));
 }
 
@@ -58,9 +56,27 @@ TEST(FatalErrorLines, ReplacedCommandFormatIsNotGivenToPrintf) {
         ++served;
         return true;
     });
-    error_subject = "XYZ";
-    EXPECT_EQ(fatal_error_lines(FatalCode::InvalidCommand, "").second, "%nXYZ gefunden ");
+    EXPECT_EQ(fatal_error_lines({FatalCode::InvalidCommand, "XYZ"}, "").second, "%nXYZ gefunden ");
     reset_message_catalogue();
+}
+
+// The error carries what its raiser named and the line of the run it ends; without a run the
+// line is 0.
+TEST(FatalError, TakesTheLineOfTheRunItEnds) {
+    const FatalError alone = fatal_error_of([] { fatal_error(FatalCode::CopyFailed, "A", "B"); });
+    EXPECT_EQ(alone.code, FatalCode::CopyFailed);
+    EXPECT_EQ(alone.subject, "A");
+    EXPECT_EQ(alone.target, "B");
+    EXPECT_EQ(alone.line, 0u);
+
+    SilentQuestions front_end;
+    RunState run(front_end);
+    run.line_number = 7;
+    {
+        const FatalErrorRun scoped(run);
+        EXPECT_EQ(fatal_error_of([] { fatal_error(FatalCode::TokenMissing); }).line, 7u);
+    }
+    EXPECT_EQ(fatal_error_of([] { fatal_error(FatalCode::TokenMissing); }).line, 0u);
 }
 
 }  // namespace

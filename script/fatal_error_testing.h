@@ -7,6 +7,7 @@ namespace wf {
 
 struct FatalErrorThrown {
     int code;
+    FatalError error;
 };
 
 // While alive, fatal_error(code) throws FatalErrorThrown{code} instead of ending the program.
@@ -18,7 +19,9 @@ class ScopedFatalErrorThrow {
     ScopedFatalErrorThrow& operator=(const ScopedFatalErrorThrow&) = delete;
 
   private:
-    static void throw_code(int code) { throw FatalErrorThrown{code}; }
+    static void throw_code(const FatalError& error) {
+        throw FatalErrorThrown{status_of(error.code), error};
+    }
     FatalErrorHandler previous_;
 };
 
@@ -32,6 +35,19 @@ int fatal_code_of(F&& f) {
         return thrown.code;
     }
     return 0;
+}
+
+// The fatal error that running f ends with (its code, subject, target and line); code 0 when
+// it returns normally.
+template <typename F>
+FatalError fatal_error_of(F&& f) {
+    ScopedFatalErrorThrow guard;
+    try {
+        f();
+    } catch (const FatalErrorThrown& thrown) {
+        return thrown.error;
+    }
+    return {.code = static_cast<FatalCode>(0)};
 }
 
 }  // namespace wf

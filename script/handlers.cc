@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "script/fatal_error.h"
-#include "script/program_state.h"
 #include "script/text.h"
 #include "script/tokenizer.h"
 
@@ -47,10 +46,7 @@ std::string optional_field(std::string_view line, uint16_t& position, int capaci
 DestinationEntry& find_destination(const std::string& label,
                                    EntryList<DestinationEntry>& destinations) {
     DestinationEntry* entry = entry_list_find(label, destinations, label_matches);
-    if (!entry) {
-        error_subject = label;
-        fatal_error(FatalCode::LabelNotFound);
-    }
+    if (!entry) fatal_error(FatalCode::LabelNotFound, label);
     return *entry;
 }
 

@@ -6,7 +6,6 @@
 #include <map>
 
 #include "script/fatal_error_testing.h"
-#include "script/program_state.h"
 #include "script/tokenizer.h"
 
 namespace wf {
@@ -47,10 +46,7 @@ class Handlers : public ::testing::Test {
 
     DestinationEntry& app() { return destinations.records.front(); }
 
-    void SetUp() override {
-        error_subject.clear();
-        run("USER,APP,Application,C:\\APP\n");
-    }
+    void SetUp() override { run("USER,APP,Application,C:\\APP\n"); }
 };
 
 TEST_F(Handlers, UserEntries) {
@@ -124,9 +120,9 @@ TEST_F(Handlers, BadLinesEndTheRunWithTheirCode) {
         {"CONFIGFILES\n", 3, ""},
     };
     for (const Case& c : cases) {
-        error_subject.clear();
-        EXPECT_EQ(fatal_code_of([&] { run(c.line); }), c.code) << c.line;
-        EXPECT_EQ(error_subject, c.subject) << c.line;
+        const FatalError error = fatal_error_of([&] { run(c.line); });
+        EXPECT_EQ(status_of(error.code), c.code) << c.line;
+        EXPECT_EQ(error.subject, c.subject) << c.line;
     }
     EXPECT_TRUE(path_labels.empty());
     EXPECT_TRUE(app().files.empty());

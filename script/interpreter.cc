@@ -6,7 +6,7 @@
 
 #include "script/fatal_error.h"
 #include "script/handlers.h"
-#include "script/program_state.h"
+#include "script/run_state.h"
 #include "script/text.h"
 #include "script/tokenizer.h"
 
@@ -131,11 +131,11 @@ void end_line(ScriptContext& context) {
 }
 
 // Reads the next line of the module into the context; the end of the file is fatal.
-void read_line(ScriptContext& context) {
+void read_line(ScriptContext& context, RunState& run) {
     context.position = 0;
     if (!context.script_module || !context.script_module(context.line))
         fatal_error(FatalCode::UnexpectedEndOfFile);
-    ++script_line_number;
+    ++run.line_number;
     context.negate_next = false;
 }
 
@@ -173,12 +173,13 @@ void go_to_next_disk(ScriptContext& context, const ScriptSteps& steps) {
     }
 }
 
-void process_disk(ScriptContext& context, const ScriptSteps& steps, Keyword keyword) {
+void process_disk(ScriptContext& context, RunState& run, const ScriptSteps& steps,
+                  Keyword keyword) {
     if (keyword == Keyword::Disk)
         context.next_disk_label =
             read_disk_label(context.line, context.position, context.disk_count + 2);
     ++context.disk_count;
-    script_line_number = 0;
+    run.line_number = 0;
     if (!context.first_disk_done) {
         steps.draw_installer_screen(true);
         steps.show_welcome(context.banner, context.hello_lines);
@@ -199,7 +200,8 @@ void process_disk(ScriptContext& context, const ScriptSteps& steps, Keyword keyw
         finish_installation(context, steps, keyword == Keyword::Chain);
 }
 
-void dispatch(ScriptContext& context, const ScriptSteps& steps, const KeywordName& found) {
+void dispatch(ScriptContext& context, RunState& run, const ScriptSteps& steps,
+              const KeywordName& found) {
     const std::string& line = context.line;
     const uint16_t position = context.position;
     // An OPTION or ATTACH prefix stands only before USER (conditions may come between).
@@ -234,7 +236,7 @@ void dispatch(ScriptContext& context, const ScriptSteps& steps, const KeywordNam
             handle_file(line, position, context.destinations);
             break;
         case Keyword::AttribSave:
-            keep_attributes = true;
+            run.keep_attributes = true;
             break;
         case Keyword::Space:
             handle_space(line, position, context.destinations);
@@ -249,7 +251,7 @@ void dispatch(ScriptContext& context, const ScriptSteps& steps, const KeywordNam
             handle_program(line, position, context.prerun_programs);
             break;
         case Keyword::RunErrNotify:
-            report_run_errors = true;
+            run.report_run_errors = true;
             break;
         case Keyword::OnError:
             handle_onerror(line, position);
@@ -299,21 +301,20 @@ void dispatch(ScriptContext& context, const ScriptSteps& steps, const KeywordNam
         case Keyword::End:
         case Keyword::Chain:
             end_line(context);
-            process_disk(context, steps, found.keyword);
+            process_disk(context, run, steps, found.keyword);
             return;
         case Keyword::Empty:
             break;
         case Keyword::Unknown:
-            error_subject = context.token.substr(0, kSubjectLimit);
-            fatal_error(FatalCode::InvalidCommand);
+            fatal_error(FatalCode::InvalidCommand, context.token.substr(0, kSubjectLimit));
     }
     end_line(context);
 }
 
 // One pass of the line loop.
-void run_pass(ScriptContext& context, const ScriptSteps& steps) {
+void run_pass(ScriptContext& context, RunState& run, const ScriptSteps& steps) {
     if (context.pending_option_mode == OptionMode::Install && !context.continue_line)
-        read_line(context);
+        read_line(context, run);
     // A prefix that was the last token, or a line that ends at once (a NUL byte first), has no
     // keyword: the line is done, and the keyword read before must not run again.
     if (next_token(context.token, kKeywordCapacity, context.line, context.position) != 0) {
@@ -329,14 +330,15 @@ void run_pass(ScriptContext& context, const ScriptSteps& steps) {
         if (found.keyword == Keyword::Colors) steps.parse_colors(context.line, context.position);
         steps.draw_installer_screen(found.keyword == Keyword::Colors);
     }
-    dispatch(context, steps, found);
+    dispatch(context, run, steps, found);
 }
 
 }  // namespace
 
-void choose_script_base_name(const std::vector<std::string>& arguments) {
+std::string script_base_name_from(const std::vector<std::string>& arguments) {
     constexpr size_t kBaseNameLimit = 8;
     auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    std::string base_name = "INSTALL";
     // From the last argument down, so that the first on the command line wins.
     for (size_t i = arguments.size(); i-- > 1;) {
         const std::string& argument = arguments[i];
@@ -345,8 +347,9 @@ void choose_script_base_name(const std::vector<std::string>& arguments) {
             continue;
         const auto letter = std::find_if(argument.begin() + 2, argument.end(), is_letter);
         if (letter == argument.end()) continue;
-        script_base_name = std::string(letter, argument.end()).substr(0, kBaseNameLimit);
+        base_name = std::string(letter, argument.end()).substr(0, kBaseNameLimit);
     }
+    return base_name;
 }
 
 std::string program_directory(const std::string& program_path) {
@@ -354,31 +357,32 @@ std::string program_directory(const std::string& program_path) {
     return end == std::string::npos ? std::string() : program_path.substr(0, end + 1);
 }
 
-std::string script_module_file(int number) {
+std::string script_module_file(const std::string& base_name, int number) {
     std::string digits = std::to_string(number);
     if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-    return script_base_name + "." + digits;
+    return base_name + "." + digits;
 }
 
-std::string script_module_name(const std::string& program_path, int number) {
-    return program_directory(program_path) + script_module_file(number);
+std::string script_module_name(const std::string& program_path, const std::string& base_name,
+                               int number) {
+    return program_directory(program_path) + script_module_file(base_name, number);
 }
 
 std::string language_file_name(const std::string& program_path) {
     return program_directory(program_path) + "external.lng";
 }
 
-void run_script(ScriptContext& context, const ScriptSteps& steps) {
-    while (!context.finished) run_pass(context, steps);
+void run_script(ScriptContext& context, RunState& run, const ScriptSteps& steps) {
+    while (!context.finished) run_pass(context, run, steps);
 }
 
-void interpret_script(const ScriptSteps& steps) {
+void interpret_script(RunState& run, const ScriptSteps& steps) {
     ScriptContext context;
     context.machine_flags = steps.machine_flags();
     context.script_module = steps.open_module(1);
     if (!context.script_module) fatal_error(FatalCode::ModuleOpenFailed);
     if (LineReader language_file = steps.open_language_file()) load_language_file(language_file);
-    run_script(context, steps);
+    run_script(context, run, steps);
 }
 
 }  // namespace wf

@@ -9,6 +9,7 @@
 #include "script/catalogue.h"
 #include "script/conditions.h"
 #include "script/entries.h"
+#include "script/run_state.h"
 
 namespace wf {
 
@@ -91,23 +92,27 @@ struct ScriptSteps {
 // The drive and directory of a DOS path: everything up to its last backslash or colon.
 std::string program_directory(const std::string& program_path);
 
-// script_base_name, then ".%03d" of the module number: "INSTALL.001".
-std::string script_module_file(int number);
+// The script's base name (RunState::script_base_name), then ".%03d" of the module number:
+// "INSTALL.001".
+std::string script_module_file(const std::string& base_name, int number);
 // The drive and directory of program_path, then the module's file name.
-std::string script_module_name(const std::string& program_path, int number);
+std::string script_module_name(const std::string& program_path, const std::string& base_name,
+                               int number);
 // The drive and directory of program_path, then "external.lng".
 std::string language_file_name(const std::string& program_path);
 
 // The -A rule: an argument "-A" or "/A" (A in either case) names the script with the rest of
 // the argument from its first letter, cut to 8 characters; the first such argument counts, and
-// one without a letter is ignored. arguments[0], the program's path, is not examined.
-void choose_script_base_name(const std::vector<std::string>& arguments);
+// one without a letter is ignored; without one the name is INSTALL. arguments[0], the
+// program's path, is not examined.
+std::string script_base_name_from(const std::vector<std::string>& arguments);
 
 // Runs the line loop over an open module 1 until END or CHAIN has finished the installation.
-void run_script(ScriptContext& context, const ScriptSteps& steps);
+// The run's line number, ATTRIBSAVE and RUNERRNOTIFY go into run.
+void run_script(ScriptContext& context, RunState& run, const ScriptSteps& steps);
 
 // Asks for the machine flags, opens module 1 (fatal error 2 when it is not there), loads the
 // language file if there is one, and runs the script to its end.
-void interpret_script(const ScriptSteps& steps);
+void interpret_script(RunState& run, const ScriptSteps& steps);
 
 }  // namespace wf

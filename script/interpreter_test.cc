@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "script/fatal_error_testing.h"
-#include "script/program_state.h"
+#include "script/questions.h"
+#include "script/run_state.h"
 
 namespace wf {
 namespace {
@@ -33,6 +34,10 @@ struct FakeInstall {
     // Copies of the lists as the last disk's view step saw them.
     EntryList<DestinationEntry> destinations;
     EntryList<ViewItem> views;
+    // What the last run ended with, and the flags it left in its state.
+    FatalError error;
+    bool keep_attributes = false;
+    bool report_run_errors = false;
 
     ScriptSteps steps() {
         ScriptSteps s;
@@ -107,7 +112,13 @@ struct FakeInstall {
     int run(MachineFlags flags = kFlagVga | kFlag486 | kFlagFpu) {
         ScriptSteps s = steps();
         s.machine_flags = [flags] { return flags; };
-        return fatal_code_of([&] { interpret_script(s); });
+        SilentQuestions front_end;
+        RunState state(front_end);
+        const FatalErrorRun scoped(state);
+        error = fatal_error_of([&] { interpret_script(state, s); });
+        keep_attributes = state.keep_attributes;
+        report_run_errors = state.report_run_errors;
+        return status_of(error.code);
     }
 
     std::vector<std::string> steps_after(const std::string& first) const {
@@ -119,14 +130,7 @@ struct FakeInstall {
 class Interpreter : public ::testing::Test {
   protected:
     FakeInstall install;
-    void SetUp() override {
-        reset_message_catalogue();
-        script_base_name = "INSTALL";
-        script_line_number = 0;
-        error_subject.clear();
-        keep_attributes = false;
-        report_run_errors = false;
-    }
+    void SetUp() override { reset_message_catalogue(); }
     void TearDown() override { reset_message_catalogue(); }
 
     // The names of the files that the script declares for its first destination.
@@ -153,8 +157,8 @@ TEST_F(Interpreter, KeywordsIgnoreCaseButNotLength) {
     install.modules[1] = {"user,APP,App,C:\\APP\n", "File,app,A.EXE\n", "uNZip,APP,B.ZIP\n",
                           "FILES,APP,C.EXE\n", "END\n"};
     EXPECT_EQ(install.run(), 29);
-    EXPECT_EQ(error_subject, "FILES");
-    EXPECT_EQ(script_line_number, 4u);
+    EXPECT_EQ(install.error.subject, "FILES");
+    EXPECT_EQ(install.error.line, 4u);
 }
 
 TEST_F(Interpreter, UnknownKeywordNamesItsLine) {
@@ -162,8 +166,8 @@ TEST_F(Interpreter, UnknownKeywordNamesItsLine) {
     lines.push_back("XYZ\n");
     install.modules[1] = lines;
     EXPECT_EQ(install.run(), 29);
-    EXPECT_EQ(error_subject, "XYZ");
-    EXPECT_EQ(script_line_number, 12u);
+    EXPECT_EQ(install.error.subject, "XYZ");
+    EXPECT_EQ(install.error.line, 12u);
 }
 
 TEST_F(Interpreter, ConditionsDecideWhetherTheLineCounts) {
@@ -248,8 +252,8 @@ TEST_F(Interpreter, FlagsRequirementsAndOnError) {
     install.modules[1] = {"ATTRIBSAVE\n", "RUNERRNOTIFY\n", "ISVGA,RAM 512\n",
                           "ONERROR,\"Call 555-0100\"\n", "END\n"};
     ASSERT_EQ(install.run(), 0);
-    EXPECT_TRUE(keep_attributes);
-    EXPECT_TRUE(report_run_errors);
+    EXPECT_TRUE(install.keep_attributes);
+    EXPECT_TRUE(install.report_run_errors);
     EXPECT_EQ(install.log[1], "require RAM 512");
     EXPECT_EQ(message_text(kMsgOnError), "Call 555-0100");
 }
@@ -294,8 +298,8 @@ TEST_F(Interpreter, LineNumbersCountPerModule) {
     install.modules[1] = {"; one\n", "; two\n", "DISK\n"};
     install.modules[2] = {"; one\n", "FILE,NONE,X\n", "END\n"};
     EXPECT_EQ(install.run(), 11);
-    EXPECT_EQ(script_line_number, 2u);
-    EXPECT_EQ(error_subject, "NONE");
+    EXPECT_EQ(install.error.line, 2u);
+    EXPECT_EQ(install.error.subject, "NONE");
 }
 
 TEST_F(Interpreter, ModulesThatCannotStartOrDoNotEnd) {
@@ -392,20 +396,15 @@ TEST(ScriptBaseName, FirstDashAArgumentWithALetterCounts) {
         {{"A:\\WF.EXE", "-A12", "/Asecond"}, "second"},
         {{"-Aprogram", "-m", "A", "-", "-Bx"}, "INSTALL"},
     };
-    for (const Case& c : cases) {
-        script_base_name = "INSTALL";
-        choose_script_base_name(c.arguments);
-        EXPECT_EQ(script_base_name, c.base_name) << c.arguments.back();
-    }
-    script_base_name = "INSTALL";
+    for (const Case& c : cases)
+        EXPECT_EQ(script_base_name_from(c.arguments), c.base_name) << c.arguments.back();
 }
 
 TEST(ScriptModuleName, BesideTheProgram) {
-    script_base_name = "SETUP";
-    EXPECT_EQ(script_module_name("A:\\WRENFOLD.EXE", 1), "A:\\SETUP.001");
-    EXPECT_EQ(script_module_name("B:\\DISKS\\ONE\\WF.EXE", 42), "B:\\DISKS\\ONE\\SETUP.042");
-    EXPECT_EQ(script_module_name("A:WF.EXE", 999), "A:SETUP.999");
-    script_base_name = "INSTALL";
+    EXPECT_EQ(script_module_name("A:\\WRENFOLD.EXE", "SETUP", 1), "A:\\SETUP.001");
+    EXPECT_EQ(script_module_name("B:\\DISKS\\ONE\\WF.EXE", "SETUP", 42),
+              "B:\\DISKS\\ONE\\SETUP.042");
+    EXPECT_EQ(script_module_name("A:WF.EXE", "SETUP", 999), "A:SETUP.999");
     EXPECT_EQ(language_file_name("A:\\WRENFOLD.EXE"), "A:\\external.lng");
 }
 

@@ -9,23 +9,8 @@ void SilentQuestions::show_wrong_disk() {
     terminate_program(kStatusNoDisk);
 }
 
-void SilentQuestions::show_fatal_error(FatalCode code, const std::string&) {
-    terminate_program(status_of(code));
-}
-
-namespace {
-
-SilentQuestions silent;
-Questions* chosen = nullptr;
-
-}  // namespace
-
-Questions& questions() { return chosen ? *chosen : silent; }
-
-Questions* set_questions(Questions* front_end) {
-    Questions* previous = chosen;
-    chosen = front_end;
-    return previous;
+void SilentQuestions::show_fatal_error(const FatalError& error, const std::string&) {
+    terminate_program(status_of(error.code));
 }
 
 }  // namespace wf

@@ -111,9 +111,10 @@ class Questions {
     // instead; by default the run waits without a word.
     virtual void show_drive_busy(char /*drive_letter*/, bool /*waiting*/) {}
 
-    // The fatal window for the code (system_error: the platform's text of the last failed file
+    // The fatal window for the error (system_error: the platform's text of the last failed file
     // operation), then the end of the run with the code as its status.
-    [[noreturn]] virtual void show_fatal_error(FatalCode code, const std::string& system_error) = 0;
+    [[noreturn]] virtual void show_fatal_error(const FatalError& error,
+                                               const std::string& system_error) = 0;
 
     // The undo of a run (--undo, --uninstall, outside the installer's screen) meets a file that
     // changed since the run left it: whether to take it back anyway (`created`: remove the file
@@ -122,8 +123,8 @@ class Questions {
 };
 
 // A front end that shows nothing: each question gets the answer its dialog preselects, a disk
-// that is not there ends the run (status 2), as nobody could insert it. What runs before app/
-// chooses a front end gets it; a small front end may start from it.
+// that is not there ends the run (status 2), as nobody could insert it. Tools and tests that
+// need a front end but ask nobody use it; a small front end may start from it.
 class SilentQuestions : public Questions {
   public:
     void start() override {}
@@ -150,26 +151,8 @@ class SilentQuestions : public Questions {
     std::string answer_zip_write_error(std::size_t) override { return {}; }
     void announce_transfer(const std::string&) override {}
     void show_view_file(const std::string&) override {}
-    [[noreturn]] void show_fatal_error(FatalCode code, const std::string&) override;
+    [[noreturn]] void show_fatal_error(const FatalError& error, const std::string&) override;
     bool take_back_changed_file(const std::string&, bool) override { return false; }
-};
-
-// The front end of this process: app/ chooses it before the script runs. Until then, and
-// after set_questions(nullptr), questions() is a SilentQuestions.
-Questions& questions();
-// Returns the front end it replaces (nullptr for the silent one).
-Questions* set_questions(Questions* front_end);
-
-// Sets the front end for its lifetime (tests, the checker), then puts back the one before.
-class ScopedQuestions {
-  public:
-    explicit ScopedQuestions(Questions& front_end) : previous_(set_questions(&front_end)) {}
-    ~ScopedQuestions() { set_questions(previous_); }
-    ScopedQuestions(const ScopedQuestions&) = delete;
-    ScopedQuestions& operator=(const ScopedQuestions&) = delete;
-
-  private:
-    Questions* previous_;
 };
 
 }  // namespace wf

@@ -5,9 +5,9 @@
 #include "platform/files.h"
 #include "script/catalogue.h"
 #include "script/markers.h"
+#include "script/questions.h"
 #include "script/text.h"
 #include "sysfiles/system_file.h"
-#include "ui/prompts.h"
 
 namespace wf {
 
@@ -243,9 +243,9 @@ int update_autoexec_path(EntryList<DestinationEntry>& destinations,
 
 int update_autoexec_set(EntryList<std::string>& set_lines,
                         EntryList<DestinationEntry>& destinations,
-                        const SystemFileDialogs& dialogs) {
+                        const std::string& located_directory, const SystemFileDialogs& dialogs) {
     substitute_destination_labels(destinations, set_lines, SubstitutionMode::SetItems);
-    std::string directory = last_named_directory();
+    std::string directory = located_directory;
     if (directory.empty()) directory = boot_drive_file("");
     std::string path;
     if (!directory.empty())

@@ -68,11 +68,12 @@ std::string default_autoexec_path();
 // 1 when Autoexec.bat was changed, else 0.
 // The path labels become directories for good, the set lines get their markers replaced.
 int update_autoexec_path(EntryList<DestinationEntry>& destinations,
-                         EntryList<std::string>& path_labels,
-                         const SystemFileDialogs& dialogs = front_end_system_file_dialogs());
+                         EntryList<std::string>& path_labels, const SystemFileDialogs& dialogs);
+// The SET update's Autoexec.bat is in located_directory (where the user located a system file
+// during the run) or, when that is empty, on the boot drive.
 int update_autoexec_set(EntryList<std::string>& set_lines,
                         EntryList<DestinationEntry>& destinations,
-                        const SystemFileDialogs& dialogs = front_end_system_file_dialogs());
+                        const std::string& located_directory, const SystemFileDialogs& dialogs);
 
 // Shown when Autoexec.bat could not be read or replaced.
 inline constexpr const char* kAutoexecWriteError = "Autoexec.bat not updated - Write Error";

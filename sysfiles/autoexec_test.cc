@@ -301,13 +301,12 @@ TEST(AutoexecPathUpdate, AFailedRewriteLeavesTheOldFileWhole) {
 
 TEST(AutoexecSetUpdate, WritesSettingsFirstAndDropsOldOnesOfTheSameName) {
     TestDrive drive;
-    set_last_named_directory("");
     write_host_file(drive.host("autoexec.bat"),
                     "@ECHO OFF\r\nSET TEMP=C:\\OLD\r\nSET temp=C:\\OLD\r\nPATH C:\\DOS\r\n");
     auto destinations = destinations_of({{"APP", "C:\\APP\\"}});
     EntryList<std::string> set_lines = items_of({"SET TEMP=!APP\\TMP", "SET X=A B"});
     ScriptedDialogs dialogs;
-    EXPECT_EQ(update_autoexec_set(set_lines, destinations, dialogs.dialogs()), 1);
+    EXPECT_EQ(update_autoexec_set(set_lines, destinations, "", dialogs.dialogs()), 1);
     EXPECT_EQ(read_host_file(drive.host("autoexec.bat")),
               "SET TEMP=C:\\APP\\TMP\r\nSET X=A\r\n@ECHO OFF\r\nSET temp=C:\\OLD\r\n"
               "PATH C:\\DOS\r\n");
@@ -317,28 +316,26 @@ TEST(AutoexecSetUpdate, WritesSettingsFirstAndDropsOldOnesOfTheSameName) {
     EXPECT_TRUE(dialogs.notes.empty());
 }
 
-TEST(AutoexecSetUpdate, UsesTheLastNamedDirectoryAndKeepsTheFileOnFailure) {
+TEST(AutoexecSetUpdate, UsesTheLocatedDirectoryAndKeepsTheFileOnFailure) {
     TestDrive drive;
     write_host_file(drive.host("AUTOEXEC.BAT"), "REM root\r\n");
     write_host_file(drive.host("BOOT/AUTOEXEC.BAT"), "REM boot\r\n");
-    set_last_named_directory("C:\\BOOT");
     auto destinations = destinations_of({{"APP", "C:\\APP\\"}});
     EntryList<std::string> set_lines = items_of({"SET A=1"});
     ScriptedDialogs dialogs;
     {
         ScopedReplaceFailure failure(ReplaceStep::Write);
-        EXPECT_EQ(update_autoexec_set(set_lines, destinations, dialogs.dialogs()), 0);
+        EXPECT_EQ(update_autoexec_set(set_lines, destinations, "C:\\BOOT", dialogs.dialogs()), 0);
     }
     EXPECT_EQ(dialogs.notes, Names{kAutoexecWriteError});
     EXPECT_EQ(read_host_file(drive.host("BOOT/AUTOEXEC.BAT")), "REM boot\r\n");
-    EXPECT_EQ(update_autoexec_set(set_lines, destinations, dialogs.dialogs()), 1);
+    EXPECT_EQ(update_autoexec_set(set_lines, destinations, "C:\\BOOT", dialogs.dialogs()), 1);
     EXPECT_EQ(read_host_file(drive.host("BOOT/AUTOEXEC.BAT")), "SET A=1\r\nREM boot\r\n");
     EXPECT_EQ(read_host_file(drive.host("AUTOEXEC.BAT")), "REM root\r\n");
 
     dialogs.answer = 0;
-    EXPECT_EQ(update_autoexec_set(set_lines, destinations, dialogs.dialogs()), 0);
+    EXPECT_EQ(update_autoexec_set(set_lines, destinations, "C:\\BOOT", dialogs.dialogs()), 0);
     EXPECT_EQ(read_host_file(drive.host("BOOT/AUTOEXEC.BAT")), "SET A=1\r\nREM boot\r\n");
-    set_last_named_directory("");
 }
 
 }  // namespace

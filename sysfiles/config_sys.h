@@ -28,7 +28,6 @@ int rewrite_files_setting(const std::string& path, int16_t required);
 std::string default_config_sys_path();
 
 // Asks and raises FILES to at least files; 1 when Config.sys was rewritten, else 0.
-int update_config_sys(int16_t files,
-                      const SystemFileDialogs& dialogs = front_end_system_file_dialogs());
+int update_config_sys(int16_t files, const SystemFileDialogs& dialogs);
 
 }  // namespace wf

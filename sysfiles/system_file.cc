@@ -8,6 +8,7 @@
 #include "platform/file_replacement.h"
 #include "platform/files.h"
 #include "script/questions.h"
+#include "script/run_state.h"
 #include "script/text.h"
 
 namespace wf {
@@ -24,13 +25,17 @@ bool write_temporary(File& file, const std::string& text) {
 
 }  // namespace
 
-const SystemFileDialogs& front_end_system_file_dialogs() {
-    static const SystemFileDialogs dialogs{
-        [](bool file_found, int kind, std::string& path_to_use) {
-            return questions().ask_system_file(file_found, kind, path_to_use);
-        },
-        [](const std::string& text) { questions().show_status_note(text); }};
-    return dialogs;
+SystemFileDialogs front_end_system_file_dialogs(RunState& run) {
+    return {[&run](bool file_found, int kind, std::string& path_to_use) {
+                const int answer = run.questions.ask_system_file(file_found, kind, path_to_use);
+                if (answer && !file_found) {
+                    const size_t end = path_to_use.find_last_of(":\\");
+                    if (end != std::string::npos)
+                        run.located_system_directory = path_to_use.substr(0, end + 1);
+                }
+                return answer;
+            },
+            [&run](const std::string& text) { run.questions.show_status_note(text); }};
 }
 
 bool read_system_file(const std::string& path, std::string& text) {

@@ -9,13 +9,17 @@
 
 namespace wf {
 
-// The questions and notes the updates show; the front end's by default, others in tests.
+struct RunState;
+
+// The questions and notes the updates show; the run's front end's, others in tests.
 struct SystemFileDialogs {
     // As ask_system_file: 1 to go ahead, 0 not to; path_to_use may be replaced.
     std::function<int(bool file_found, int kind, std::string& path_to_use)> ask_system_file;
     std::function<void(const std::string& text)> show_status_note;
 };
-const SystemFileDialogs& front_end_system_file_dialogs();
+// The run's front end; a file the user located puts its directory into the run's
+// located_system_directory, where the SET update looks first.
+SystemFileDialogs front_end_system_file_dialogs(RunState& run);
 
 // The largest system file read: the start-up files of DOS hold some kilobytes, and a larger one
 // is refused as unreadable rather than read (and rewritten) at a cost in memory of its size.

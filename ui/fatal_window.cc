@@ -14,8 +14,8 @@ constexpr int kTop = 7, kLeft = 8, kBottom = 18, kRight = 70;
 
 }  // namespace
 
-bool draw_fatal_error_window(FatalCode code, const std::string& system_error) {
-    const FatalErrorLines lines = fatal_error_lines(code, system_error);
+bool draw_fatal_error_window(const FatalError& error, const std::string& system_error) {
+    const FatalErrorLines lines = fatal_error_lines(error, system_error);
     const uint8_t alert = color_scheme.alert_color;
     if (open_window_centered(kCenterBoth, kTop, kLeft, kBottom, kRight, kBorderSingle, alert,
                              alert) < 0)

@@ -8,8 +8,8 @@
 
 namespace wf {
 
-// Opens the window for the code with everything written into it; returns false when no window
+// Opens the window for the error with everything written into it; returns false when no window
 // could be opened. The caller waits for a key and closes it.
-bool draw_fatal_error_window(FatalCode code, const std::string& system_error);
+bool draw_fatal_error_window(const FatalError& error, const std::string& system_error);
 
 }  // namespace wf

@@ -23,8 +23,6 @@ constexpr uint8_t kClearedScreen = 0x07;
 
 // Catalogue indexes.
 
-std::string named_directory;
-
 // A notice box that waits for any key.
 void show_notice(int rows, int columns, uint8_t attribute, int message, int key_row) {
     open_box(rows, columns, attribute);
@@ -215,7 +213,6 @@ int locate_system_file(int kind, std::string& path_to_use) {
         if (directory.empty() || directory.back() != '\\') directory += '\\';
         const std::string file_path = directory + system_file_name(kind);
         if (file_exists(file_path) || report_missing_system_file(kind, directory, file_path)) {
-            named_directory = answer;
             path_to_use = file_path;
             result = 1;
             break;
@@ -246,9 +243,6 @@ int ask_system_file(bool file_found, int kind, std::string& path_to_use) {
     if (file_found) return 1;
     return locate_system_file(kind, path_to_use);
 }
-
-const std::string& last_named_directory() { return named_directory; }
-void set_last_named_directory(const std::string& directory) { named_directory = directory; }
 
 void show_status_note(const std::string& text) {
     const uint8_t color = color_scheme.window_color;

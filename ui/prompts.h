@@ -50,10 +50,6 @@ int ask_system_file(bool file_found, int kind, std::string& path_to_use);
 // " Create " or " Try Again " below the not-found box: true for Create (Escape: Try Again).
 bool ask_create_or_retry();
 
-// The directory in which the user last located a system file during this run; empty until then.
-const std::string& last_named_directory();
-void set_last_named_directory(const std::string& directory);
-
 // "<< Reminder >>" that the machine needs a reboot; waits for any key.
 void show_reboot_reminder();
 

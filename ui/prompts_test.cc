@@ -222,8 +222,7 @@ class SystemFileLocation : public ::testing::Test {
             select_drive(2);
             std::string path = "C:\\AUTOEXEC.BAT";
             const int result = ask_system_file(false, kind, path);
-            std::ofstream(drive + "/result")
-                << result << '|' << path << '|' << last_named_directory();
+            std::ofstream(drive + "/result") << result << '|' << path;
             return result;
         });
     }
@@ -260,7 +259,7 @@ TEST_F(SystemFileLocation, MissingDirectoryRetriesAndExistingOneOffersCreate) {
     t.send_text("c");
     EXPECT_EQ(t.wait_exit(), 1);
     EXPECT_TRUE(std::filesystem::exists(drive_c_ / "DOS" / "Config.sys"));
-    EXPECT_EQ(result(), "1|C:\\DOS\\Config.sys|C:\\DOS\\");
+    EXPECT_EQ(result(), "1|C:\\DOS\\Config.sys");
 }
 
 TEST_F(SystemFileLocation, FoundFileAndEscape) {
@@ -273,7 +272,7 @@ TEST_F(SystemFileLocation, FoundFileAndEscape) {
     t.send_text("c:\\dos");
     t.send_key("Enter");
     EXPECT_EQ(t.wait_exit(), 1);
-    EXPECT_EQ(result(), "1|C:\\DOS\\Autoexec.bat|C:\\DOS");
+    EXPECT_EQ(result(), "1|C:\\DOS\\Autoexec.bat");
 
     Terminal gives_up;
     start(gives_up, kSystemFileAutoexecSet);
@@ -282,7 +281,7 @@ TEST_F(SystemFileLocation, FoundFileAndEscape) {
     ASSERT_TRUE(gives_up.wait_for_text("(Escape aborts.)")) << gives_up.screen_text();
     gives_up.send_key("Escape");
     EXPECT_EQ(gives_up.wait_exit(), 0);
-    EXPECT_EQ(result(), "0|C:\\AUTOEXEC.BAT|");
+    EXPECT_EQ(result(), "0|C:\\AUTOEXEC.BAT");
 }
 
 TEST(ShowLaunchFailure, ShowsTheSystemTextAndWaits) {

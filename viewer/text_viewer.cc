@@ -3,6 +3,7 @@
 #include "engine/program_launch.h"
 #include "platform/files.h"
 #include "script/questions.h"
+#include "script/run_state.h"
 #include "script/text.h"
 #include "ui/screens.h"
 #include "ui/view_screen.h"
@@ -73,7 +74,8 @@ int view_text_file(const std::string& name, int left, int top, int right, int bo
 }
 
 void show_view_files(EntryList<ViewItem>& views, EntryList<DestinationEntry>& destinations,
-                     const std::string& program_path) {
+                     const RunState& run) {
+    const std::string& program_path = run.program_path();
     for (ViewItem& item : views) {
         // A name too long after the substitution is left out rather than shown cut.
         if (substitute_path_markers(destinations, item.file, program_path, kPathFieldLimit) != 0)
@@ -82,7 +84,7 @@ void show_view_files(EntryList<ViewItem>& views, EntryList<DestinationEntry>& de
     for (ViewItem& item : views) {
         if (item.skip != 0) continue;
         for (char& c : item.file) c = upper_case_char(c);
-        questions().show_view_file(item.file);
+        run.questions.show_view_file(item.file);
         item.skip = 1;
     }
 }

@@ -9,6 +9,8 @@
 
 namespace wf {
 
+struct RunState;
+
 // Results of view_text_file.
 inline constexpr int kViewShown = 0;         // left with Escape (or nothing shown, no memory)
 inline constexpr int kViewBadArguments = 1;  // rectangle off the screen, buffer below 8192
@@ -20,7 +22,7 @@ inline constexpr int kViewNoBufferMemory = 3;
 // never shown.
 // Each goes to the front end's show_view_file.
 void show_view_files(EntryList<ViewItem>& views, EntryList<DestinationEntry>& destinations,
-                     const std::string& program_path);
+                     const RunState& run);
 
 // The view window on the screen: the file in a framed window until Escape.
 void show_view_window(const std::string& file);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/screen_questions.h"
+#include "script/run_state.h"
 #include "tests/support/destinations.h"
 #include "tests/support/test_drive.h"
 #include "ui/keys.h"
@@ -21,10 +22,11 @@ class TextViewer : public ::testing::Test {
         init_text_windows_headless(25, 80);
         print_on_screen(3, 0, 0x4E, std::string(80, '#'));
         drive.write("README.TXT", "first\r\nsecond\r\n");
+        run_.program_arguments = {"A:\\WRENFOLD.EXE"};
     }
     ScopedTestDrive drive;
     ScreenQuestions screen_;
-    ScopedQuestions front_end_{screen_};
+    RunState run_{screen_};
 };
 
 TEST_F(TextViewer, RefusesBadArgumentsAndMissingFiles) {
@@ -77,13 +79,13 @@ TEST_F(TextViewer, ShowsEachChosenViewFileOnce) {
     entry_list_append(ViewItem{"!app\\readme.txt"}, views);
     entry_list_append(ViewItem{"!HOME\\" + std::string(80, 'X')}, views);  // too long
     feed_keys({kKeyEscape});  // the one file shown; a second would find no key and abort
-    show_view_files(views, destinations, "A:\\WRENFOLD.EXE");
+    show_view_files(views, destinations, run_);
     std::vector<ViewItem> items(views.begin(), views.end());
     EXPECT_EQ(items[0].skip, 1);
     EXPECT_EQ(items[1].file, "C:\\README.TXT");
     EXPECT_EQ(items[1].skip, 1);
     EXPECT_EQ(items[2].skip, 1);
-    show_view_files(views, destinations, "A:\\WRENFOLD.EXE");
+    show_view_files(views, destinations, run_);
     EXPECT_EQ(screen_cell(1, 1).character, ' ');  // the window is closed
 }
 

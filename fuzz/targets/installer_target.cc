@@ -22,7 +22,7 @@
 #include "platform/process.h"
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
-#include "script/program_state.h"
+#include "script/run_state.h"
 #include "ui/screens.h"
 #include "ui/window.h"
 
@@ -36,6 +36,7 @@ struct RunEnded {
     int status;
 };
 void throw_status(int status) { throw RunEnded{status}; }
+void throw_fatal(const FatalError& error) { throw_status(status_of(error.code)); }
 
 std::string read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -157,23 +158,24 @@ int installer(const uint8_t* data, std::size_t size) {
         start_on_sandbox(sandbox, {"--unattended", "--sysfiles=yes", "--on-requirement=continue",
                                    "--on-space=continue", "--no-run", "--overwrite=yes"});
 
-    const FatalErrorHandler previous_fatal = set_fatal_error_handler(&throw_status);
+    const FatalErrorHandler previous_fatal = set_fatal_error_handler(&throw_fatal);
     const TerminationHandler previous_end = set_termination_handler(&throw_status);
     reset_message_catalogue();
     AnswerQuestions front_end(command_line.answers);
-    Questions* const previous_front_end = set_questions(&front_end);
+    RunState run(front_end);
+    run.program_arguments = dos_program_arguments(command_line);
+    run.script_base_name = script_base_name_from(run.program_arguments);
     try {
+        const FatalErrorRun fatal_error_run(run);
         front_end.start();
         set_text_echo(nullptr);
-        choose_script_base_name(program_arguments);
         choose_colors(false, false);
-        interpret_script(command_line);
+        interpret_script(command_line, run);
     } catch (const RunEnded&) {
     }
     run_cleanups();
     set_termination_handler(previous_end);
     set_fatal_error_handler(previous_fatal);
-    set_questions(previous_front_end);
     reset_message_catalogue();
     sandbox.check_confinement();
     return 0;
@@ -182,10 +184,9 @@ int installer(const uint8_t* data, std::size_t size) {
 int script_check(const uint8_t* data, std::size_t size) {
     InstallSandbox& sandbox = InstallSandbox::fresh();
     write_modules(sandbox, data, size);
-    start_on_sandbox(sandbox, {"--check"});
+    const CommandLine command_line = start_on_sandbox(sandbox, {"--check"});
     reset_message_catalogue();
-    choose_script_base_name(program_arguments);
-    for (const CheckFinding& finding : check_distribution(program_arguments.front()))
+    for (const CheckFinding& finding : check_distribution(dos_program_arguments(command_line)))
         if (finding.text.empty() || (finding.kind == FindingKind::Error && finding.code == 0))
             __builtin_trap();
     reset_message_catalogue();

@@ -9,7 +9,8 @@
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
 #include "script/interpreter.h"
-#include "script/program_state.h"
+#include "script/questions.h"
+#include "script/run_state.h"
 #include "script/tokenizer.h"
 #include "ui/screens.h"
 
@@ -25,7 +26,7 @@ struct FatalErrorRaised {
 // The stand-in user gives up: a disk that never comes is answered by ending the run.
 struct RunAbandoned {};
 
-void throw_fatal(int code) { throw FatalErrorRaised{code}; }
+void throw_fatal(const FatalError& error) { throw FatalErrorRaised{status_of(error.code)}; }
 
 class FatalErrorsThrow {
   public:
@@ -154,8 +155,11 @@ int interpreter(const uint8_t* data, std::size_t size) {
     }
     FatalErrorsThrow guard;
     reset_message_catalogue();
+    SilentQuestions front_end;
+    RunState run(front_end);
+    const FatalErrorRun fatal_error_run(run);
     try {
-        interpret_script(answering_steps(modules));
+        interpret_script(run, answering_steps(modules));
     } catch (const FatalErrorRaised&) {
     } catch (const RunAbandoned&) {
     }

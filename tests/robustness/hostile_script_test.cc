@@ -11,6 +11,7 @@
 #include "engine/directories.h"
 #include "script/fatal_error_testing.h"
 #include "script/interpreter.h"
+#include "script/questions.h"
 #include "tests/support/test_drive.h"
 
 namespace wf {
@@ -46,7 +47,9 @@ ScriptRun run_module(const std::string& text) {
     steps.transfer_files = [&run](EntryList<DestinationEntry>& d, const std::string&) {
         run.destinations = d;
     };
-    run.code = fatal_code_of([&] { interpret_script(steps); });
+    SilentQuestions front_end;
+    RunState state(front_end);
+    run.code = fatal_code_of([&] { interpret_script(state, steps); });
     return run;
 }
 
