@@ -134,9 +134,10 @@ int map_dosbox_drives(DosEmulatorSettings& settings, std::string& error) {
     for (const auto& [index, directory] : mounts) {
         if (index == 0 || drive_exists(index)) continue;
         if (int result = map_drive(index, directory)) {
-            error = "wrenfold: --dosbox-conf " + file + ": mount " +
-                    std::string(1, static_cast<char>('A' + index)) + " " + directory + ": " +
-                    error_text(result);
+            error = "wrenfold: --dosbox-conf " + file + ": mount ";
+            error += static_cast<char>('A' + index);
+            error += " " + directory;
+            error += ": " + error_text(result);
             return 1;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/machine_probes.h"
@@ -85,6 +86,7 @@ TEST(StartFromCommandLineTest, HelpVersionAndUsageErrorsEndAtOnce) {
     auto start = [](std::vector<std::string> words) {
         words.insert(words.begin(), "wrenfold");
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
         CommandLine command_line;
@@ -146,7 +148,7 @@ class ApplyCommandLineTest : public ::testing::Test {
         set_machine_settings(MachineSettings{});
     }
     int apply(Words words, std::string& error) {
-        if (parse_words(words, command_line_, error) != 0) return -1;
+        if (parse_words(std::move(words), command_line_, error) != 0) return -1;
         return apply_command_line(command_line_, error);
     }
     ScopedTestDrive scratch_;
@@ -227,6 +229,7 @@ TEST(ChainTest, FreshRunKeepsTheDriveMapAndMachine) {
                                    "--machine",         "cpu=386", drive.host("disk1"),
                                    drive.host("disk2"), "/m"};
     std::vector<char*> argv;
+    argv.reserve(words.size());
     for (std::string& word : words) argv.push_back(word.data());
     CommandLine command_line;
     std::string error;

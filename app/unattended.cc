@@ -101,8 +101,11 @@ std::vector<std::string> unattended_option_words(const UnattendedAnswers& answer
     std::vector<std::string> words{"--unattended"};
     for (const std::string& label : answers.selected)
         words.push_back("--select=" + cp437_to_locale(label));
-    for (const auto& [label, path] : answers.destinations)
-        words.push_back("--dest=" + cp437_to_locale(label + "=" + path));
+    for (const auto& [label, path] : answers.destinations) {
+        std::string answer = label + "=";
+        answer += path;
+        words.push_back("--dest=" + cp437_to_locale(answer));
+    }
     if (answers.overwrite != OverwriteAnswer::MenuDefault)
         words.push_back(answers.overwrite == OverwriteAnswer::Yes ? "--overwrite=yes"
                                                                   : "--overwrite=no");
@@ -285,6 +288,7 @@ std::vector<bool> AnswerQuestions::choose_options(
     const std::vector<const DestinationEntry*>& optional) {
     warn_unknown_selections(answers_, entries);
     std::vector<bool> chosen;
+    chosen.reserve(optional.size());
     for (const DestinationEntry* entry : optional)
         chosen.push_back(option_selected(answers_, *entry));
     return chosen;

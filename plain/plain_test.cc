@@ -130,6 +130,7 @@ TEST(PlainConsole, WrapsAtBlanksAndKeepsLongWordsWhole) {
 TEST(PlainConsole, AnswersAreTrimmedAndQOrTheEndOfInputIsEscape) {
     Dialogue d("  C:\\APP  \r\nq\nQ\n\x1B\nquit\n");
     std::vector<PlainReply> replies;
+    replies.reserve(7);
     for (int i = 0; i < 7; ++i) replies.push_back(d.console().ask("?"));
     EXPECT_EQ(replies[0].text, "C:\\APP");
     EXPECT_FALSE(replies[0].escape);

@@ -132,7 +132,7 @@ TEST_F(DiskImages, ADamagedImageIsRefusedBeforeAnythingIsInstalled) {
     make_fat_image(image, 1440, "", root() / "tree");
     // A.TXT's chain: its third cluster leads back to its first (a 1.44 MB disk: the table at
     // byte 512, the root directory at sector 19).
-    const uint64_t entry = directory_entry_offset(image, 19 * 512, "A       TXT");
+    const uint64_t entry = directory_entry_offset(image, uint64_t{19} * 512, "A       TXT");
     const auto first = static_cast<uint32_t>(image_field(image, entry + 26, 2));
     set_fat12_entry(image, 512, first + 2, first);
 

@@ -30,8 +30,9 @@ TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
 
     const CommandRun info = run("dpkg-deb -I '" + deb.string() + "'");
     ASSERT_EQ(info.status, 0) << info.out;
-    for (const char* field : {"Package: wrenfold", "Version: " WRENFOLD_VERSION, "libncursesw6",
-                              "libc6", "Section: utils"})
+    const char* const version_field = "Version: " WRENFOLD_VERSION;
+    for (const char* field :
+         {"Package: wrenfold", version_field, "libncursesw6", "libc6", "Section: utils"})
         EXPECT_NE(info.out.find(field), std::string::npos) << field << "\n" << info.out;
 
     const CommandRun contents = run("dpkg-deb -c '" + deb.string() + "'");

@@ -18,7 +18,7 @@ using testing::TestArchive;
 using testing::TestMember;
 
 constexpr int kMembers = 3000;
-constexpr std::size_t kScreenCells = 80 * 25;
+constexpr std::size_t kScreenCells = std::size_t{80} * 25;
 
 std::string member_name(int number) {
     char name[16];

@@ -58,6 +58,7 @@ class Unattended : public ::testing::Test, protected InstallRoot {
             dup2(e, 2);
             setsid();  // no controlling terminal either
             std::vector<char*> argv;
+            argv.reserve(words.size() + 1);
             for (std::string& word : words) argv.push_back(word.data());
             argv.push_back(nullptr);
             execv(argv[0], argv.data());

@@ -118,10 +118,11 @@ namespace {
 CommandLine start_on_sandbox(const InstallSandbox& sandbox, std::vector<std::string> options) {
     std::vector<std::string> words = {"wrenfold"};
     words.insert(words.end(), options.begin(), options.end());
-    for (std::string word : {std::string("--drive"), "C=" + sandbox.path("drive_c").string(),
-                             sandbox.path("disk").string()})
-        words.push_back(word);
+    words.push_back("--drive");
+    words.push_back("C=" + sandbox.path("drive_c").string());
+    words.push_back(sandbox.path("disk").string());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     CommandLine command_line;

@@ -145,7 +145,7 @@ TEST_F(HostileArchive, SixtyFiveThousandMembersInBoundedMemory) {
         const long grown_kb = after.ru_maxrss - before.ru_maxrss;
         const bool all_tested =
             std::count(output.printed.begin(), output.printed.end(), '\n') >= 65535;
-        _exit(result == ZipResult::ok && all_tested ? (grown_kb < 64 * 1024 ? 0 : 2) : 1);
+        _exit(result == ZipResult::ok && all_tested ? (grown_kb < 64L * 1024 ? 0 : 2) : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);

@@ -168,6 +168,7 @@ class ProgramRuns : public ::testing::Test {
             if (close_stdout) close(out_pipe[0]);
             setsid();
             std::vector<char*> argv;
+            argv.reserve(words.size() + 1);
             for (std::string& word : words) argv.push_back(word.data());
             argv.push_back(nullptr);
             execv(argv[0], argv.data());

@@ -13,6 +13,7 @@ inline int parse_words(std::vector<std::string> words, CommandLine& command_line
                        std::string& error) {
     words.insert(words.begin(), "wrenfold");
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     return parse_command_line(static_cast<int>(words.size()), argv.data(), command_line, error);
