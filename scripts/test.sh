@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that no subsystem includes a folder above it, sets up, builds with AddressSanitizer,
-# UndefinedBehaviorSanitizer and warnings as errors, checks the layout of the C++ files, and
-# runs the whole test suite. Installs what building and the tests need.
+# UndefinedBehaviorSanitizer and warnings as errors, checks the layout of the C++ files and
+# runs clang-tidy's bugprone and performance checks over them, and runs the whole test suite.
+# Installs what building and the tests need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/check-includes.sh
@@ -12,6 +13,7 @@ fi
 scripts/setup.sh --tests build-test -DWRENFOLD_SANITIZE=ON -DWRENFOLD_WERROR=ON \
   -DCMAKE_BUILD_TYPE=Debug
 scripts/check-format.sh
+scripts/check-tidy.sh build-test
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 rm -rf build-test/test-state  # the journals of the last run's installations
