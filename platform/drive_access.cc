@@ -231,7 +231,7 @@ int lock_drives_for_writing() {
 bool drives_locked() { return lock_state().locked; }
 
 DriveBusyHandler set_drive_busy_handler(DriveBusyHandler handler) {
-    return std::exchange(busy_handler, handler);
+    return std::exchange(busy_handler, std::move(handler));
 }
 
 void unlock_drives_for_tests() { lock_state() = LockState{}; }
