@@ -12,14 +12,15 @@ namespace wf {
 
 std::unique_ptr<Questions> front_end_for(const CommandLine& command_line) {
     if (command_line.unattended) return std::make_unique<AnswerQuestions>(command_line.answers);
-    if (command_line.plain) return std::make_unique<PlainQuestions>();
+    const bool run_programs = command_line.answers.run_programs;
+    if (command_line.plain) return std::make_unique<PlainQuestions>(std::string{}, run_programs);
     const std::string type = environment_variable("TERM").value_or("");
     if (!terminal_places_cursor(type)) {
         // The windows cannot be drawn there; plain lines can be read on any terminal.
         return std::make_unique<PlainQuestions>(
-            format_message(plain_text(PlainText::PlainNotice), {type}));
+            format_message(plain_text(PlainText::PlainNotice), {type}), run_programs);
     }
-    return std::make_unique<ScreenQuestions>(command_line.answers.run_programs);
+    return std::make_unique<ScreenQuestions>(run_programs);
 }
 
 }  // namespace wf

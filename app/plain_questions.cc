@@ -48,8 +48,9 @@ const std::string& system_file_name(int kind) {
 
 }  // namespace
 
-PlainQuestions::PlainQuestions(std::string notice)
+PlainQuestions::PlainQuestions(std::string notice, bool run_programs)
     : notice_(std::move(notice)),
+      run_programs_(run_programs),
       console_(stdin, stdout, standard_input_is_terminal(),
                size_or(standard_output_size().columns, kDefaultColumns) - 1,
                size_or(standard_output_size().rows, kDefaultRows)) {
@@ -142,7 +143,11 @@ bool PlainQuestions::ask_next_module(const std::string& program_path) {
     return true;
 }
 
-bool PlainQuestions::confirm_program_run(const std::string&) { return true; }
+bool PlainQuestions::confirm_program_run(const std::string& command_line) {
+    if (run_programs_) return true;
+    show_status_note("Not run: " + command_line);
+    return false;
+}
 
 void PlainQuestions::show_launch_failure(int error_number) {
     std::string reason = error_text(error_number);

@@ -13,8 +13,9 @@ namespace wf {
 class PlainQuestions final : public Questions {
   public:
     // notice: a line for standard error when the run starts (why this front end was chosen),
-    // empty for none.
-    explicit PlainQuestions(std::string notice = {});
+    // empty for none. run_programs: false under --no-run, when every program is shown as not
+    // run instead.
+    explicit PlainQuestions(std::string notice = {}, bool run_programs = true);
     ~PlainQuestions() override;
     PlainQuestions(const PlainQuestions&) = delete;
     PlainQuestions& operator=(const PlainQuestions&) = delete;
@@ -47,6 +48,7 @@ class PlainQuestions final : public Questions {
 
   private:
     std::string notice_;
+    bool run_programs_;
     PlainConsole console_;
 };
 

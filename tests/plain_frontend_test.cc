@@ -204,5 +204,46 @@ TEST_F(PlainFrontEnd, DumbTerminalChoosesThePlainFrontEndWithANotice) {
     EXPECT_EQ(read_host_file(drive_c() / "APP" / "APP.EXE"), "program");
 }
 
+// Both ways into the plain front end honour --no-run: the program is named, logged and not
+// started.
+TEST_F(PlainFrontEnd, NoRunNamesEachProgramAndStartsNone) {
+    write_small_disk();
+    write_host_file(disk(1) / "INSTALL.001",
+                    "USER,APP,\"Application\",C:\\APP\r\n"
+                    "FILE,APP,APP.EXE\r\n"
+                    "FILE,APP,SETUP.BAT\r\n"
+                    "RUN,\"!APP\\SETUP.BAT\",!APP\r\n"
+                    "END\r\n");
+    write_host_file(disk(1) / "SETUP.BAT", "#!/bin/sh\necho ran > RAN.TXT\n");
+    fs::permissions(disk(1) / "SETUP.BAT", fs::perms::owner_all);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        term::Options terminal;
+    };
+    const std::vector<Case> cases = {
+        {"plain", {"--plain"}, {}},
+        {"dumb", {}, term::Options{25, 80, {}, {{"TERM", "dumb"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path drive = root() / (std::string(c.name) + "_c");
+        const fs::path log = root() / (std::string(c.name) + ".log");
+        fs::create_directories(drive);
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--no-run", "--log", log.string()});
+        PlainRun run(c.terminal);
+        ASSERT_TRUE(run.start(arguments(drive, options)));
+        run.answer("Drive [C]:", "");
+        run.answer("Directory [APP\\]:", "");
+        run.answer("Are these entries okay? [Y/n]", "");
+        EXPECT_TRUE(run.wait_for("Not run: C:\\APP\\SETUP.BAT")) << run.transcript();
+        EXPECT_EQ(run.wait_exit(), 0) << run.transcript();
+        EXPECT_TRUE(fs::exists(drive / "APP" / "SETUP.BAT"));
+        EXPECT_FALSE(fs::exists(drive / "APP" / "RAN.TXT"));
+        EXPECT_TRUE(has(read_host_file(log), "Not run: C:\\APP\\SETUP.BAT")) << read_host_file(log);
+    }
+}
+
 }  // namespace
 }  // namespace wf
