@@ -77,6 +77,14 @@ class BitReader {
         count |= 56;
     }
 
+    // refill_wide() for a decoder that subtracts whole table entries from `count`: only its low
+    // 8 bits are the count (below 64), the bits above are left as they are and mean nothing.
+    void refill_wide_low_count() {
+        bits |= get_le64(next_) << (count & 63);
+        next_ += (~count >> 3) & 7;
+        count |= 56;
+    }
+
     // Whole bytes until `want` bits (at most 56) are valid; with BitsEnd::stop fewer once the
     // member has no more.
     void refill(unsigned want) {

@@ -47,6 +47,8 @@ constexpr uint32_t kEndOfBlockFlag =
 constexpr unsigned kLiteralLookupBits = 11;
 constexpr unsigned kDistanceLookupBits = 8;
 constexpr unsigned kCodeLengthLookupBits = 7;
+constexpr uint32_t kLiteralMask = (1u << kLiteralLookupBits) - 1;
+constexpr uint32_t kDistanceMask = (1u << kDistanceLookupBits) - 1;
 // A dynamic block's tables, sized for the worst complete code: the figures are those of zlib's
 // "enough" for the same symbols, lengths and first levels. Incomplete codes are not built (the
 // block ends at them).
@@ -77,10 +79,12 @@ uint32_t symbol_entry(unsigned symbol, unsigned length, unsigned simple, const u
 }
 
 // Canonical prefix codes (RFC 1951, 3.2.2) as a first-level table indexed by the next
-// `lookup_bits` input bits, with sub-tables for longer codes. Symbols below `simple` decode as
-// literals (below 256) or end of block; a symbol s from `simple` on takes base[s - simple] and
-// extra[s - simple]. Results as the exploder's tables give; an incomplete code is built only when
-// `build_incomplete` (the fixed distance code), its unused code space decoding as invalid.
+// `lookup_bits` input bits, with sub-tables for longer codes. The first level has that size
+// whatever the code, so that the decoders' index masks are constants: a shorter code repeats.
+// Symbols below `simple` decode as literals (below 256) or end of block; a symbol s from `simple`
+// on takes base[s - simple] and extra[s - simple]. Results as the exploder's tables give; an
+// incomplete code is built only when `build_incomplete` (the fixed distance code), its unused code
+// space decoding as invalid.
 TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
                         const uint16_t* base, const uint8_t* extra, unsigned lookup_bits,
                         Table& table, bool build_incomplete = false) {
@@ -88,20 +92,22 @@ TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
     if (!order_canonical_code(lengths, count, canonical)) return TableResult::over_subscribed;
     if (canonical.incomplete && !build_incomplete) return TableResult::incomplete;
     const unsigned longest = canonical.longest;
+    const unsigned root = lookup_bits;
+    const uint32_t root_size = 1u << root;
+    uint32_t* entries = table.entries;
+    table.lookup_bits = root;
+    // Code space left unused decodes as invalid, taking the bits of the longest code, at most a
+    // first level's (none for a code without symbols).
+    const uint32_t unused = invalid_entry(std::min(root, longest));
     if (longest == 0) {
-        table.entries[0] = invalid_entry(0);
-        table.lookup_bits = 0;
+        std::fill(entries, entries + root_size, unused);
         return TableResult::complete;
     }
-    const unsigned root = std::min(lookup_bits, longest);
 
     // The first level grows with the code length: the codes of each length are entered once,
     // and doubling the table repeats every shorter code in all the entries its low bits reach.
-    // Code space left unused decodes as invalid.
-    const uint32_t root_size = 1u << root;
-    uint32_t* entries = table.entries;
     uint32_t filled = 1u << std::min(canonical.shortest, root);
-    std::fill(entries, entries + filled, invalid_entry(root));
+    std::fill(entries, entries + filled, unused);
     std::array<unsigned, kMaxCodeLength + 1> remaining = canonical.counts;
     uint32_t code = 0;  // bit-reversed, so that it indexes the tables directly
     uint32_t current_prefix = ~0u;
@@ -145,18 +151,19 @@ TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
         std::memcpy(entries + filled, entries, filled * sizeof *entries);
         filled *= 2;
     }
-    table.lookup_bits = root;
     return canonical.incomplete ? TableResult::incomplete : TableResult::complete;
+}
+
+// The sub-table entry that a link leads to for the code in the low bits of `bits`.
+inline uint32_t linked_entry(const uint32_t* entries, uint32_t link, uint64_t bits) {
+    return entries[(link >> 16) + ((bits >> (link & 0xFF)) & ((1u << ((link >> 8) & 0xF)) - 1))];
 }
 
 // The entry for the code in the low bits of `bits`, through a link where the code is longer
 // than the first level.
 inline uint32_t lookup(const uint32_t* entries, uint32_t mask, uint64_t bits) {
-    uint32_t entry = entries[bits & mask];
-    if (entry & kLinkFlag)
-        entry = entries[(entry >> 16) +
-                        ((bits >> (entry & 0xFF)) & ((1u << ((entry >> 8) & 0xF)) - 1))];
-    return entry;
+    const uint32_t entry = entries[bits & mask];
+    return entry & kLinkFlag ? linked_entry(entries, entry, bits) : entry;
 }
 
 inline unsigned code_length(uint32_t entry) { return (entry >> 8) & 0xF; }
@@ -181,38 +188,64 @@ constexpr unsigned kSymbolBits = 56;
 constexpr uint32_t kRingBytes = static_cast<uint32_t>(kInflateRingSize);
 constexpr uint32_t kRingMask = kRingBytes - 1;
 constexpr uint32_t kHalfMask = kWindowBytes - 1;
+// The fast loop's copies write whole words: up to kCopyOverrun bytes past a match's end.
+constexpr uint32_t kCopyOverrun = 39;
 // The fast loop leaves a half's last bytes to the careful one: room for the longest match and
 // its overrun.
-constexpr uint32_t kFastRoom = 258 + 16;
+constexpr uint32_t kFastRoom = 258 + kCopyOverrun + 1;
 constexpr int kLeaveFastLoop = -1;
-static_assert(kInflateOverrun >= 16);
+static_assert(kInflateOverrun > kCopyOverrun);
 
-// A copy at least 8 bytes behind in 16-byte steps that may write up to 15 bytes past the end:
-// each 8-byte word read is complete before it is read, as a byte-by-byte copy in order has it.
-inline void copy_words(uint8_t* to, const uint8_t* from, uint32_t length) {
-    uint8_t* const end = to + length;
-    do {
-        uint64_t first;
-        uint64_t second;
-        std::memcpy(&first, from, 8);
-        std::memcpy(to, &first, 8);
-        std::memcpy(&second, from + 8, 8);
-        std::memcpy(to + 8, &second, 8);
-        to += 16;
-        from += 16;
-    } while (to < end);
+inline void copy_word(uint8_t* to, const uint8_t* from) {
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    std::memcpy(to, &word, 8);
 }
 
-// A match in the half being filled by the fast loop: 16-byte steps from 8 bytes behind, a
-// repeated byte for distance 1, byte by byte otherwise.
+// A copy at least 8 bytes behind in 8-byte words that may write up to kCopyOverrun bytes past
+// the end: each word read is complete before it is read, as a byte-by-byte copy in order has
+// it. The first five go without a test: most matches are shorter.
+inline void copy_words(uint8_t* to, const uint8_t* from, uint32_t length) {
+    uint8_t* const end = to + length;
+    copy_word(to, from);
+    copy_word(to + 8, from + 8);
+    copy_word(to + 16, from + 16);
+    copy_word(to + 24, from + 24);
+    copy_word(to + 32, from + 32);
+    to += 40;
+    from += 40;
+    while (to < end) {
+        copy_word(to, from);
+        to += 8;
+        from += 8;
+    }
+}
+
+// A match in the half being filled by the fast loop: words from 8 bytes behind, a repeated
+// byte for distance 1, byte by byte otherwise.
 inline void copy_fast_match(uint8_t* to, const uint8_t* from, uint32_t length, uint32_t distance) {
     if (distance >= 8) {
         copy_words(to, from, length);
     } else if (distance == 1) {
-        std::memset(to, *from, length);
+        const uint64_t word = uint64_t{*from} * 0x0101010101010101u;
+        uint8_t* const end = to + length;
+        std::memcpy(to, &word, 8);
+        std::memcpy(to + 8, &word, 8);
+        to += 16;
+        while (to < end) {
+            std::memcpy(to, &word, 8);
+            to += 8;
+        }
     } else {
         for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
     }
+}
+
+// Base plus extra bits of a length or distance entry (no flags set), from the bits that start
+// with its code: the shifts take their counts from the entry's low bytes as they are.
+inline uint32_t fast_entry_value(uint32_t entry, uint64_t bits) {
+    const uint64_t coded = bits & ~(~uint64_t{0} << static_cast<uint8_t>(entry));
+    return (entry >> 16) + static_cast<uint32_t>(coded >> ((entry >> 8) & 63));
 }
 
 struct Inflater {
@@ -259,7 +292,11 @@ struct Inflater {
     void copy_match(uint32_t length, uint32_t distance);
     int stored_block();
     int copy_stored(uint32_t length);
-    int fast_symbols(const Table& literals, const Table& distances);
+    [[gnu::always_inline]] inline int fast_symbols(const Table& literals, const Table& distances);
+    int fast_symbols_plain(const Table& literals, const Table& distances);
+#if defined(__x86_64__) || defined(__i386__)
+    [[gnu::target("bmi2")]] int fast_symbols_bmi2(const Table& literals, const Table& distances);
+#endif
     int decode_symbols(const Table& literals, const Table& distances);
     int fixed_block();
     int dynamic_block();
@@ -319,15 +356,14 @@ int Inflater::copy_stored(uint32_t length) {
 // Symbols straight from the input buffer, one branch-free refill per symbol (three literals fit
 // in the 56 bits it leaves, as do a length and a distance with their extra bits). Answers kOk at
 // the end of the block, kBadData at an invalid code, or kLeaveFastLoop when the input or the half
-// being filled comes near its end.
-int Inflater::fast_symbols(const Table& literals, const Table& distances) {
+// being filled comes near its end. A symbol's bits go by subtracting its whole entry from the
+// bit count, whose low byte alone counts until the loop ends.
+inline int Inflater::fast_symbols(const Table& literals, const Table& distances) {
     const uint32_t half_end = (position | kHalfMask) + 1;
     if (!in.can_refill_wide() || half_end - position <= kFastRoom) return kLeaveFastLoop;
     const uint32_t fast_end = half_end - kFastRoom;
     const uint32_t* const literal_entries = literals.entries;
-    const uint32_t literal_mask = (1u << literals.lookup_bits) - 1;
     const uint32_t* const distance_entries = distances.entries;
-    const uint32_t distance_mask = (1u << distances.lookup_bits) - 1;
     uint8_t* const out = ring;
     // A copy in a local, which the output stores cannot alias.
     InflateInput input = in;
@@ -337,45 +373,60 @@ int Inflater::fast_symbols(const Table& literals, const Table& distances) {
     int result = kLeaveFastLoop;
     // Each symbol's entry is looked up before the refill that precedes its use: the refill
     // leaves the low bits as they are, and the input's bits behind `count` are already there.
-    input.refill_wide();
-    uint32_t entry = lookup(literal_entries, literal_mask, bits);
+    // A first-level entry may be a link, resolved where it is not a literal.
+    input.refill_wide_low_count();
+    uint32_t entry = literal_entries[bits & kLiteralMask];
     while (input.can_refill_wide() && at < fast_end) {
-        input.refill_wide();
+        input.refill_wide_low_count();
         if (entry & kLiteralFlag) {
-            bits >>= drop_bits(entry);
-            count -= drop_bits(entry);
+            bits >>= entry & 63;
+            count -= entry;
             out[at++] = static_cast<uint8_t>(entry >> 16);
-            entry = lookup(literal_entries, literal_mask, bits);
+            entry = literal_entries[bits & kLiteralMask];
             if (!(entry & kLiteralFlag)) continue;
-            bits >>= drop_bits(entry);
-            count -= drop_bits(entry);
+            bits >>= entry & 63;
+            count -= entry;
             out[at++] = static_cast<uint8_t>(entry >> 16);
-            entry = lookup(literal_entries, literal_mask, bits);
+            entry = literal_entries[bits & kLiteralMask];
             if (!(entry & kLiteralFlag)) continue;
-            bits >>= drop_bits(entry);
-            count -= drop_bits(entry);
+            bits >>= entry & 63;
+            count -= entry;
             out[at++] = static_cast<uint8_t>(entry >> 16);
-            entry = lookup(literal_entries, literal_mask, bits);
+            entry = literal_entries[bits & kLiteralMask];
             continue;
         }
         if (entry & kSpecialFlag) {
-            bits >>= code_length(entry);
-            count -= code_length(entry);
-            result = entry & kEndOfBlockFlag ? kOk : kBadData;
-            break;
+            if (entry & kLinkFlag) entry = linked_entry(literal_entries, entry, bits);
+            if (entry & kLiteralFlag) {
+                bits >>= entry & 63;
+                count -= entry;
+                out[at++] = static_cast<uint8_t>(entry >> 16);
+                entry = literal_entries[bits & kLiteralMask];
+                continue;
+            }
+            if (entry & kSpecialFlag) {
+                // An end of block or an invalid code: its bits are its code's.
+                bits >>= entry & 63;
+                count -= entry;
+                result = entry & kEndOfBlockFlag ? kOk : kBadData;
+                break;
+            }
         }
-        const uint32_t length = entry_value(entry, bits);
-        bits >>= drop_bits(entry);
-        count -= drop_bits(entry);
-        entry = lookup(distance_entries, distance_mask, bits);
+        const uint32_t length = fast_entry_value(entry, bits);
+        bits >>= entry & 63;
+        count -= entry;
+        entry = distance_entries[bits & kDistanceMask];
         if (entry & kSpecialFlag) {
-            result = kBadData;
-            break;
+            if (entry & kLinkFlag) entry = linked_entry(distance_entries, entry, bits);
+            if (entry & kSpecialFlag) {
+                result = kBadData;
+                break;
+            }
         }
-        const uint32_t distance = entry_value(entry, bits);
-        bits >>= drop_bits(entry);
-        count -= drop_bits(entry);
-        entry = lookup(literal_entries, literal_mask, bits);
+        const uint32_t distance = fast_entry_value(entry, bits);
+        bits >>= entry & 63;
+        count -= entry;
+        entry = literal_entries[bits & kLiteralMask];
         if (distance <= at) {
             copy_fast_match(out + at, out + at - distance, length, distance);
         } else {
@@ -389,20 +440,41 @@ int Inflater::fast_symbols(const Table& literals, const Table& distances) {
         }
         at += length;
     }
+    count &= 0xFF;
     in = input;
     position = at;
     return result;
 }
 
+int Inflater::fast_symbols_plain(const Table& literals, const Table& distances) {
+    return fast_symbols(literals, distances);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loop with BMI2's shifts and bit extraction, which take their counts from any
+// register: fewer instructions per symbol.
+int Inflater::fast_symbols_bmi2(const Table& literals, const Table& distances) {
+    return fast_symbols(literals, distances);
+}
+
+bool has_bmi2() {
+    static const bool supported = __builtin_cpu_supports("bmi2");
+    return supported;
+}
+#endif
+
 int Inflater::decode_symbols(const Table& literals, const Table& distances) {
-    const uint32_t literal_mask = (1u << literals.lookup_bits) - 1;
-    const uint32_t distance_mask = (1u << distances.lookup_bits) - 1;
     for (;;) {
-        int fast = fast_symbols(literals, distances);
+#if defined(__x86_64__) || defined(__i386__)
+        const int fast = has_bmi2() ? fast_symbols_bmi2(literals, distances)
+                                    : fast_symbols_plain(literals, distances);
+#else
+        const int fast = fast_symbols_plain(literals, distances);
+#endif
         if (fast != kLeaveFastLoop) return fast;
         // One symbol with every check, near the end of the input or of the half.
         in.refill(kSymbolBits);
-        uint32_t entry = lookup(literals.entries, literal_mask, in.bits);
+        uint32_t entry = lookup(literals.entries, kLiteralMask, in.bits);
         in.drop(code_length(entry));
         if (in.overrun()) return kBadData;
         if (entry & kLiteralFlag) {
@@ -411,7 +483,7 @@ int Inflater::decode_symbols(const Table& literals, const Table& distances) {
         }
         if (entry & kSpecialFlag) return entry & kEndOfBlockFlag ? kOk : kBadData;
         uint32_t length = (entry >> 16) + in.take(drop_bits(entry) - code_length(entry));
-        entry = lookup(distances.entries, distance_mask, in.bits);
+        entry = lookup(distances.entries, kDistanceMask, in.bits);
         in.drop(code_length(entry));
         if (entry & kSpecialFlag) return kBadData;
         uint32_t distance = (entry >> 16) + in.take(drop_bits(entry) - code_length(entry));
@@ -422,8 +494,8 @@ int Inflater::decode_symbols(const Table& literals, const Table& distances) {
 
 // The fixed codes' tables, built once.
 struct FixedTables {
-    std::array<uint32_t, 1u << 9> literal_entries;
-    std::array<uint32_t, 1u << 5> distance_entries;
+    std::array<uint32_t, 1u << kLiteralLookupBits> literal_entries;
+    std::array<uint32_t, 1u << kDistanceLookupBits> distance_entries;
     Table literals{literal_entries.data(), literal_entries.size()};
     Table distances{distance_entries.data(), distance_entries.size()};
 
@@ -433,10 +505,12 @@ struct FixedTables {
         std::fill(lengths.begin() + 144, lengths.begin() + 256, 9);
         std::fill(lengths.begin() + 256, lengths.begin() + 280, 7);
         std::fill(lengths.begin() + 280, lengths.end(), 8);
-        build_table(lengths.data(), 288, 257, kLengthBase, kLengthExtra, 9, literals);
+        build_table(lengths.data(), 288, 257, kLengthBase, kLengthExtra, kLiteralLookupBits,
+                    literals);
         std::fill(lengths.begin(), lengths.begin() + 30, 5);
         // Incomplete: distance codes 30 and 31 decode as invalid.
-        build_table(lengths.data(), 30, 0, kDistanceBase, kDistanceExtra, 5, distances, true);
+        build_table(lengths.data(), 30, 0, kDistanceBase, kDistanceExtra, kDistanceLookupBits,
+                    distances, true);
     }
 };
 
