@@ -27,14 +27,15 @@ DecodingEntry symbol_entry(unsigned symbol, unsigned simple, const uint16_t* bas
 }  // namespace
 
 bool order_canonical_code(const uint8_t* lengths, unsigned count, CanonicalCode& code) {
+    // The longest length first, in a loop without a branch.
+    uint8_t highest = 0;
+    for (unsigned symbol = 0; symbol < count; ++symbol)
+        highest = std::max(highest, lengths[symbol]);
+    if (highest > kMaxCodeLength) return false;
     code.counts.fill(0);
-    for (unsigned symbol = 0; symbol < count; ++symbol) {
-        if (lengths[symbol] > kMaxCodeLength) return false;
-        ++code.counts[lengths[symbol]];
-    }
+    for (unsigned symbol = 0; symbol < count; ++symbol) ++code.counts[lengths[symbol]];
     code.counts[0] = 0;
-    code.longest = kMaxCodeLength;
-    while (code.longest > 0 && code.counts[code.longest] == 0) --code.longest;
+    code.longest = highest;
     code.coded = 0;
     code.incomplete = false;
     if (code.longest == 0) return true;
@@ -48,13 +49,16 @@ bool order_canonical_code(const uint8_t* lengths, unsigned count, CanonicalCode&
     }
     code.incomplete = space_left > 0 && code.longest > 1;
 
-    std::array<unsigned, kMaxCodeLength + 2> offsets{};
-    for (unsigned length = 1; length <= kMaxCodeLength; ++length)
+    // Every symbol is placed, those without a code after the others, so that the loop needs no
+    // branch; the first `coded` are the code's.
+    std::array<unsigned, kMaxCodeLength + 1> offsets;
+    offsets[1] = 0;
+    for (unsigned length = 1; length < kMaxCodeLength; ++length)
         offsets[length + 1] = offsets[length] + code.counts[length];
-    code.coded = offsets[kMaxCodeLength + 1];
+    code.coded = offsets[kMaxCodeLength] + code.counts[kMaxCodeLength];
+    offsets[0] = code.coded;
     for (unsigned symbol = 0; symbol < count; ++symbol)
-        if (lengths[symbol] != 0)
-            code.symbols[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+        code.symbols[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
     return true;
 }
 

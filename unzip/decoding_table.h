@@ -41,7 +41,7 @@ enum class TableResult { complete = 0, incomplete = 1, over_subscribed = 2, no_m
 // symbols sorted by code length and then by symbol, and whether code space is left over.
 struct CanonicalCode {
     std::array<unsigned, kMaxCodeLength + 1> counts{};  // counts[0] is not used
-    std::array<uint16_t, kMaxSymbols> symbols;          // the first `coded` are set
+    std::array<uint16_t, kMaxSymbols> symbols;          // the first `coded` have a code
     unsigned coded = 0;                                 // symbols with a code
     unsigned shortest = 0;
     unsigned longest = 0;     // 0: no codes at all

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define WF_INFLATE_BMI2 1
+#endif
 
 #include "unzip/bit_reader.h"
 #include "unzip/decoding_table.h"
@@ -67,27 +71,45 @@ struct Table {
 
 constexpr uint32_t invalid_entry(unsigned bits) { return kSpecialFlag | bits << 8 | bits; }
 
-uint32_t symbol_entry(unsigned symbol, unsigned length, unsigned simple, const uint16_t* base,
-                      const uint8_t* extra) {
-    if (symbol < simple) {
-        if (symbol < 256) return uint32_t{symbol} << 16 | kLiteralFlag | length << 8 | length;
-        return kSpecialFlag | kEndOfBlockFlag | length << 8 | length;
+// Each symbol's entry without its code's length, which build_table adds to both of the low
+// fields (a code of n bits adds n << 8 | n).
+template <std::size_t N>
+constexpr std::array<uint32_t, N> symbol_entries(unsigned simple, const uint16_t* base,
+                                                 const uint8_t* extra) {
+    std::array<uint32_t, N> entries{};
+    for (unsigned symbol = 0; symbol < N; ++symbol) {
+        if (symbol < simple) {
+            entries[symbol] =
+                symbol < 256 ? symbol << 16 | kLiteralFlag : kSpecialFlag | kEndOfBlockFlag;
+        } else if (extra[symbol - simple] == kInvalidExtra) {
+            entries[symbol] = kSpecialFlag;
+        } else {
+            entries[symbol] = uint32_t{base[symbol - simple]} << 16 | extra[symbol - simple];
+        }
     }
-    unsigned extra_bits = extra[symbol - simple];
-    if (extra_bits == kInvalidExtra) return invalid_entry(length);
-    return uint32_t{base[symbol - simple]} << 16 | length << 8 | (length + extra_bits);
+    return entries;
+}
+constexpr auto kLiteralSymbols = symbol_entries<288>(257, kLengthBase, kLengthExtra);
+constexpr auto kDistanceSymbols = symbol_entries<30>(0, kDistanceBase, kDistanceExtra);
+constexpr auto kCodeLengthSymbols = symbol_entries<19>(19, nullptr, nullptr);
+
+// Doubles the first `filled` entries until `size` are filled: each code repeats in all the
+// entries its low bits reach.
+inline void double_entries(uint32_t* entries, uint32_t& filled, uint32_t size) {
+    while (filled < size) {
+        std::memcpy(entries + filled, entries, filled * sizeof *entries);
+        filled *= 2;
+    }
 }
 
 // Canonical prefix codes (RFC 1951, 3.2.2) as a first-level table indexed by the next
 // `lookup_bits` input bits, with sub-tables for longer codes. The first level has that size
 // whatever the code, so that the decoders' index masks are constants: a shorter code repeats.
-// Symbols below `simple` decode as literals (below 256) or end of block; a symbol s from `simple`
-// on takes base[s - simple] and extra[s - simple]. Results as the exploder's tables give; an
-// incomplete code is built only when `build_incomplete` (the fixed distance code), its unused code
-// space decoding as invalid.
-TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
-                        const uint16_t* base, const uint8_t* extra, unsigned lookup_bits,
-                        Table& table, bool build_incomplete = false) {
+// Symbol s decodes as symbols[s] (one of the tables above) with its code's length added.
+// Results as the exploder's tables give; an incomplete code is built only when
+// `build_incomplete` (the fixed distance code), its unused code space decoding as invalid.
+TableResult build_table(const uint8_t* lengths, unsigned count, const uint32_t* symbols,
+                        unsigned lookup_bits, Table& table, bool build_incomplete = false) {
     CanonicalCode canonical;
     if (!order_canonical_code(lengths, count, canonical)) return TableResult::over_subscribed;
     if (canonical.incomplete && !build_incomplete) return TableResult::incomplete;
@@ -108,48 +130,48 @@ TableResult build_table(const uint8_t* lengths, unsigned count, unsigned simple,
     // and doubling the table repeats every shorter code in all the entries its low bits reach.
     uint32_t filled = 1u << std::min(canonical.shortest, root);
     std::fill(entries, entries + filled, unused);
-    std::array<unsigned, kMaxCodeLength + 1> remaining = canonical.counts;
     uint32_t code = 0;  // bit-reversed, so that it indexes the tables directly
+    const uint16_t* symbol = canonical.symbols.data();
+    for (unsigned length = canonical.shortest; length <= std::min(root, longest); ++length) {
+        const unsigned codes = canonical.counts[length];
+        if (codes == 0) continue;
+        double_entries(entries, filled, 1u << length);
+        const uint32_t length_bits = length << 8 | length;
+        for (const uint16_t* end = symbol + codes; symbol != end; ++symbol) {
+            entries[code] = symbols[*symbol] + length_bits;
+            code = next_reversed_code(code, length);
+        }
+    }
+    double_entries(entries, filled, root_size);
+    if (longest <= root)
+        return canonical.incomplete ? TableResult::incomplete : TableResult::complete;
+
+    // Longer codes: a sub-table for each first-level prefix they share.
+    std::array<unsigned, kMaxCodeLength + 1> remaining = canonical.counts;
     uint32_t current_prefix = ~0u;
     std::size_t used = root_size;
     std::size_t sub_start = 0;
     unsigned sub_bits = 0;
-    for (unsigned i = 0; i < canonical.coded; ++i) {
-        const unsigned symbol = canonical.symbols[i];
-        const unsigned length = lengths[symbol];
-        const uint32_t entry = symbol_entry(symbol, length, simple, base, extra);
-        if (length <= root) {
-            while (filled < (1u << length)) {
-                std::memcpy(entries + filled, entries, filled * sizeof *entries);
-                filled *= 2;
-            }
-            entries[code] = entry;
-        } else {
-            while (filled < root_size) {
-                std::memcpy(entries + filled, entries, filled * sizeof *entries);
-                filled *= 2;
-            }
-            const uint32_t prefix = code & (root_size - 1);
-            if (prefix != current_prefix) {
-                sub_bits = sub_table_bits(remaining, length, root, longest);
-                sub_start = used;
-                used += std::size_t{1} << sub_bits;
-                if (used > table.capacity) return TableResult::no_memory;
-                std::fill(entries + sub_start, entries + used, invalid_entry(root + sub_bits));
-                entries[prefix] = static_cast<uint32_t>(sub_start) << 16 | kSpecialFlag |
-                                  kLinkFlag | sub_bits << 8 | root;
-                current_prefix = prefix;
-            }
-            for (uint32_t index = code >> root; index < (1u << sub_bits);
-                 index += 1u << (length - root))
-                entries[sub_start + index] = entry;
+    for (const uint16_t* end = canonical.symbols.data() + canonical.coded; symbol != end;
+         ++symbol) {
+        const unsigned length = lengths[*symbol];
+        const uint32_t entry = symbols[*symbol] + (length << 8 | length);
+        const uint32_t prefix = code & (root_size - 1);
+        if (prefix != current_prefix) {
+            sub_bits = sub_table_bits(remaining, length, root, longest);
+            sub_start = used;
+            used += std::size_t{1} << sub_bits;
+            if (used > table.capacity) return TableResult::no_memory;
+            std::fill(entries + sub_start, entries + used, invalid_entry(root + sub_bits));
+            entries[prefix] = static_cast<uint32_t>(sub_start) << 16 | kSpecialFlag | kLinkFlag |
+                              sub_bits << 8 | root;
+            current_prefix = prefix;
         }
+        for (uint32_t index = code >> root; index < (1u << sub_bits);
+             index += 1u << (length - root))
+            entries[sub_start + index] = entry;
         --remaining[length];
         code = next_reversed_code(code, length);
-    }
-    while (filled < root_size) {
-        std::memcpy(entries + filled, entries, filled * sizeof *entries);
-        filled *= 2;
     }
     return canonical.incomplete ? TableResult::incomplete : TableResult::complete;
 }
@@ -248,6 +270,14 @@ inline uint32_t fast_entry_value(uint32_t entry, uint64_t bits) {
     return (entry >> 16) + static_cast<uint32_t>(coded >> ((entry >> 8) & 63));
 }
 
+#if WF_INFLATE_BMI2
+// The same with BZHI, which takes the bits below the index in the entry's low byte.
+[[gnu::target("bmi2")]] inline uint32_t fast_entry_value_bmi2(uint32_t entry, uint64_t bits) {
+    const uint64_t coded = _bzhi_u64(bits, entry);
+    return (entry >> 16) + static_cast<uint32_t>(coded >> ((entry >> 8) & 63));
+}
+#endif
+
 struct Inflater {
     ExtractionState& state;
     InflateInput in;
@@ -292,6 +322,7 @@ struct Inflater {
     void copy_match(uint32_t length, uint32_t distance);
     int stored_block();
     int copy_stored(uint32_t length);
+    template <bool Bmi2>
     [[gnu::always_inline]] inline int fast_symbols(const Table& literals, const Table& distances);
     int fast_symbols_plain(const Table& literals, const Table& distances);
 #if defined(__x86_64__) || defined(__i386__)
@@ -299,6 +330,7 @@ struct Inflater {
 #endif
     int decode_symbols(const Table& literals, const Table& distances);
     int fixed_block();
+    int read_code_lengths(const uint32_t* entries, uint8_t* lengths, unsigned total);
     int dynamic_block();
 };
 
@@ -358,7 +390,14 @@ int Inflater::copy_stored(uint32_t length) {
 // the end of the block, kBadData at an invalid code, or kLeaveFastLoop when the input or the half
 // being filled comes near its end. A symbol's bits go by subtracting its whole entry from the
 // bit count, whose low byte alone counts until the loop ends.
+template <bool Bmi2>
 inline int Inflater::fast_symbols(const Table& literals, const Table& distances) {
+    const auto value = [](uint32_t entry, uint64_t bits) {
+#if WF_INFLATE_BMI2
+        if constexpr (Bmi2) return fast_entry_value_bmi2(entry, bits);
+#endif
+        return fast_entry_value(entry, bits);
+    };
     const uint32_t half_end = (position | kHalfMask) + 1;
     if (!in.can_refill_wide() || half_end - position <= kFastRoom) return kLeaveFastLoop;
     const uint32_t fast_end = half_end - kFastRoom;
@@ -412,7 +451,7 @@ inline int Inflater::fast_symbols(const Table& literals, const Table& distances)
                 break;
             }
         }
-        const uint32_t length = fast_entry_value(entry, bits);
+        const uint32_t length = value(entry, bits);
         bits >>= entry & 63;
         count -= entry;
         entry = distance_entries[bits & kDistanceMask];
@@ -423,7 +462,7 @@ inline int Inflater::fast_symbols(const Table& literals, const Table& distances)
                 break;
             }
         }
-        const uint32_t distance = fast_entry_value(entry, bits);
+        const uint32_t distance = value(entry, bits);
         bits >>= entry & 63;
         count -= entry;
         entry = literal_entries[bits & kLiteralMask];
@@ -447,14 +486,14 @@ inline int Inflater::fast_symbols(const Table& literals, const Table& distances)
 }
 
 int Inflater::fast_symbols_plain(const Table& literals, const Table& distances) {
-    return fast_symbols(literals, distances);
+    return fast_symbols<false>(literals, distances);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 // The same loop with BMI2's shifts and bit extraction, which take their counts from any
 // register: fewer instructions per symbol.
 int Inflater::fast_symbols_bmi2(const Table& literals, const Table& distances) {
-    return fast_symbols(literals, distances);
+    return fast_symbols<true>(literals, distances);
 }
 
 bool has_bmi2() {
@@ -505,18 +544,59 @@ struct FixedTables {
         std::fill(lengths.begin() + 144, lengths.begin() + 256, 9);
         std::fill(lengths.begin() + 256, lengths.begin() + 280, 7);
         std::fill(lengths.begin() + 280, lengths.end(), 8);
-        build_table(lengths.data(), 288, 257, kLengthBase, kLengthExtra, kLiteralLookupBits,
-                    literals);
+        build_table(lengths.data(), 288, kLiteralSymbols.data(), kLiteralLookupBits, literals);
         std::fill(lengths.begin(), lengths.begin() + 30, 5);
         // Incomplete: distance codes 30 and 31 decode as invalid.
-        build_table(lengths.data(), 30, 0, kDistanceBase, kDistanceExtra, kDistanceLookupBits,
-                    distances, true);
+        build_table(lengths.data(), 30, kDistanceSymbols.data(), kDistanceLookupBits, distances,
+                    true);
     }
 };
 
 int Inflater::fixed_block() {
     static const FixedTables tables;
     return decode_symbols(tables.literals, tables.distances);
+}
+
+// The code lengths of a dynamic block's two codes, `total` of them, into `lengths`. A refill
+// leaves room for a code length's longest code with its extra bits (7 + 7). The bits are
+// checked once at the end: a decoder that has used bits beyond the member's end goes on using
+// them, so an overrun anywhere in the list is still one there.
+int Inflater::read_code_lengths(const uint32_t* entries, uint8_t* lengths, unsigned total) {
+    constexpr uint32_t kCodeLengthMask = (1u << kCodeLengthLookupBits) - 1;
+    // A copy in a local, which the stores into `lengths` cannot alias.
+    InflateInput input = in;
+    int result = kOk;
+    unsigned previous = 0;
+    for (unsigned i = 0; i < total;) {
+        if (input.count < 14) input.refill(kSymbolBits);
+        const uint32_t entry = entries[input.bits & kCodeLengthMask];
+        input.drop(code_length(entry));
+        if (!(entry & kLiteralFlag)) {
+            result = kBadData;
+            break;
+        }
+        const unsigned symbol = entry >> 16;
+        if (symbol < 16) {
+            lengths[i++] = static_cast<uint8_t>(symbol);
+            previous = symbol;
+            continue;
+        }
+        unsigned repeat;
+        if (symbol == 16) {
+            repeat = 3 + input.take(2);
+        } else {
+            repeat = symbol == 17 ? 3 + input.take(3) : 11 + input.take(7);
+            previous = 0;
+        }
+        if (i + repeat > total) {
+            result = kBadData;
+            break;
+        }
+        for (; repeat > 0; --repeat) lengths[i++] = static_cast<uint8_t>(previous);
+    }
+    if (input.overrun()) result = kBadData;
+    in = input;
+    return result;
 }
 
 int Inflater::dynamic_block() {
@@ -528,52 +608,32 @@ int Inflater::dynamic_block() {
 
     std::array<uint8_t, 19> code_length_lengths{};
     for (unsigned i = 0; i < code_length_count; ++i) {
-        in.refill(kSymbolBits);
+        if (in.count < 3) in.refill(kSymbolBits);
         code_length_lengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(in.take(3));
     }
     if (in.overrun()) return kBadData;
     std::array<uint32_t, kCodeLengthEntries> code_length_entries;
     Table code_lengths{code_length_entries.data(), code_length_entries.size()};
-    TableResult built = build_table(code_length_lengths.data(), 19, 19, nullptr, nullptr,
+    TableResult built = build_table(code_length_lengths.data(), 19, kCodeLengthSymbols.data(),
                                     kCodeLengthLookupBits, code_lengths);
     if (built != TableResult::complete) return static_cast<int>(built);
-    const uint32_t code_length_mask = (1u << code_lengths.lookup_bits) - 1;
 
     // Literal/length and distance code lengths form one list.
     std::array<uint8_t, 286 + 30> lengths;  // every one of `total` is set below
-    unsigned total = literal_count + distance_count;
-    unsigned previous = 0;
-    for (unsigned i = 0; i < total;) {
-        in.refill(kSymbolBits);
-        uint32_t entry = code_length_entries[in.bits & code_length_mask];
-        in.drop(code_length(entry));
-        if (!(entry & kLiteralFlag)) return kBadData;
-        unsigned symbol = entry >> 16;
-        unsigned repeat;
-        if (symbol < 16) {
-            lengths[i++] = static_cast<uint8_t>(symbol);
-            previous = symbol;
-            repeat = 0;
-        } else if (symbol == 16) {
-            repeat = 3 + in.take(2);
-        } else {
-            repeat = symbol == 17 ? 3 + in.take(3) : 11 + in.take(7);
-            previous = 0;
-        }
-        if (in.overrun() || i + repeat > total) return kBadData;
-        for (; repeat > 0; --repeat) lengths[i++] = static_cast<uint8_t>(previous);
-    }
+    const unsigned total = literal_count + distance_count;
+    if (read_code_lengths(code_length_entries.data(), lengths.data(), total) != kOk)
+        return kBadData;
 
     std::array<uint32_t, kLiteralEntries> literal_entries;
     Table literals{literal_entries.data(), literal_entries.size()};
-    built = build_table(lengths.data(), literal_count, 257, kLengthBase, kLengthExtra,
-                        kLiteralLookupBits, literals);
+    built = build_table(lengths.data(), literal_count, kLiteralSymbols.data(), kLiteralLookupBits,
+                        literals);
     if (built == TableResult::incomplete) state.output->print_error(" incomplete literal tree\n");
     if (built != TableResult::complete) return static_cast<int>(built);
     std::array<uint32_t, kDistanceEntries> distance_entries;
     Table distances{distance_entries.data(), distance_entries.size()};
-    built = build_table(lengths.data() + literal_count, distance_count, 0, kDistanceBase,
-                        kDistanceExtra, kDistanceLookupBits, distances);
+    built = build_table(lengths.data() + literal_count, distance_count, kDistanceSymbols.data(),
+                        kDistanceLookupBits, distances);
     if (built == TableResult::incomplete) state.output->print_error(" incomplete distance tree\n");
     if (built != TableResult::complete) return static_cast<int>(built);
     return decode_symbols(literals, distances);
