@@ -2,6 +2,7 @@
 #include <getopt.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,6 +42,11 @@ const char kHelp[] =
 // Member names are code page 437 bytes: shown as their UTF-8 glyphs, so that none of them
 // reaches the terminal as a control code (0x9B is CSI to an 8-bit terminal).
 std::string printable(const std::string& text) {
+    const auto plain = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x20 && byte < 0x7F) || c == '\n';
+    };
+    if (std::all_of(text.begin(), text.end(), plain)) return text;
     std::string out;
     out.reserve(text.size());
     for (char c : text) {

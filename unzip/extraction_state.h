@@ -82,10 +82,10 @@ struct ExpandLayout {
     uint32_t followers[64][256];
     uint8_t set_lengths[256];
 };
-// Inflate's output ring: two windows and room for the fast copies' overrun. Its first half is
-// the window that the next member finds.
+// Inflate's output ring: two windows and room for the fast copies' overrun and a mirror of its
+// first bytes. Its first half is the window that the next member finds.
 constexpr std::size_t kInflateRingSize = 2 * kWindowSize;
-constexpr std::size_t kInflateOverrun = 64;
+constexpr std::size_t kInflateOverrun = 320;
 union WorkArea {
     uint8_t window[kWindowSize];
     uint8_t inflate_ring[kInflateRingSize + kInflateOverrun];

@@ -215,8 +215,13 @@ constexpr uint32_t kCopyOverrun = 39;
 // The fast loop leaves a half's last bytes to the careful one: room for the longest match and
 // its overrun.
 constexpr uint32_t kFastRoom = 258 + kCopyOverrun + 1;
+// The ring's first bytes again after its end, so that a match in the first half whose source
+// starts near the end of the second half reads on there without a test: at least the longest
+// match and its overrun. The fast loop starts in the first half only past them, when they are
+// final, and copies them there.
+constexpr uint32_t kMirrorBytes = 320;
+static_assert(kMirrorBytes >= kFastRoom && kInflateOverrun >= kMirrorBytes);
 constexpr int kLeaveFastLoop = -1;
-static_assert(kInflateOverrun > kCopyOverrun);
 
 inline void copy_word(uint8_t* to, const uint8_t* from) {
     uint64_t word;
@@ -399,7 +404,9 @@ inline int Inflater::fast_symbols(const Table& literals, const Table& distances)
         return fast_entry_value(entry, bits);
     };
     const uint32_t half_end = (position | kHalfMask) + 1;
-    if (!in.can_refill_wide() || half_end - position <= kFastRoom) return kLeaveFastLoop;
+    if (!in.can_refill_wide() || half_end - position <= kFastRoom || position < kMirrorBytes)
+        return kLeaveFastLoop;
+    if (position < kWindowBytes) std::memcpy(ring + kRingBytes, ring, kMirrorBytes);
     const uint32_t fast_end = half_end - kFastRoom;
     const uint32_t* const literal_entries = literals.entries;
     const uint32_t* const distance_entries = distances.entries;
@@ -466,17 +473,10 @@ inline int Inflater::fast_symbols(const Table& literals, const Table& distances)
         bits >>= entry & 63;
         count -= entry;
         entry = literal_entries[bits & kLiteralMask];
-        if (distance <= at) {
-            copy_fast_match(out + at, out + at - distance, length, distance);
-        } else {
-            // Only in the ring's first half: the source starts in the second half and may go
-            // on at the ring's start. The two halves do not overlap, and the overrun of the
-            // first piece lies where the second piece writes before it reads.
-            const uint32_t source = at + kRingBytes - distance;
-            const uint32_t piece = std::min(length, kRingBytes - source);
-            copy_words(out + at, out + source, piece);
-            if (piece < length) copy_fast_match(out + distance, out, length - piece, distance);
-        }
+        // A source before the ring's start lies in the second half (only from the first half,
+        // at least kMirrorBytes behind), and one that goes on past the ring's end reads the
+        // mirror of its first bytes.
+        copy_fast_match(out + at, out + ((at - distance) & kRingMask), length, distance);
         at += length;
     }
     count &= 0xFF;

@@ -90,6 +90,22 @@ Bytes short_period_runs() {
     return data;
 }
 
+// Matches in the output ring's first half whose source starts 40 bytes before the end of the
+// second half and runs on into the first: a member starts in the second half, so its output from
+// 32768 on fills the first. Random bytes around them, so that these are the matches zlib takes;
+// the first ones lie where the fast loop starts in that half.
+Bytes sources_across_the_ring_end() {
+    std::mt19937 random(7);
+    Bytes data;
+    for (std::size_t in_half : {300u, 310u, 330u, 400u, 1200u, 20000u}) {
+        while (data.size() < 32768 + in_half) data.push_back(static_cast<uint8_t>(random()));
+        const std::size_t distance = in_half + 40;
+        for (int i = 0; i < 200; ++i) data.push_back(data[data.size() - distance]);
+    }
+    for (int i = 0; i < 1000; ++i) data.push_back(static_cast<uint8_t>(random()));
+    return data;
+}
+
 TEST(InflateMember, AgreesWithZlibOnEveryBlockKind) {
     struct Case {
         const char* what;
@@ -106,6 +122,7 @@ TEST(InflateMember, AgreesWithZlibOnEveryBlockKind) {
     const Bytes inputs[] = {varied_data(200000, 1),
                             varied_data(70001, 2),
                             short_period_runs(),
+                            sources_across_the_ring_end(),
                             Bytes(100000, 0x41),
                             Bytes{},
                             Bytes{0x7F}};
