@@ -2,16 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/host_directory.h"
@@ -110,10 +114,10 @@ std::string host_directory_of(const std::string& host_path) {
 }
 
 // Unnamed new files (O_TMPFILE): given up after the first file system that refuses them.
-bool unnamed_unsupported = false;
+std::atomic<bool> unnamed_unsupported = false;
 // Linking an unnamed file by its descriptor (AT_EMPTY_PATH): -1 not tried, 1 works, 0 refused
 // (the /proc name is used then).
-int empty_path_link = -1;
+std::atomic<int> empty_path_link = -1;
 
 bool proc_descriptors_available() {
     static const bool available = access("/proc/self/fd", X_OK) == 0;
@@ -155,6 +159,16 @@ bool is_replacement_temporary_name(const std::string& name) {
 }
 
 FileReplacement::~FileReplacement() { abandon(); }
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : entry_(std::move(other.entry_)),
+      shared_directory_(std::move(other.shared_directory_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      unnamed_(std::exchange(other.unnamed_, false)),
+      file_(std::move(other.file_)),
+      kind_(other.kind_),
+      known_new_(other.known_new_),
+      pending_(std::move(other.pending_)) {}
 
 int FileReplacement::begin(const std::string& target, bool follow_link, Translation translation,
                            DriveChangeKind kind) {
@@ -315,6 +329,147 @@ int FileReplacement::commit_over_existing() {
     }
     abandon();
     return fail_with(EEXIST);
+}
+
+int FileReplacement::finish_unnamed(int64_t unix_time, int attributes, bool& attributes_set) {
+    // Only system calls and this object: no last error, no kept listing, no journal here.
+    timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(unix_time);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    futimens(file_.fd_, times);  // as File::set_dos_time, whose failure goes unreported
+    if (attributes >= 0)
+        attributes_set = file_.apply_attributes(static_cast<unsigned>(attributes)) == 0;
+    if (int error = link_unnamed(entry_.name)) return error;
+    unnamed_ = false;
+    if (::close(std::exchange(file_.fd_, -1)) != 0) {
+        int error = errno;
+        unlinkat(directory(), entry_.name.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
+
+namespace {
+
+// Files handed over before the finisher's thread is woken for them.
+constexpr std::size_t kFinisherBatch = 8;
+
+}  // namespace
+
+struct FileFinisher::Job {
+    explicit Job(FileReplacement&& handed_over) : output(std::move(handed_over)) {}
+    FileReplacement output;
+    int64_t unix_time = 0;
+    int attributes = -1;
+    uint64_t tag = 0;
+    std::atomic<bool> done = false;  // set by the thread when error and attributes_set are
+    int error = 0;
+    bool attributes_set = true;
+};
+
+FileFinisher::FileFinisher() = default;
+
+FileFinisher::~FileFinisher() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    work_ready_.notify_one();
+    if (worker_.joinable()) worker_.join();
+}
+
+bool FileFinisher::hand_over(FileReplacement& output, uint16_t dos_date, uint16_t dos_time,
+                             int attributes, uint64_t tag) {
+    if (!output.unnamed_) return false;
+    if (!worker_.joinable()) {
+        // Signals are the caller's thread's to take (their handlers end the run from there):
+        // the thread starts with all of them blocked.
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
+        try {
+            worker_ = std::thread(&FileFinisher::run, this);
+        } catch (const std::system_error&) {
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (!worker_.joinable()) return false;
+    }
+    if (note_drive_change(output.kind_, output.entry_) != 0) return false;
+    const int64_t unix_time = dos_time_to_unix(dos_date, dos_time);
+    auto job = std::make_unique<Job>(std::move(output));
+    job->unix_time = unix_time;
+    job->attributes = attributes;
+    job->tag = tag;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(std::move(job));
+        // The thread is woken for a few files at a time: waking it costs about what finishing
+        // one file does.
+        wake = worker_waiting_ && jobs_.size() - started_ >= kFinisherBatch;
+    }
+    if (wake) work_ready_.notify_one();
+    return true;
+}
+
+void FileFinisher::run() {
+    std::vector<Job*> batch;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (started_ == jobs_.size()) {
+            worker_waiting_ = true;
+            work_ready_.wait(lock, [this] { return stopping_ || started_ < jobs_.size(); });
+            worker_waiting_ = false;
+        }
+        if (started_ == jobs_.size()) return;
+        // Everything handed over so far, with the lock taken once; only this thread takes
+        // jobs off, and the caller removes none before it is done.
+        batch.clear();
+        for (; started_ < jobs_.size(); ++started_) batch.push_back(jobs_[started_].get());
+        lock.unlock();
+        for (Job* job : batch) {
+            job->error =
+                job->output.finish_unnamed(job->unix_time, job->attributes, job->attributes_set);
+            job->done.store(true, std::memory_order_release);
+        }
+        lock.lock();
+        if (taker_waiting_) job_done_.notify_one();
+    }
+}
+
+bool FileFinisher::take_finished(Finished& finished, bool wait) {
+    std::unique_ptr<Job> job;
+    {
+        // Only this thread changes the queue, so its front can be looked at before locking.
+        if (jobs_.empty()) return false;
+        const bool done = jobs_.front()->done.load(std::memory_order_acquire);
+        if (!done && !wait) return false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!done) {
+            if (worker_waiting_) work_ready_.notify_one();
+            taker_waiting_ = true;
+            job_done_.wait(lock,
+                           [this] { return jobs_.front()->done.load(std::memory_order_acquire); });
+            taker_waiting_ = false;
+        }
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+        --started_;
+    }
+    finished.tag = job->tag;
+    finished.error = job->error;
+    finished.attributes_set = job->attributes_set;
+    FileReplacement& output = job->output;
+    if (finished.error == EEXIST) {
+        finished.error = output.commit_over_existing();
+    } else if (finished.error == 0) {
+        forget_host_listing(host_directory_of(output.entry_.host_path));
+    } else {
+        set_last_error(finished.error);
+    }
+    return true;
 }
 
 void FileReplacement::abandon() {

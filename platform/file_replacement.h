@@ -12,8 +12,13 @@
 
 #include <sys/stat.h>
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/drive_access.h"
 #include "platform/files.h"
@@ -44,6 +49,8 @@ class FileReplacement {
     FileReplacement() = default;
     // An unfinished replacement takes its temporary file with it.
     ~FileReplacement();
+    FileReplacement(FileReplacement&& other) noexcept;
+    FileReplacement& operator=(FileReplacement&&) = delete;
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
@@ -64,6 +71,8 @@ class FileReplacement {
 
     File& file() { return file_; }
     bool started() const { return unnamed_ || !temporary_.empty(); }
+    // Whether the new file has no name yet (begin_new where the file system allows it).
+    bool unnamed() const { return unnamed_; }
 
     // Closes the file and renames it over the target. Returns 0 or an error number; on an error
     // the temporary file is removed and the target is as it was.
@@ -72,7 +81,12 @@ class FileReplacement {
     void abandon();
 
   private:
+    friend class FileFinisher;
+
     int start(Translation translation, const struct stat* replaced);
+    // The finisher's part, on its thread: stamp, attributes (unless negative), link, close.
+    // 0, or an error number; EEXIST leaves the file open for commit_over_existing.
+    int finish_unnamed(int64_t unix_time, int attributes, bool& attributes_set);
     int start_unnamed(Translation translation);
     int link_unnamed(const std::string& name);
     int commit_unnamed();
@@ -89,6 +103,52 @@ class FileReplacement {
     DriveChangeKind kind_ = DriveChangeKind::ReplaceFile;
     bool known_new_ = false;
     PendingEntry pending_;
+};
+
+// Finishes unnamed new files (FileReplacement::begin_new) on a thread of its own, in the order
+// they are handed over: the time stamp, the attributes, the link to the name and the close cost
+// about as much as making and writing the file (the directory searched, the inode written
+// again), and an extraction decodes and writes the next member meanwhile. A file's journal
+// record is written when it is handed over, before any of its change; what took its name
+// meanwhile is replaced on the caller's thread when the file is taken back (the journal is the
+// caller's thread's only).
+class FileFinisher {
+  public:
+    struct Finished {
+        uint64_t tag = 0;
+        int error = 0;  // the file did not take its name (nothing is left of it)
+        bool attributes_set = true;
+    };
+
+    FileFinisher();
+    // Waits for the files handed over; those not taken back are finished all the same.
+    ~FileFinisher();
+    FileFinisher(const FileFinisher&) = delete;
+    FileFinisher& operator=(const FileFinisher&) = delete;
+
+    // Takes over `output`, an unnamed new file written whole, to be stamped with the DOS date
+    // and time, given the DOS attributes `attributes` (unless negative) and committed. False
+    // when it cannot go this way (no unnamed file, the journal refused, no thread): `output` is
+    // as it was then, the caller's to finish.
+    bool hand_over(FileReplacement& output, uint16_t dos_date, uint16_t dos_time, int attributes,
+                   uint64_t tag);
+    // The oldest file handed over and not yet taken back, when it is finished (waiting for it
+    // when `wait`); false when there is none or it is not finished.
+    bool take_finished(Finished& finished, bool wait);
+
+  private:
+    struct Job;
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable work_ready_;
+    std::condition_variable job_done_;
+    std::deque<std::unique_ptr<Job>> jobs_;  // in hand-over order, until taken back
+    std::size_t started_ = 0;                // jobs_ the thread has begun
+    bool stopping_ = false;
+    bool worker_waiting_ = false;  // the thread waits for work
+    bool taker_waiting_ = false;   // take_finished waits for the thread
+    std::thread worker_;
 };
 
 // Makes new files take their names through /proc/self/fd rather than by their descriptor

@@ -377,12 +377,17 @@ int File::set_dos_time(uint16_t dos_date, uint16_t dos_time) {
 }
 
 int File::set_attributes(unsigned attributes) {
-    if (fd_ < 0) return fail_with(EBADF);
+    if (int error = apply_attributes(attributes)) return fail_with(error);
+    return 0;
+}
+
+int File::apply_attributes(unsigned attributes) const {
+    if (fd_ < 0) return EBADF;
     struct stat st;
-    if (fstat(fd_, &st) != 0) return fail_with(errno);
+    if (fstat(fd_, &st) != 0) return errno;
     mode_t mode = st.st_mode & 07777;
     mode_t wanted = mode_with_attributes(mode, attributes);
-    if (wanted != mode && fchmod(fd_, wanted) != 0) return fail_with(errno);
+    if (wanted != mode && fchmod(fd_, wanted) != 0) return errno;
     return 0;
 }
 

@@ -97,6 +97,8 @@ class File {
     int next_char();  // next_byte with the text-mode translation; -1 at the end
     bool drop_read_ahead();
     long fail(int error);
+    // set_attributes' work: 0 or an error number, the last error left alone (any thread).
+    int apply_attributes(unsigned attributes) const;
 
     int fd_ = -1;
     Translation translation_ = Translation::Binary;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <new>
 
+#include "unzip/ordered_output.h"
 #include "unzip/zip_archive.h"
 
 namespace wf {
@@ -52,6 +53,10 @@ void note_path_made(ExtractionState& state, const std::string& path) {
     if (state.names_made.empty()) return;
     const std::size_t bit = name_made_bit(path);
     state.names_made[bit / 64] |= uint64_t{1} << (bit % 64);
+}
+
+void settle_handed_over(ExtractionState& state) {
+    if (state.ordered != nullptr) state.ordered->settle(true);
 }
 
 void start_member_output(ExtractionState& state) {

@@ -20,6 +20,8 @@
 
 namespace wf {
 
+class OrderedOutput;
+
 constexpr std::size_t kArchiveBlockSize = 2048;  // archive reads start at multiples of this
 // The input buffer holds several blocks, so that member data is read in few calls.
 constexpr std::size_t kInputBufferSize = 32 * kArchiveBlockSize;
@@ -144,6 +146,8 @@ struct ExtractionState {
     // The made directory the last new file went into, held open for the next (members come
     // grouped by directory); this archive's only.
     DirectoryCache output_directory;
+    // `output` itself while extracting: new files finish on the finisher's thread.
+    OrderedOutput* ordered = nullptr;
 
     std::string name;            // current member name, then its output path
     std::vector<uint8_t> extra;  // current extra field, kept but not used
@@ -195,6 +199,10 @@ const ResolvedDirectory* untouched_path_directory(const ExtractionState& state,
 
 // Records that this extraction made or wrote `path`.
 void note_path_made(ExtractionState& state, const std::string& path);
+
+// Waits until every file handed over has its name (and its lines are out): before a look-up
+// on the drive, which must see them.
+void settle_handed_over(ExtractionState& state);
 
 // Raises a running result: the higher of the two wins.
 inline void raise_result(int& result, int value) {

@@ -8,6 +8,7 @@
 #include "unzip/archive_input.h"
 #include "unzip/explode.h"
 #include "unzip/inflate.h"
+#include "unzip/ordered_output.h"
 #include "unzip/output_names.h"
 #include "unzip/unreduce.h"
 #include "unzip/unshrink.h"
@@ -77,6 +78,7 @@ bool may_write(ExtractionState& state, FileReplacement& output) {
                          state.name.substr(state.name.rfind('/') + 1), Translation::Binary);
         return true;
     }
+    settle_handed_over(state);
     int age = compare_with_existing(state.name, state.local.date, state.local.time);
     if (age < 0 && !is_symbolic_link(state.name)) return true;
     bool ask = age <= 0 ? !state.replace_all : state.ask_when_not_older || !state.replace_all;
@@ -98,6 +100,16 @@ bool finish_output(ExtractionState& state, const MemberInfo& info, FileReplaceme
     }
     if (!attributes_set) state.output->print("\nwarning:  file attributes may not be correct\n");
     return true;
+}
+
+// Hands a new file over to be finished on the finisher's thread, its closing lines and result
+// with it; false when it must be finished here.
+bool hand_over(ExtractionState& state, const MemberInfo& info, FileReplacement& output,
+               const std::vector<std::string>& closing, int result) {
+    if (state.ordered == nullptr || !output.unnamed()) return false;
+    const int attributes = state.keep_attributes ? info.dos_attributes : -1;
+    return state.ordered->hand_over(output, state.name, state.local.date, state.local.time,
+                                    attributes, closing, result);
 }
 
 }  // namespace
@@ -203,6 +215,7 @@ int extract_member(ExtractionState& state, const MemberInfo& info, FileReplaceme
     FileSink sink(output.file());
     state.output_file = nullptr;
     if (!state.test_only) {
+        if (!output.started()) settle_handed_over(state);
         if (!output.started() && output.begin(state.name, false, Translation::Binary) != 0) {
             state.output->print(format_text("\n%s:  cannot create\n", state.name.c_str()));
             return code(ZipResult::output_error);
@@ -235,21 +248,25 @@ int extract_member(ExtractionState& state, const MemberInfo& info, FileReplaceme
     state.output_file = nullptr;
     state.output->data_progress(state.bytes_passed_on, state.local.uncompressed_size);
 
-    // A member the disk could not take whole stays out; its partial bytes go with the
-    // temporary file.
-    if (!state.test_only && state.disk_full == DiskFullState::none &&
-        !finish_output(state, info, output))
-        return code(ZipResult::output_error);
-
+    // The member's last lines: the CRC check's, or the line's end.
+    std::vector<std::string> closing;
     uint32_t crc = ~state.running_crc;
     if (crc != state.expected_crc) {
-        state.output->print(format_text("%-22s: ", state.name.c_str()));
-        state.output->print(format_text(" Bad CRC %08lx  (should be %08lx)\n",
-                                        static_cast<unsigned long>(crc),
-                                        static_cast<unsigned long>(state.expected_crc)));
-        return code(ZipResult::warning);
+        closing.push_back(format_text("%-22s: ", state.name.c_str()));
+        closing.push_back(format_text(" Bad CRC %08lx  (should be %08lx)\n",
+                                      static_cast<unsigned long>(crc),
+                                      static_cast<unsigned long>(state.expected_crc)));
+        result = code(ZipResult::warning);
+    } else if (result == 0) {
+        closing.emplace_back("\n");
     }
-    if (result == 0) state.output->print("\n");
+    // A member the disk could not take whole stays out; its partial bytes go with the
+    // temporary file.
+    if (!state.test_only && state.disk_full == DiskFullState::none) {
+        if (hand_over(state, info, output, closing, result)) return 0;  // reported when finished
+        if (!finish_output(state, info, output)) return code(ZipResult::output_error);
+    }
+    for (const std::string& line : closing) state.output->print(line);
     return result;
 }
 

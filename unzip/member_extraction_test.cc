@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/files.h"
+#include "tests/support/host_files.h"
 #include "tests/support/test_drive.h"
 #include "unzip/memory_streams.h"
 #include "unzip/output_names.h"
@@ -226,6 +227,52 @@ class PlantingOutput : public RecordingOutput {
     std::string trigger;
     std::function<void()> plant;
 };
+
+// New files finish on another thread, yet every line comes in the members' order: one whose
+// file cannot take its name (its directory removed meanwhile) ends with "cannot create" before
+// the next member's line, a bad CRC's lines stay with their member, and a question waits for
+// every file before it (more than the finisher holds at a time).
+TEST_F(MemberTest, LinesAndQuestionsKeepTheMembersOrderWhileFilesFinishElsewhere) {
+    class AskingOutput : public PlantingOutput {
+      public:
+        int ask_overwrite(OverwritePolicy, const std::string& path) override {
+            printed += "[" + path + "?]";
+            return 1;
+        }
+    } asking;
+    asking.trigger = "NEW/B.TXT";
+    // Empty, as B.TXT has no name yet: the directory goes, the file cannot take its name.
+    asking.plant = [&] { std::filesystem::remove(drive.host("NEW")); };
+    drive.write("OLD.TXT", "old");
+    auto line = [](const std::string& name) {
+        return format_text(" Extracting: %-22s ", name.c_str());
+    };
+    std::vector<TestMember> members = {{.name = "NEW/B.TXT", .data = "b", .host = 3},
+                                       {.name = "NEW/C.TXT", .data = "c", .host = 3}};
+    std::string expected =
+        line("NEW/B.TXT") + "\nNEW/B.TXT:  cannot create\n" + "\nNEW/C.TXT:  cannot create\n";
+    for (int i = 0; i < 40; ++i) {
+        std::string name = format_text("MANY/F%02d.TXT", i);
+        members.push_back({.name = name, .data = name, .host = 3});
+        expected += line(name) + "\n";
+        if (i == 20) {
+            members.push_back({.name = "MANY/BAD.TXT", .host = 3, .crc = 0x12345678});
+            expected += line("MANY/BAD.TXT") + format_text("%-22s: ", "MANY/BAD.TXT") +
+                        " Bad CRC 00000000  (should be 12345678)\n";
+        }
+    }
+    members.push_back({.name = "OLD.TXT", .data = "new", .host = 3});
+    members.push_back({.name = "LAST.TXT", .data = "last", .host = 3});
+    expected += "[OLD.TXT?]" + line("OLD.TXT") + "\n" + line("LAST.TXT") + "\n";
+    drive.write("T.ZIP", TestArchive{.members = members}.build());
+    EXPECT_EQ(extract_archive("T.ZIP", OverwritePolicy::Ask, asking), ZipResult::output_error);
+    EXPECT_EQ(asking.printed, expected);
+    EXPECT_FALSE(std::filesystem::exists(drive.host("NEW")));
+    EXPECT_EQ(drive.read("MANY/F39.TXT"), "MANY/F39.TXT");
+    EXPECT_EQ(drive.read("MANY/BAD.TXT"), "");
+    EXPECT_EQ(drive.read("OLD.TXT"), "new");
+    EXPECT_EQ(host_names_in(drive.host("MANY")).size(), 41u);
+}
 
 // What appears in a directory the extraction made, after it made it, is met as what was there
 // before: a link at a member's name is replaced, not followed; a directory swapped for a link

@@ -50,6 +50,7 @@ struct NameMapper {
             return unable();
         }
         if (!state.test_only && !state.known_directories.contains(path)) {
+            settle_handed_over(state);
             FileStatus status;
             bool link = is_symbolic_link(path);
             if (link || (file_status(path, status) == 0 && !status.is_directory)) {

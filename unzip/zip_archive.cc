@@ -11,6 +11,7 @@
 #include "unzip/archive_input.h"
 #include "unzip/extraction_state.h"
 #include "unzip/member_extraction.h"
+#include "unzip/ordered_output.h"
 
 namespace wf {
 
@@ -287,7 +288,16 @@ ZipResult extract_archive(const std::string& archive_path, OverwritePolicy polic
     }
     state.archive = archive.get();
     state.archive_length = static_cast<uint32_t>(status.size);
-    return static_cast<ZipResult>(process_archive(state));
+    if (state.test_only) return static_cast<ZipResult>(process_archive(state));
+    // New files finish on another thread while the next members are decoded.
+    OrderedOutput ordered(output);
+    state.output = &ordered;
+    state.ordered = &ordered;
+    int result = process_archive(state);
+    raise_result(result, ordered.settle(true));
+    state.output = &output;
+    state.ordered = nullptr;
+    return static_cast<ZipResult>(result);
 }
 
 }  // namespace wf
