@@ -16,7 +16,7 @@
 #include "script/catalogue.h"
 #include "script/choices.h"
 #include "script/fatal_error.h"
-#include "script/next_installation.h"
+#include "script/question_steps.h"
 #include "script/text.h"
 #include "ui/prompts.h"
 #include "ui/window.h"
@@ -39,12 +39,6 @@ void echo_transfer_text(const std::string& text) {
 }
 
 int size_or(int value, int fallback) { return value > 0 ? value : fallback; }
-
-const std::string& system_file_name(int kind) {
-    static const std::string config = "Config.sys";
-    static const std::string autoexec = "Autoexec.bat";
-    return kind == kSystemFileConfig ? config : autoexec;
-}
 
 }  // namespace
 
@@ -106,19 +100,11 @@ int PlainQuestions::ask_overwrite(int kind, const std::string& name) {
 int PlainQuestions::ask_system_file(bool file_found, int kind, std::string& path_to_use) {
     if (!plain_ask_system_file_update(console_, kind)) return 0;
     if (file_found) return 1;
-    for (;;) {
-        const std::optional<std::string> answer = plain_ask_system_file_location(console_, kind);
-        if (!answer) return 0;
-        const std::string directory = answer->back() == '\\' ? *answer : *answer + '\\';
-        const std::string file_path = directory + system_file_name(kind);
-        // A file that cannot be made counts as still missing: the user is asked again.
-        if (file_exists(file_path) ||
-            (plain_report_missing_system_file(console_, kind, dir_exists(directory) != 0) &&
-             create_empty_file(file_path))) {
-            path_to_use = file_path;
-            return 1;
-        }
-    }
+    return locate_system_file(
+        kind, path_to_use, [&] { return plain_ask_system_file_location(console_, kind); },
+        [&](const std::string&, bool directory_exists) {
+            return plain_report_missing_system_file(console_, kind, directory_exists);
+        });
 }
 
 void PlainQuestions::show_status_note(const std::string& text) {
@@ -135,11 +121,7 @@ void PlainQuestions::show_wrong_disk() { plain_show_wrong_disk(console_); }
 
 bool PlainQuestions::ask_next_module(const std::string& program_path) {
     if (!plain_ask_next_module(console_)) return false;
-    prompt_insert_disk(message_text(kMsgNextModuleDisk));
-    while (!find_next_installation_disk(program_path, false)) {
-        show_wrong_disk();
-        prompt_insert_disk(message_text(kMsgNextModuleDisk));
-    }
+    wait_for_next_module_disk(*this, program_path);
     return true;
 }
 

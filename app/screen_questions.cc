@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/fatal_error.h"
+#include "script/question_steps.h"
 #include "ui/destinations.h"
 #include "ui/fatal_window.h"
 #include "ui/options.h"
@@ -75,7 +76,9 @@ void ScreenQuestions::prompt_insert_disk(const std::string& label) {
 void ScreenQuestions::show_wrong_disk() { wf::show_wrong_disk(); }
 
 bool ScreenQuestions::ask_next_module(const std::string& program_path) {
-    return wf::ask_next_module(program_path);
+    if (!ask_another_module()) return false;
+    wait_for_next_module_disk(*this, program_path);
+    return true;
 }
 
 bool ScreenQuestions::confirm_program_run(const std::string& command_line) {

@@ -13,6 +13,7 @@
 #include "script/choices.h"
 #include "script/fatal_error.h"
 #include "script/next_installation.h"
+#include "script/question_steps.h"
 #include "script/text.h"
 #include "ui/prompts.h"
 #include "ui/window.h"
@@ -245,12 +246,6 @@ int overwrite_answer(const UnattendedAnswers& answers, const std::string& name) 
     const int answer = answers.overwrite == OverwriteAnswer::Yes ? 1 : 0;
     unattended_note(name + ": " + (answer ? "overwritten" : "kept"));
     return answer;
-}
-
-const std::string& system_file_name(int kind) {
-    static const std::string config = "Config.sys";
-    static const std::string autoexec = "Autoexec.bat";
-    return kind == kSystemFileConfig ? config : autoexec;
 }
 
 // The answers to the location window and the not-found box: the directory of the default path,

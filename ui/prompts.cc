@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/dos_path.h"
@@ -10,7 +11,7 @@
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/catalogue.h"
-#include "script/next_installation.h"
+#include "script/question_steps.h"
 #include "ui/dialog_box.h"
 #include "ui/screens.h"
 #include "ui/window.h"
@@ -129,7 +130,7 @@ int ask_overwrite(int kind, const std::string& name) {
     return tag == 2 ? 1 : 0;
 }
 
-bool ask_next_module(const std::string& program_path) {
+bool ask_another_module() {
     const uint8_t color = color_scheme.window_color;
     int tag = 0;
     while (tag != 1) {
@@ -140,11 +141,6 @@ bool ask_next_module(const std::string& program_path) {
         close_window();
         if (tag == 2) return false;
         if (tag == 0 && confirm_escape()) abort_installation();
-    }
-    prompt_insert_disk(message_text(kMsgNextModuleDisk));
-    while (!find_next_installation_disk(program_path, false)) {
-        show_wrong_disk();
-        prompt_insert_disk(message_text(kMsgNextModuleDisk));
     }
     return true;
 }
@@ -161,16 +157,9 @@ bool ask_create_or_retry() {
 
 namespace {
 
-const std::string& system_file_name(int kind) {
-    static const std::string config = "Config.sys";
-    static const std::string autoexec = "Autoexec.bat";
-    return kind == kSystemFileConfig ? config : autoexec;
-}
-
-// The not-found box after a located directory that lacks the file; true when the user had
-// an empty file created there.
-bool report_missing_system_file(int kind, const std::string& directory,
-                                const std::string& file_path) {
+// The not-found box after a located directory that lacks the file; true when the user wants
+// an empty file made there.
+bool report_missing_system_file(int kind, bool directory_exists) {
     constexpr uint8_t kFixedAlert = 0x47;
     constexpr uint8_t kFixedShadow = 0x08;
     open_window_centered(kCenterBoth, 0, 0, 7, 49, kBorderSingle, kFixedAlert, kFixedAlert);
@@ -178,16 +167,15 @@ bool report_missing_system_file(int kind, const std::string& directory,
     const int title = kind == kSystemFileConfig ? kMsgConfigNotFound : kMsgAutoexecNotFound;
     print_centered(0, kFixedAlert, message_text(title));
     print_wrapped_from(2, message_text(kMsgNotFoundDetail));
-    bool created = false;
-    if (dir_exists(directory)) {
-        // A file that cannot be made counts as still missing: the user is asked again.
-        created = ask_create_or_retry() && create_empty_file(file_path);
+    bool create = false;
+    if (directory_exists) {
+        create = ask_create_or_retry();
     } else {
         print_centered(5, kFixedAlert, message_text(kMsgPressKeyRetry));
         get_key();
     }
     close_window();
-    return created;
+    return create;
 }
 
 // The location window: 1 once the file is found (or made), 0 when the user gave up.
@@ -196,28 +184,25 @@ int locate_system_file(int kind, std::string& path_to_use) {
     constexpr uint8_t kFieldColor = 0x17;
     const std::string picture(30, 'F');
     const int window = open_box(10, 60, color);
-    int result = 0;
-    for (;;) {
-        std::string answer;
-        activate_window(window);
-        move_cursor(0, 0);
-        print_wrapped(
-            message_text(kind == kSystemFileConfig ? kMsgConfigLocation : kMsgAutoexecLocation));
-        print_at(4, 1, color, message_text(kMsgPath));
-        begin_form(kFieldColor, color_scheme.highlight_color, 1);
-        add_field(4, 7, answer, picture, kFieldUpperCase | kFieldRequired | kFieldTrimmed, 1,
-                  nullptr);
-        if (read_form(0) < 0) break;
-        trim_trailing_blanks(answer);
-        std::string directory = answer;
-        if (directory.empty() || directory.back() != '\\') directory += '\\';
-        const std::string file_path = directory + system_file_name(kind);
-        if (file_exists(file_path) || report_missing_system_file(kind, directory, file_path)) {
-            path_to_use = file_path;
-            result = 1;
-            break;
-        }
-    }
+    const int result = wf::locate_system_file(
+        kind, path_to_use,
+        [&]() -> std::optional<std::string> {
+            std::string answer;
+            activate_window(window);
+            move_cursor(0, 0);
+            print_wrapped(message_text(kind == kSystemFileConfig ? kMsgConfigLocation
+                                                                 : kMsgAutoexecLocation));
+            print_at(4, 1, color, message_text(kMsgPath));
+            begin_form(kFieldColor, color_scheme.highlight_color, 1);
+            add_field(4, 7, answer, picture, kFieldUpperCase | kFieldRequired | kFieldTrimmed, 1,
+                      nullptr);
+            if (read_form(0) < 0) return std::nullopt;
+            trim_trailing_blanks(answer);
+            return answer;
+        },
+        [kind](const std::string&, bool directory_exists) {
+            return report_missing_system_file(kind, directory_exists);
+        });
     activate_window(window);
     close_window();
     return result;

@@ -37,10 +37,9 @@ void prompt_insert_disk(const std::string& label);
 // "Do you want to overwrite this file?": 1 for Yes, 0 for No (kind 3: 0 without a box).
 int ask_overwrite(int kind, const std::string& name);
 
-// CHAIN: "Do you want to install another module?". On No it returns false; on Yes it asks for
-// the next module's disk until one holds the first script module, makes it the distribution
-// drive and returns true.
-bool ask_next_module(const std::string& program_path);
+// CHAIN: "Do you want to install another module?": true for Yes, false for No (Escape asks
+// whether to abort). The disk comes after Yes (wait_for_next_module_disk, script/question_steps.h).
+bool ask_another_module();
 
 // Asks whether to update the system file; when it was not found, lets the user name the
 // directory that holds it. Returns 1 to go ahead, 0 not to. path_to_use comes in as the
