@@ -436,11 +436,11 @@ std::string help_text() {
            "finished runs are removed after WRENFOLD_BACKUP_DAYS days (default 30).\n";
 }
 
-std::string version_text() {
+std::string version_text(const std::string& program) {
 #ifdef WRENFOLD_VERSION
-    const std::string name = std::string("wrenfold ") + WRENFOLD_VERSION;
+    const std::string name = program + " " + WRENFOLD_VERSION;
 #else
-    const std::string name = "wrenfold";
+    const std::string name = program;
 #endif
     return name +
            "\n"

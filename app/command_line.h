@@ -44,11 +44,12 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
 
 // "Usage: wrenfold [options] [DISK_DIR ...]" and "Try 'wrenfold --help' for more
 // information." (no line ends), the --help text and the --version text (the version line, the
-// copyright and the licence; each ending in a line end).
+// copyright and the licence; each ending in a line end). wrenfold-unzip prints the same
+// version text under its own name.
 std::string usage_line();
 std::string try_help_line();
 std::string help_text();
-std::string version_text();
+std::string version_text(const std::string& program = "wrenfold");
 
 // Sets up the drive map (A: the first disk directory, then the --drive mappings, then the
 // mounts of the --dosbox-conf file for drives still free, C: the default drive_c unless mapped)

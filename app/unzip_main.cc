@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/command_line.h"
 #include "platform/code_page.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
@@ -33,7 +34,7 @@ const char kHelp[] =
     "                       for the others), verify (ask for each), protect (keep all)\n"
     "  -t, --test           decode and check every member, write nothing\n"
     "      --help           show this text\n"
-    "      --version        show the version\n"
+    "      --version        show the version, the copyright and the licence\n"
     "\n"
     "Questions are asked on the terminal; without one the answer is no. In the engine's\n"
     "messages the archive's directory is drive A: and DIR is drive C:.\n";
@@ -222,7 +223,7 @@ int main(int argc, char** argv) {
                 std::fputs(kHelp, stdout);
                 return 0;
             case kVersionOption:
-                std::printf("wrenfold-unzip %s\n", WRENFOLD_VERSION);
+                std::fputs(wf::version_text("wrenfold-unzip").c_str(), stdout);
                 return 0;
             default:
                 return usage_error(optopt

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/command_line.h"
 #include "tests/support/host_files.h"
 #include "unzip/test_archive.h"
 
@@ -83,7 +84,14 @@ TEST_F(UnzipTool, ModesQuestionsAndUsage) {
     ToolRun help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: wrenfold-unzip [-d DIR]", 0), 0u);
-    EXPECT_EQ(run("--version").out.rfind("wrenfold-unzip ", 0), 0u);
+    // The version line, then the copyright and the licence lines that wrenfold prints.
+    ToolRun version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, version_text("wrenfold-unzip")) << version.out;
+    EXPECT_EQ(version.out.rfind("wrenfold-unzip " WRENFOLD_VERSION "\nCopyright (C) ", 0), 0u)
+        << version.out;
+    EXPECT_EQ(version.out.substr(version.out.find('\n')),
+              version_text().substr(version_text().find('\n')));
 }
 
 // An archive that cannot be used is named by the path the user gave, with what is wrong; the
