@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Fails when clang-tidy finds anything (the checks of the project's .clang-tidy) in the
-# project's own C++ files: the sources of a build tree's compile_commands.json that git tracks,
-# with the project's headers they include. Installs clang-tidy where it is missing.
+# project's own C++ files: the sources of a build tree's compile_commands.json that are the
+# project's (scripts/project-files.sh), with the project's headers they include. Installs
+# clang-tidy where it is missing.
 # Usage: scripts/check-tidy.sh [BUILD_DIR] [FILE...]   (default build-test, every source)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+. scripts/project-files.sh
 
 build_dir=${1:-build-test}
 shift || true
@@ -19,9 +21,9 @@ fi
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  # The tracked files that the tree compiles (the benchmarks only where it was configured with
+  # The project's files that the tree compiles (the benchmarks only where it was configured with
   # WRENFOLD_BENCH=ON), never one that the build generates.
-  mapfile -t files < <(git ls-files '*.cc' |
+  mapfile -t files < <(project_files '*.cc' |
     grep -Fxf <(sed -n "s|^ *\"file\": \"$PWD/\(.*\)\",\?$|\1|p" \
       "$build_dir/compile_commands.json"))
 fi
