@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/files.h"
 #include "unzip/archive_input.h"
@@ -270,11 +271,25 @@ int extract_member(ExtractionState& state, const MemberInfo& info, FileReplaceme
     return result;
 }
 
+namespace {
+
+// A member's line as "%-22s " after its verb gives it, without a format to read: once a member.
+std::string member_line(const char* verb, const char* name) {
+    const std::size_t length = std::strlen(name);
+    std::string line = verb;
+    line.append(name, length);
+    if (length < 22) line.append(22 - length, ' ');
+    line += ' ';
+    return line;
+}
+
+}  // namespace
+
 int decompress_member(ExtractionState& state) {
     const char* path = state.name.c_str();
     switch (state.local.method) {
         case 0:
-            state.output->print(format_text(" Extracting: %-22s ", path));
+            state.output->print(member_line(" Extracting: ", path));
             copy_stored(state);
             return 0;
         case 1:
@@ -293,7 +308,7 @@ int decompress_member(ExtractionState& state) {
             explode_member(state);
             return 0;
         case 8:
-            state.output->print(format_text("  Inflating: %-22s ", path));
+            state.output->print(member_line("  Inflating: ", path));
             inflate_member(state);
             return 0;
         default:
