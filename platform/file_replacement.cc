@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -192,7 +193,8 @@ int FileReplacement::begin_new(const ResolvedDirectory& directory, const std::st
 }
 
 int FileReplacement::begin_new(DirectoryCache& cache, const ResolvedDirectory& directory,
-                               const std::string& name, Translation translation) {
+                               const std::string& name, Translation translation,
+                               FileFinisher* finisher) {
     abandon();
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return fail_with(EINVAL);
@@ -207,6 +209,12 @@ int FileReplacement::begin_new(DirectoryCache& cache, const ResolvedDirectory& d
     entry_.host_path = join_host_path(directory.host_path, entry_.name);
     kind_ = DriveChangeKind::CreateFile;
     known_new_ = true;
+    if (int spare = finisher != nullptr ? finisher->take_spare(shared_directory_) : -1;
+        spare >= 0) {
+        unnamed_ = true;
+        file_.adopt(spare, translation);
+        return 0;
+    }
     if (start_unnamed(translation) == 0) return 0;
     return start(translation, nullptr);
 }
@@ -354,6 +362,13 @@ namespace {
 
 // Files handed over before the finisher's thread is woken for them.
 constexpr std::size_t kFinisherBatch = 8;
+// Unnamed files the thread keeps open ahead, at most (enough for two wake-ups).
+constexpr std::size_t kMostSpares = 2 * kFinisherBatch;
+
+void close_all(std::vector<int>& descriptors) {
+    for (int fd : descriptors) ::close(fd);
+    descriptors.clear();
+}
 
 }  // namespace
 
@@ -377,6 +392,53 @@ FileFinisher::~FileFinisher() {
     }
     work_ready_.notify_one();
     if (worker_.joinable()) worker_.join();
+    close_all(spares_);
+    close_all(discarded_);
+}
+
+int FileFinisher::take_spare(const std::shared_ptr<const UniqueFd>& directory) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (directory != spare_directory_) {
+        // Another directory: the spares of the last one go (the thread closes them).
+        discarded_.insert(discarded_.end(), spares_.begin(), spares_.end());
+        spares_.clear();
+        spare_directory_ = directory;
+        files_in_directory_ = 0;
+        spares_failed_ = false;
+    }
+    ++files_in_directory_;
+    if (spares_.empty()) return -1;
+    int fd = spares_.back();
+    spares_.pop_back();
+    return fd;
+}
+
+void FileFinisher::open_spares(std::unique_lock<std::mutex>& lock) {
+    std::vector<int> discarded = std::exchange(discarded_, {});
+    std::shared_ptr<const UniqueFd> directory = spare_directory_;
+    // As many as the directory has taken so far: none wasted on a directory of one file.
+    std::size_t wanted = std::min(kMostSpares, files_in_directory_);
+    wanted = spares_failed_ || !directory || spares_.size() >= wanted ? 0 : wanted - spares_.size();
+    if (discarded.empty() && wanted == 0) return;
+    lock.unlock();
+    close_all(discarded);
+    std::vector<int> opened;
+    bool failed = false;
+    while (opened.size() < wanted) {
+        int fd = openat(directory->get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            failed = true;  // the caller meets the error itself
+            break;
+        }
+        opened.push_back(fd);
+    }
+    lock.lock();
+    if (directory == spare_directory_) {
+        spares_.insert(spares_.end(), opened.begin(), opened.end());
+        spares_failed_ = spares_failed_ || failed;
+    } else {
+        discarded_.insert(discarded_.end(), opened.begin(), opened.end());
+    }
 }
 
 bool FileFinisher::hand_over(FileReplacement& output, uint16_t dos_date, uint16_t dos_time,
@@ -436,6 +498,7 @@ void FileFinisher::run() {
         }
         lock.lock();
         if (taker_waiting_) job_done_.notify_one();
+        if (started_ == jobs_.size()) open_spares(lock);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/drive_access.h"
 #include "platform/files.h"
@@ -44,6 +45,8 @@ class DirectoryCache {
     std::shared_ptr<const UniqueFd> fd_;
 };
 
+class FileFinisher;
+
 class FileReplacement {
   public:
     FileReplacement() = default;
@@ -65,9 +68,11 @@ class FileReplacement {
     // remove).
     int begin_new(const ResolvedDirectory& directory, const std::string& name,
                   Translation translation);
-    // The same through `cache`, which keeps the directory open for the next file.
+    // The same through `cache`, which keeps the directory open for the next file, and with an
+    // unnamed file `finisher` opened ahead there, when it has one.
     int begin_new(DirectoryCache& cache, const ResolvedDirectory& directory,
-                  const std::string& name, Translation translation);
+                  const std::string& name, Translation translation,
+                  FileFinisher* finisher = nullptr);
 
     File& file() { return file_; }
     bool started() const { return unnamed_ || !temporary_.empty(); }
@@ -135,10 +140,17 @@ class FileFinisher {
     // The oldest file handed over and not yet taken back, when it is finished (waiting for it
     // when `wait`); false when there is none or it is not finished.
     bool take_finished(Finished& finished, bool wait);
+    // An unnamed file the thread opened ahead in `directory` (which it is told the next files
+    // go into), or -1: opening one costs as much as linking it later. A few are kept open
+    // when files come one directory after another, none for a directory taking its first.
+    int take_spare(const std::shared_ptr<const UniqueFd>& directory);
 
   private:
     struct Job;
     void run();
+    // On the thread, the lock held (and let go meanwhile): closes the spares of directories
+    // left and opens what spare_directory_ wants.
+    void open_spares(std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
     std::condition_variable work_ready_;
@@ -146,8 +158,14 @@ class FileFinisher {
     std::deque<std::unique_ptr<Job>> jobs_;  // in hand-over order, until taken back
     std::size_t started_ = 0;                // jobs_ the thread has begun
     bool stopping_ = false;
-    bool worker_waiting_ = false;  // the thread waits for work
-    bool taker_waiting_ = false;   // take_finished waits for the thread
+    // The spare unnamed files, all in spare_directory_, and those of a directory left.
+    std::shared_ptr<const UniqueFd> spare_directory_;
+    std::vector<int> spares_;
+    std::vector<int> discarded_;
+    std::size_t files_in_directory_ = 0;  // taken for spare_directory_ so far
+    bool spares_failed_ = false;          // no unnamed file could be opened there
+    bool worker_waiting_ = false;         // the thread waits for work
+    bool taker_waiting_ = false;          // take_finished waits for the thread
     std::thread worker_;
 };
 

@@ -76,7 +76,8 @@ bool may_write(ExtractionState& state, FileReplacement& output) {
     if (const ResolvedDirectory* directory = untouched_path_directory(state, state.name)) {
         note_path_made(state, state.name);
         output.begin_new(state.output_directory, *directory,
-                         state.name.substr(state.name.rfind('/') + 1), Translation::Binary);
+                         state.name.substr(state.name.rfind('/') + 1), Translation::Binary,
+                         state.ordered != nullptr ? &state.ordered->finisher() : nullptr);
         return true;
     }
     settle_handed_over(state);

@@ -38,6 +38,7 @@ class OrderedOutput : public ZipOutput {
     // Returns the highest result of the members settled so far.
     int settle(bool wait);
     bool holding() const { return !held_.empty(); }
+    FileFinisher& finisher() { return finisher_; }
 
   private:
     // Sends on the oldest thing held (waiting for its file when `wait`); false when it waits.
