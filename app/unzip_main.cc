@@ -42,12 +42,15 @@ const char kHelp[] =
 // Control characters from member names never reach the terminal as they are.
 // Member names are code page 437 bytes: shown as their UTF-8 glyphs, so that none of them
 // reaches the terminal as a control code (0x9B is CSI to an 8-bit terminal).
-std::string printable(const std::string& text) {
-    const auto plain = [](char c) {
+bool plain_text(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return (byte >= 0x20 && byte < 0x7F) || c == '\n';
-    };
-    if (std::all_of(text.begin(), text.end(), plain)) return text;
+    });
+}
+
+std::string printable(const std::string& text) {
+    if (plain_text(text)) return text;
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -68,7 +71,8 @@ class TerminalZipOutput : public wf::ZipOutput {
 
     void print(const std::string& text) override {
         printed_ = true;
-        std::fputs(printable(text).c_str(), stdout);
+        // A member's line, once a member: plain text goes out without a copy.
+        std::fputs(plain_text(text) ? text.c_str() : printable(text).c_str(), stdout);
     }
     void print_error(const std::string& text) override {
         printed_ = true;

@@ -190,11 +190,6 @@ inline uint32_t lookup(const uint32_t* entries, uint32_t mask, uint64_t bits) {
 
 inline unsigned code_length(uint32_t entry) { return (entry >> 8) & 0xF; }
 inline unsigned drop_bits(uint32_t entry) { return entry & 0xFF; }
-// Base plus extra bits of a length or distance entry, from the bits that start with its code.
-inline uint32_t entry_value(uint32_t entry, uint64_t bits) {
-    uint32_t coded = static_cast<uint32_t>(bits & ((uint64_t{1} << drop_bits(entry)) - 1));
-    return (entry >> 16) + (coded >> code_length(entry));
-}
 
 // Inflate's bits. A refill to 56 valid bits covers the longest symbol with its distance
 // (15 + 5 + 15 + 13 bits). Past the member's end the last byte is repeated; a decoder that has
