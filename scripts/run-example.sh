@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -x build/wrenfold ]; then
-  echo "First run: installing the missing packages and building take a few minutes (2 on a"
-  echo "fresh 16-core machine); later runs start the installer at once."
+  echo "First run: installing the missing packages and building take under a minute on a fast"
+  echo "line (20 seconds with 15 cores); later runs start the installer at once."
 fi
 scripts/setup.sh build -DWRENFOLD_TESTS=OFF
 drive_c=$(mktemp -d "${TMPDIR:-/tmp}/wrenfold-drive-c.XXXXXX")

@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/check-includes.sh
 if [ ! -d build-test ]; then
-  echo "First run: installing the missing packages, building and testing take 10 to 20 minutes"
-  echo "(19 on a fresh, busy 16-core machine); later runs rebuild only what changed."
+  echo "First run: installing the missing packages, building and testing take a few minutes on"
+  echo "a fast line (2 with 15 cores, 5 with 4); later runs rebuild only what changed."
 fi
 scripts/setup.sh --tests build-test -DWRENFOLD_SANITIZE=ON -DWRENFOLD_WERROR=ON \
   -DCMAKE_BUILD_TYPE=Debug
