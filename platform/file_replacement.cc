@@ -138,6 +138,8 @@ std::shared_ptr<const UniqueFd> DirectoryCache::open(const ResolvedDirectory& di
     return fd_;
 }
 
+void refuse_unnamed_files_for_tests(bool refuse) { unnamed_unsupported = refuse; }
+
 void link_new_files_through_proc_for_tests(bool through_proc) {
     empty_path_link = through_proc ? 0 : -1;
 }
@@ -418,7 +420,10 @@ void FileFinisher::open_spares(std::unique_lock<std::mutex>& lock) {
     std::shared_ptr<const UniqueFd> directory = spare_directory_;
     // As many as the directory has taken so far: none wasted on a directory of one file.
     std::size_t wanted = std::min(kMostSpares, files_in_directory_);
-    wanted = spares_failed_ || !directory || spares_.size() >= wanted ? 0 : wanted - spares_.size();
+    if (spares_failed_ || unnamed_unsupported || !directory || spares_.size() >= wanted)
+        wanted = 0;
+    else
+        wanted -= spares_.size();
     if (discarded.empty() && wanted == 0) return;
     lock.unlock();
     close_all(discarded);

@@ -172,6 +172,8 @@ class FileFinisher {
 // Makes new files take their names through /proc/self/fd rather than by their descriptor
 // (AT_EMPTY_PATH, which needs a capability), as for a process without it (tests of that way).
 void link_new_files_through_proc_for_tests(bool through_proc);
+// Makes new files go through a temporary name, as on a file system without unnamed files.
+void refuse_unnamed_files_for_tests(bool refuse);
 
 // Whether `name` is one of the temporary names above.
 bool is_replacement_temporary_name(const std::string& name);

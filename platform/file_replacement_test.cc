@@ -152,6 +152,26 @@ TEST(FileReplacementTest, ANewFileHasNoNameUntilItIsWhole) {
     link_new_files_through_proc_for_tests(false);
 }
 
+// Where the file system has no unnamed files, a new file is written under a temporary name and
+// renamed: the same file in the end, and no temporary name left.
+TEST(FileReplacementTest, WithoutUnnamedFilesANewFileGoesThroughATemporaryName) {
+    refuse_unnamed_files_for_tests(true);
+    TestDrive drive;
+    ResolvedDirectory made;
+    ASSERT_EQ(make_directory("C:\\NEW", made), 0);
+    FileReplacement output;
+    ASSERT_EQ(output.begin_new(made, "A.TXT", Translation::Binary), 0);
+    EXPECT_FALSE(output.unnamed());
+    output.file().write("a");
+    std::vector<std::string> names = host_names_in(drive.host("NEW"));
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(is_replacement_temporary_name(names[0])) << names[0];
+    ASSERT_EQ(output.commit(), 0);
+    EXPECT_EQ(host_names_in(drive.host("NEW")), std::vector<std::string>{"A.TXT"});
+    EXPECT_EQ(read_host_file(drive.host("NEW/A.TXT").string()), "a");
+    refuse_unnamed_files_for_tests(false);
+}
+
 // Temporary files a killed run left are removed where a later run writes; others stay.
 TEST(FileReplacementTest, StaleTemporaryFilesAreRemovedWhereTheRunWrites) {
     TestDrive drive;
