@@ -25,18 +25,6 @@ class ScopedFatalErrorThrow {
     FatalErrorHandler previous_;
 };
 
-// The fatal code that running f ends with, or 0 when it returns normally.
-template <typename F>
-int fatal_code_of(F&& f) {
-    ScopedFatalErrorThrow guard;
-    try {
-        f();
-    } catch (const FatalErrorThrown& thrown) {
-        return thrown.code;
-    }
-    return 0;
-}
-
 // The fatal error that running f ends with (its code, subject, target and line); code 0 when
 // it returns normally.
 template <typename F>
@@ -48,6 +36,12 @@ FatalError fatal_error_of(F&& f) {
         return thrown.error;
     }
     return {.code = static_cast<FatalCode>(0)};
+}
+
+// The fatal code that running f ends with, or 0 when it returns normally.
+template <typename F>
+int fatal_code_of(F&& f) {
+    return status_of(fatal_error_of(std::forward<F>(f)).code);
 }
 
 }  // namespace wf

@@ -97,10 +97,10 @@ bool finish_output(ExtractionState& state, const MemberInfo& info, FileReplaceme
     file.set_dos_time(state.local.date, state.local.time);
     bool attributes_set = !state.keep_attributes || file.set_attributes(info.dos_attributes) == 0;
     if (output.commit() != 0) {
-        state.output->print(format_text("\n%s:  cannot create\n", state.name.c_str()));
+        state.output->print(cannot_create_line(state.name));
         return false;
     }
-    if (!attributes_set) state.output->print("\nwarning:  file attributes may not be correct\n");
+    if (!attributes_set) state.output->print(kAttributesWarning);
     return true;
 }
 
@@ -219,7 +219,7 @@ int extract_member(ExtractionState& state, const MemberInfo& info, FileReplaceme
     if (!state.test_only) {
         if (!output.started()) settle_handed_over(state);
         if (!output.started() && output.begin(state.name, false, Translation::Binary) != 0) {
-            state.output->print(format_text("\n%s:  cannot create\n", state.name.c_str()));
+            state.output->print(cannot_create_line(state.name));
             return code(ZipResult::output_error);
         }
         state.output_file = &sink;

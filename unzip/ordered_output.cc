@@ -91,12 +91,11 @@ bool OrderedOutput::settle_front(bool wait) {
             --members_held_;
             if (finished.error != 0) {
                 // As a commit that fails on this thread: the member's own lines end here.
-                target_.print(format_text("\n%s:  cannot create\n", front.text.c_str()));
+                target_.print(cannot_create_line(front.text));
                 raise_result(result_, static_cast<int>(ZipResult::output_error));
                 break;
             }
-            if (!finished.attributes_set)
-                target_.print("\nwarning:  file attributes may not be correct\n");
+            if (!finished.attributes_set) target_.print(kAttributesWarning);
             for (const std::string& line : front.closing) target_.print(line);
             raise_result(result_, front.result);
             break;
