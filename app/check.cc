@@ -6,14 +6,14 @@
 #include <set>
 
 #include "app/installer_steps.h"
+#include "disks/disk_images.h"
+#include "dos/dos_path.h"
 #include "engine/archive_installation.h"
 #include "engine/directories.h"
 #include "engine/file_transfer.h"
 #include "engine/program_launch.h"
 #include "machine/machine_flags.h"
 #include "machine/requirements.h"
-#include "platform/disk_images.h"
-#include "platform/dos_path.h"
 #include "platform/machine_probes.h"
 #include "script/choices.h"
 #include "script/fatal_error.h"

@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "app/journal_commands.h"
-#include "platform/disk_images.h"
-#include "platform/dos_emulator.h"
-#include "platform/dos_path.h"
+#include "disks/disk_images.h"
+#include "dos/dos_emulator.h"
+#include "dos/dos_path.h"
 #include "platform/machine_probes.h"
 #include "platform/process.h"
 #include "platform/system.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/unattended.h"
-#include "platform/dos_emulator.h"
+#include "dos/dos_emulator.h"
 
 namespace wf {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 #include "platform/machine_probes.h"
 #include "tests/support/command_line.h"
 #include "tests/support/command_run.h"

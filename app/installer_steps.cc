@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <memory>
 
+#include "disks/disk_images.h"
+#include "dos/dos_path.h"
+#include "dos/files.h"
+#include "dos/programs.h"
 #include "engine/directories.h"
 #include "engine/disk_space.h"
 #include "engine/file_transfer.h"
 #include "engine/install_log.h"
 #include "engine/program_launch.h"
+#include "journal/journal.h"
 #include "machine/machine_flags.h"
 #include "machine/requirements.h"
 #include "platform/code_page.h"
-#include "platform/dos_path.h"
-#include "platform/files.h"
-#include "platform/journal.h"
+#include "platform/log_file.h"
 #include "platform/process.h"
-#include "platform/programs.h"
 #include "script/choices.h"
 #include "script/fatal_error.h"
 #include "script/questions.h"
@@ -50,8 +52,14 @@ void change_to_destination(const std::string& directory) {
 void chain_to_next_module(const CommandLine& command_line, const std::string& program_path) {
     clear_screen(0x07);
     std::string disk;
-    if (program_disk_directory(program_path, disk) == 0)
-        replace_program(disk, chained_run_arguments(command_line, disk));
+    if (program_disk_directory(program_path, disk) == 0) {
+        const std::vector<std::string> arguments = chained_run_arguments(command_line, disk);
+        write_log_line("Chaining to the installer of " + disk_source_name(disk));
+        prepare_journal_for_chain();
+        // The fresh run copies its images anew; a failed exec ends this run at once.
+        remove_disk_copies();
+        replace_program(arguments);
+    }
     fatal_error(FatalCode::ChainFailed);
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/front_end.h"
-#include "engine/undo.h"
-#include "platform/journal.h"
+#include "journal/journal.h"
+#include "journal/undo.h"
 #include "platform/system.h"
 
 namespace wf {

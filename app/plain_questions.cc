@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <utility>
 
+#include "dos/files.h"
 #include "plain/choices.h"
 #include "plain/pages.h"
 #include "plain/plain_texts.h"
 #include "plain/prompts.h"
 #include "plain/selections.h"
 #include "platform/code_page.h"
-#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/catalogue.h"

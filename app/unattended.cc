@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "app/console_text.h"
+#include "dos/dos_path.h"
+#include "dos/files.h"
 #include "platform/code_page.h"
-#include "platform/dos_path.h"
-#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/catalogue.h"

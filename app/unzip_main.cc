@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "dos/dos_path.h"
+#include "dos/files.h"
 #include "platform/code_page.h"
-#include "platform/dos_path.h"
-#include "platform/files.h"
 #include "platform/system.h"
 #include "unzip/zip_archive.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
+#include "dos/files.h"
 #include "tests/support/test_drive.h"
 
 namespace wf {

@@ -1,9 +1,9 @@
 #include "engine/archive_installation.h"
 
+#include "dos/dos_path.h"
+#include "dos/files.h"
 #include "engine/install_log.h"
 #include "engine/transfer_progress.h"
-#include "platform/dos_path.h"
-#include "platform/files.h"
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
 #include "script/questions.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "app/screen_questions.h"
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 #include "script/fatal_error_testing.h"
 #include "script/run_state.h"
 #include "tests/support/host_files.h"

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/files.h"
+#include "dos/files.h"
 #include "platform/system.h"
 #include "script/fatal_error.h"
 

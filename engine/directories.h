@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "dos/files.h"
 #include "script/entries.h"
 
 namespace wf {

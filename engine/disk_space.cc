@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/drives.h"
+#include "dos/drives.h"
 #include "platform/process.h"
 #include "script/catalogue.h"
 #include "script/questions.h"

@@ -7,13 +7,13 @@
 #include <new>
 #include <vector>
 
+#include "dos/dos_path.h"
+#include "dos/file_replacement.h"
+#include "dos/files.h"
 #include "engine/archive_installation.h"
 #include "engine/directories.h"
 #include "engine/install_log.h"
 #include "engine/transfer_progress.h"
-#include "platform/dos_path.h"
-#include "platform/file_replacement.h"
-#include "platform/files.h"
 #include "platform/system.h"
 #include "script/catalogue.h"
 #include "script/fatal_error.h"

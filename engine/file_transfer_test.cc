@@ -9,8 +9,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "platform/dos_path.h"
-#include "platform/files.h"
+#include "dos/dos_path.h"
+#include "dos/files.h"
 #include "script/fatal_error_testing.h"
 #include "script/questions.h"
 #include "script/run_state.h"

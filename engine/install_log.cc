@@ -1,7 +1,7 @@
 #include "engine/install_log.h"
 
-#include "platform/disk_images.h"
-#include "platform/dos_path.h"
+#include "disks/disk_images.h"
+#include "dos/dos_path.h"
 #include "platform/log_file.h"
 #include "ui/window.h"
 

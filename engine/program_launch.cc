@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/dos_path.h"
+#include "dos/programs.h"
 #include "engine/install_log.h"
-#include "platform/dos_path.h"
-#include "platform/programs.h"
 #include "platform/system.h"
 #include "script/interpreter.h"
 #include "script/markers.h"

@@ -1,8 +1,8 @@
 #include "plain/pages.h"
 
+#include "dos/files.h"
 #include "plain/choices.h"
 #include "plain/plain_texts.h"
-#include "platform/files.h"
 #include "script/catalogue.h"
 #include "ui/screens.h"
 #include "viewer/file_window.h"

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "dos/dos_path.h"
 #include "plain/choices.h"
 #include "plain/console.h"
 #include "plain/pages.h"
 #include "plain/prompts.h"
 #include "plain/selections.h"
 #include "platform/code_page.h"
-#include "platform/dos_path.h"
 #include "platform/process.h"
 #include "script/catalogue.h"
 #include "tests/support/host_files.h"

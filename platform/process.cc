@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 
-#include "platform/journal.h"
 #include "platform/log_file.h"
 
 namespace wf {
@@ -21,11 +20,12 @@ void (*cleanups[kMaxCleanups])();
 volatile sig_atomic_t cleanup_count = 0;
 TerminationHandler termination_handler = nullptr;
 std::string exit_note;
+RunEndHooks run_end_hooks;
 
 void on_signal(int signal_number) {
-    journal_note_signal(signal_number);
+    if (run_end_hooks.note_signal != nullptr) run_end_hooks.note_signal(signal_number);
     run_cleanups();
-    print_undo_hint();
+    if (run_end_hooks.print_hint != nullptr) run_end_hooks.print_hint();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -52,18 +52,20 @@ void run_cleanups() {
 
 [[noreturn]] void terminate_program(int status) {
     write_log_line("Installation ended, exit status " + std::to_string(status));
-    finish_journal(status);
+    if (run_end_hooks.finish != nullptr) run_end_hooks.finish(status);
     run_cleanups();
     if (status != 0 && !exit_note.empty()) {
         std::fputs(exit_note.c_str(), stderr);
         std::fflush(stderr);
     }
-    if (status != 0) print_undo_hint();
+    if (status != 0 && run_end_hooks.print_hint != nullptr) run_end_hooks.print_hint();
     if (termination_handler != nullptr) termination_handler(status);
     std::exit(status);
 }
 
 void set_exit_note(const std::string& text) { exit_note = text; }
+
+void set_run_end_hooks(const RunEndHooks& hooks) { run_end_hooks = hooks; }
 
 TerminationHandler set_termination_handler(TerminationHandler handler) {
     TerminationHandler previous = termination_handler;

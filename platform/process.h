@@ -14,6 +14,17 @@ void run_cleanups();
 // Runs the cleanups and ends the program with `status`.
 [[noreturn]] void terminate_program(int status);
 
+// What the record of the run (the install journal, which lives above this layer) does when the
+// program ends: `note_signal` when a signal ends it (async-signal-safe), `finish` with the status
+// at terminate_program, both before the cleanups; `print_hint` after them, at a signal and at a
+// status other than 0. Any of them may be null.
+struct RunEndHooks {
+    void (*note_signal)(int signal_number) = nullptr;
+    void (*finish)(int status) = nullptr;
+    void (*print_hint)() = nullptr;
+};
+void set_run_end_hooks(const RunEndHooks& hooks);
+
 // Lines for standard error should the program end with a status other than 0 while the note
 // is set (after the cleanups, so that they stay below the screen). Empty clears it.
 void set_exit_note(const std::string& text);

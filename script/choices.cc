@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 #include "platform/machine_probes.h"
 #include "platform/system.h"
 #include "script/fatal_error.h"

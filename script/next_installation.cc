@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/dos_path.h"
-#include "platform/files.h"
+#include "dos/dos_path.h"
+#include "dos/files.h"
 
 namespace wf {
 

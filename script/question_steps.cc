@@ -1,6 +1,6 @@
 #include "script/question_steps.h"
 
-#include "platform/files.h"
+#include "dos/files.h"
 #include "script/catalogue.h"
 #include "script/next_installation.h"
 #include "script/questions.h"

@@ -8,15 +8,18 @@ cd "$(dirname "$0")/.."
 
 declare -A may_include=(
   [platform]=""
-  [unzip]="platform"
-  [script]="platform"
-  [ui]="script platform"
-  [machine]="ui script platform"
-  [engine]="ui script unzip platform"
-  [sysfiles]="ui script platform"
-  [viewer]="engine ui script platform"
-  [plain]="viewer ui script platform"
-  [app]="plain viewer sysfiles engine machine ui script unzip platform"
+  [dos]="platform"
+  [journal]="dos platform"
+  [unzip]="dos platform"
+  [disks]="unzip dos platform"
+  [script]="dos platform"
+  [ui]="script journal dos platform"
+  [machine]="ui script dos platform"
+  [engine]="ui script unzip disks journal dos platform"
+  [sysfiles]="ui script dos platform"
+  [viewer]="engine ui script dos platform"
+  [plain]="viewer ui script dos platform"
+  [app]="plain viewer sysfiles engine machine ui script disks unzip journal dos platform"
 )
 
 status=0

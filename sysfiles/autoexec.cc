@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "dos/files.h"
 #include "script/catalogue.h"
 #include "script/markers.h"
 #include "script/questions.h"

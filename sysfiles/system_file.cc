@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
-#include "platform/dos_path.h"
-#include "platform/drive_access.h"
-#include "platform/drives.h"
-#include "platform/file_replacement.h"
-#include "platform/files.h"
+#include "dos/dos_path.h"
+#include "dos/drive_access.h"
+#include "dos/drives.h"
+#include "dos/file_replacement.h"
+#include "dos/files.h"
 #include "script/questions.h"
 #include "script/run_state.h"
 #include "script/text.h"

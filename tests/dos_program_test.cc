@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_emulator.h"
+#include "dos/dos_emulator.h"
 #include "tests/support/command_run.h"
 #include "tests/support/fat_images.h"
 #include "tests/support/host_files.h"

@@ -5,9 +5,9 @@
 #include <optional>
 #include <thread>
 
-#include "platform/dos_path.h"
-#include "platform/files.h"
-#include "platform/journal.h"
+#include "dos/dos_path.h"
+#include "dos/files.h"
+#include "journal/journal.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/catalogue.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 #include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
 #include "ui/window.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "dos/programs.h"
 #include "platform/code_page.h"
 #include "platform/machine_probes.h"
 #include "platform/process.h"
-#include "platform/programs.h"
 #include "platform/system.h"
 #include "ui/window_state.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/files.h"
+#include "dos/files.h"
 #include "unzip/zip_archive.h"
 
 namespace wf {

@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 #include "tests/support/test_drive.h"
 #include "unzip/memory_streams.h"
 #include "unzip/test_archive.h"

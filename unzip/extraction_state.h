@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/file_replacement.h"
-#include "platform/files.h"
+#include "dos/file_replacement.h"
+#include "dos/files.h"
 #include "unzip/crc32.h"
 #include "unzip/zip_output.h"
 

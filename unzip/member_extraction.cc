@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/files.h"
+#include "dos/files.h"
 #include "unzip/archive_input.h"
 #include "unzip/explode.h"
 #include "unzip/inflate.h"

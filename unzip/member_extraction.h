@@ -2,7 +2,7 @@
 // overwrite policy, the output file, the method and the CRC check.
 #pragma once
 
-#include "platform/file_replacement.h"
+#include "dos/file_replacement.h"
 #include "unzip/extraction_state.h"
 
 namespace wf {

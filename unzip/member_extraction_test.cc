@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/files.h"
+#include "dos/files.h"
 #include "tests/support/host_files.h"
 #include "tests/support/test_drive.h"
 #include "unzip/memory_streams.h"

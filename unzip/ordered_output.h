@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_replacement.h"
+#include "dos/file_replacement.h"
 #include "unzip/zip_output.h"
 
 namespace wf {

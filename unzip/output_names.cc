@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/files.h"
+#include "dos/files.h"
 #include "platform/system.h"
 
 namespace wf {

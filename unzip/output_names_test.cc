@@ -6,7 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/files.h"
+#include "dos/files.h"
 #include "tests/support/test_drive.h"
 #include "unzip/memory_streams.h"
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/files.h"
+#include "dos/files.h"
 #include "unzip/archive_input.h"
 #include "unzip/extraction_state.h"
 #include "unzip/member_extraction.h"

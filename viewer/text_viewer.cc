@@ -1,7 +1,7 @@
 #include "viewer/text_viewer.h"
 
+#include "dos/files.h"
 #include "engine/program_launch.h"
-#include "platform/files.h"
 #include "script/questions.h"
 #include "script/run_state.h"
 #include "script/text.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "dos/dos_path.h"
 #include "engine/file_transfer.h"
-#include "platform/dos_path.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "disks/fat_image.h"
 #include "fuzz/targets/fuzz_targets.h"
-#include "platform/fat_image.h"
 
 namespace wf::fuzz {
 

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "dos/dos_path.h"
 #include "fuzz/targets/fuzz_targets.h"
-#include "platform/dos_path.h"
 #include "ui/keys.h"
 #include "ui/window.h"
 #include "viewer/text_viewer.h"

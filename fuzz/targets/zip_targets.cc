@@ -8,9 +8,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "dos/dos_path.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/sandbox.h"
-#include "platform/dos_path.h"
 #include "unzip/memory_streams.h"
 #include "unzip/output_names.h"
 #include "unzip/zip_archive.h"

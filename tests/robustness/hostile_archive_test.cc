@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 #include "tests/support/test_drive.h"
 #include "unzip/memory_streams.h"
 #include "unzip/test_archive.h"

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "dos/dos_path.h"
+#include "dos/drive_access.h"
 #include "engine/file_transfer.h"
-#include "platform/dos_path.h"
-#include "platform/drive_access.h"
 #include "tests/support/host_files.h"
 #include "tests/support/test_drive.h"
 #include "unzip/test_archive.h"

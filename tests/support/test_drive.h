@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 #include "tests/support/host_files.h"
 
 namespace wf {

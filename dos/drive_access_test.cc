@@ -1,4 +1,4 @@
-#include "platform/drive_access.h"
+#include "dos/drive_access.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 #include "tests/support/test_drive.h"
 
 namespace wf {

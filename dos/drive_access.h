@@ -62,6 +62,11 @@ int open_drive_entry(const std::string& dos_path, DriveEntry& entry, bool follow
 int note_drive_change(DriveChangeKind kind, const DriveEntry& entry);
 // The same for an entry known by its host path only (a temporary file about to be made).
 int note_drive_change(DriveChangeKind kind, const std::string& host_path);
+// Who records the changes (the install journal, which lives above this layer): returns 0 to let
+// the change go ahead, else the error number that kept the record from being written. Without
+// one, changes are made unrecorded.
+using DriveChangeRecorder = int (*)(DriveChangeKind kind, const std::string& host_path);
+void set_drive_change_recorder(DriveChangeRecorder recorder);
 
 // One installation at a time per drive: an exclusive flock(2) on the root directory of every
 // mapped drive but A:, taken together, in drive order, at the first change a run makes (so two

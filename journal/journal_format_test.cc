@@ -1,6 +1,6 @@
 // The journal's lines: fields with any bytes survive the round trip, and a journal cut short by
 // a kill, or holding records this version does not know, reads as far as it is whole.
-#include "platform/journal_format.h"
+#include "journal/journal_format.h"
 
 #include <gtest/gtest.h>
 

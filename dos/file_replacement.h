@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/drive_access.h"
-#include "platform/files.h"
+#include "dos/drive_access.h"
+#include "dos/files.h"
 #include "platform/host_directory.h"
 
 namespace wf {

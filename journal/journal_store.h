@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/journal_format.h"
+#include "journal/journal_format.h"
 #include "platform/unique_fd.h"
 
 namespace wf {

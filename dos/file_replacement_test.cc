@@ -1,11 +1,11 @@
-#include "platform/file_replacement.h"
+#include "dos/file_replacement.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 #include "tests/support/host_files.h"
 #include "tests/support/test_drive.h"
 

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "dos/drive_access.h"
+
 namespace wf {
 
 // Opens a new journal for this run (or continues the chained run named by the environment).
@@ -27,6 +29,8 @@ enum class PlannedChange {
 // Records the change at a host path before it is made. Returns 0, or the error number that
 // kept the record (or the backup) from being written; the change must not be made then.
 int journal_before_change(PlannedChange change, const std::string& host_path);
+// The same for a change as the drive layer names it (its recorder while a journal is open).
+int journal_drive_change(DriveChangeKind kind, const std::string& host_path);
 
 void journal_note_banner(const std::string& banner);
 // A program is about to run: the journal says so, as undo cannot take back what it does.

@@ -1,4 +1,4 @@
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "dos/drive_access.h"
 #include "platform/code_page.h"
-#include "platform/drive_access.h"
 #include "platform/host_directory.h"
 #include "platform/system.h"
 #include "platform/unique_fd.h"

@@ -1,4 +1,4 @@
-#include "platform/fat_image.h"
+#include "disks/fat_image.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "dos/files.h"
 #include "tests/support/fat_images.h"
 #include "tests/support/host_files.h"
 

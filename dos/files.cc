@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "dos/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "dos/dos_path.h"
+#include "dos/drive_access.h"
 #include "platform/code_page.h"
-#include "platform/dos_path.h"
-#include "platform/drive_access.h"
 #include "platform/host_directory.h"
 #include "platform/system.h"
 

@@ -1,10 +1,10 @@
-#include "engine/undo.h"
+#include "journal/undo.h"
 
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "platform/journal_store.h"
+#include "journal/journal_store.h"
 #include "platform/system.h"
 
 namespace wf {

@@ -1,4 +1,4 @@
-#include "platform/file_replacement.h"
+#include "dos/file_replacement.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/journal_format.h"
+#include "journal/journal_format.h"
 
 namespace wf {
 

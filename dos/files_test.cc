@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "dos/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

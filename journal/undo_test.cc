@@ -1,6 +1,6 @@
 // The journal and its undo in one process: the platform's file operations on a test drive
 // record what they change, and undo_run puts the drive back as a snapshot saw it before.
-#include "engine/undo.h"
+#include "journal/undo.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/drive_access.h"
-#include "platform/file_replacement.h"
-#include "platform/files.h"
-#include "platform/journal.h"
-#include "platform/journal_store.h"
+#include "dos/drive_access.h"
+#include "dos/file_replacement.h"
+#include "dos/files.h"
+#include "journal/journal.h"
+#include "journal/journal_store.h"
 #include "tests/support/drive_snapshot.h"
 #include "tests/support/test_drive.h"
 

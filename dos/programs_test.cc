@@ -1,4 +1,4 @@
-#include "platform/programs.h"
+#include "dos/programs.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/dos_emulator.h"
-#include "platform/dos_path.h"
+#include "dos/dos_emulator.h"
+#include "dos/dos_path.h"
 #include "platform/machine_probes.h"
 #include "platform/system.h"
 #include "tests/support/test_drive.h"

@@ -1,4 +1,4 @@
-#include "platform/journal_format.h"
+#include "journal/journal_format.h"
 
 #include <charconv>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/fat_image.h"
+#include "disks/fat_image.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

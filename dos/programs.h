@@ -10,6 +10,9 @@ namespace wf {
 // Called before a program gets the terminal and after it gave it back (the ui suspends and
 // resumes curses). Either may be null.
 void set_program_run_hooks(void (*before_run)(), void (*after_run)());
+// Told the command of each program just before it runs (the install journal notes it, since
+// undo cannot take back what a program does). May be null.
+void set_program_run_recorder(void (*recorder)(const std::string& command));
 
 // Runs the host file that a DOS program path maps to (looked for as named, relative to the
 // current DOS directory, then along the host PATH when the name has no directory) with
@@ -29,8 +32,8 @@ int run_command(const std::string& command, int* exit_status = nullptr);
 int program_disk_directory(const std::string& dos_program_path, std::string& disk_directory);
 
 // Replaces the running installer by a fresh run of itself with `arguments` (after the program
-// name), noting the chain to `disk_directory` in the log. Returns only on failure, with -1 and
-// the last error set.
-int replace_program(const std::string& disk_directory, const std::vector<std::string>& arguments);
+// name). The caller notes the chain and settles the run's records first. Returns only on
+// failure, with -1 and the last error set.
+int replace_program(const std::vector<std::string>& arguments);
 
 }  // namespace wf

@@ -1,4 +1,4 @@
-#include "platform/programs.h"
+#include "dos/programs.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,11 +9,9 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/disk_images.h"
-#include "platform/dos_emulator.h"
-#include "platform/dos_path.h"
+#include "dos/dos_emulator.h"
+#include "dos/dos_path.h"
 #include "platform/host_directory.h"
-#include "platform/journal.h"
 #include "platform/log_file.h"
 #include "platform/system.h"
 
@@ -22,6 +20,11 @@ namespace {
 
 void (*before_run_hook)() = nullptr;
 void (*after_run_hook)() = nullptr;
+void (*program_run_recorder)(const std::string& command) = nullptr;
+
+void note_program_run(const std::string& command) {
+    if (program_run_recorder != nullptr) program_run_recorder(command);
+}
 
 // While a program runs, a Ctrl-C at the terminal is meant for it, not for the installer.
 class KeyboardSignalsIgnored {
@@ -199,6 +202,10 @@ void set_program_run_hooks(void (*before_run)(), void (*after_run)()) {
     after_run_hook = after_run;
 }
 
+void set_program_run_recorder(void (*recorder)(const std::string& command)) {
+    program_run_recorder = recorder;
+}
+
 int run_program(const std::string& dos_program, const std::vector<std::string>& arguments) {
     std::string host;
     int error = resolve_dos_path(dos_program, host);
@@ -212,7 +219,7 @@ int run_program(const std::string& dos_program, const std::vector<std::string>& 
     std::string directory = current_host_directory();
     std::string described = dos_program;
     for (const std::string& argument : arguments) described += " " + argument;
-    journal_note_program(described);
+    note_program_run(described);
     if (found && runs_in_dos_emulator(host))
         return run_in_dos_emulator(described, is_batch_file(dos_program));
     TerminalHandedOver terminal;
@@ -231,7 +238,7 @@ int run_command(const std::string& command, int* exit_status) {
         const std::string rest = end == std::string::npos ? "" : command.substr(end);
         if (find_dos_program(word, host)) {
             if (runs_in_dos_emulator(host)) {
-                journal_note_program(command);
+                note_program_run(command);
                 const int status = run_in_dos_emulator(word + rest, is_batch_file(word));
                 if (status < 0) return -1;
                 if (exit_status) *exit_status = status;
@@ -241,7 +248,7 @@ int run_command(const std::string& command, int* exit_status) {
         }
     }
     std::string directory = current_host_directory();
-    journal_note_program(command);
+    note_program_run(command);
     TerminalHandedOver terminal;
     int result = start_and_wait(interpreter, {interpreter, "-c", text}, directory,
                                 interpreter.find('/') == std::string::npos);
@@ -260,7 +267,7 @@ int program_disk_directory(const std::string& dos_program_path, std::string& dis
     return 0;
 }
 
-int replace_program(const std::string& disk_directory, const std::vector<std::string>& arguments) {
+int replace_program(const std::vector<std::string>& arguments) {
     char self[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length < 0) {
@@ -271,11 +278,7 @@ int replace_program(const std::string& disk_directory, const std::vector<std::st
     std::vector<std::string> words{self};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argument_vector(words);
-    write_log_line("Chaining to the installer of " + disk_source_name(disk_directory));
-    prepare_journal_for_chain();
     TerminalHandedOver terminal;
-    // The fresh run copies its images anew; a failed exec ends this run at once.
-    remove_disk_copies();
     execv(self, argv.data());
     set_last_error(errno);
     return -1;

@@ -1,4 +1,4 @@
-#include "platform/drives.h"
+#include "dos/drives.h"
 
 #include <sys/statvfs.h>
 
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 #include "platform/machine_probes.h"
 #include "platform/system.h"
 

@@ -1,4 +1,4 @@
-#include "platform/disk_images.h"
+#include "disks/disk_images.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/fat_image.h"
-#include "platform/files.h"
+#include "disks/fat_image.h"
+#include "dos/files.h"
 #include "platform/host_directory.h"
 #include "platform/process.h"
 #include "platform/system.h"

@@ -1,4 +1,4 @@
-#include "platform/drive_access.h"
+#include "dos/drive_access.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -13,8 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_path.h"
-#include "platform/journal.h"
+#include "dos/dos_path.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -108,18 +107,7 @@ int walk_beneath(int root_fd, const std::string& root, const std::string& relati
     return openat(current(), ".", flags & ~O_NOFOLLOW, mode);
 }
 
-PlannedChange planned_change(DriveChangeKind kind) {
-    switch (kind) {
-        case DriveChangeKind::CreateDirectory:
-            return PlannedChange::MakeDirectory;
-        case DriveChangeKind::ChangeStatus:
-            return PlannedChange::ChangeStatus;
-        case DriveChangeKind::Remove:
-            return PlannedChange::RemoveFile;
-        default:
-            return PlannedChange::WriteFile;
-    }
-}
+DriveChangeRecorder change_recorder = nullptr;
 
 struct LockState {
     bool locked = false;
@@ -213,9 +201,11 @@ int note_drive_change(DriveChangeKind kind, const DriveEntry& entry) {
 }
 
 int note_drive_change(DriveChangeKind kind, const std::string& host_path) {
-    int error = journal_before_change(planned_change(kind), host_path);
+    int error = change_recorder != nullptr ? change_recorder(kind, host_path) : 0;
     return error == 0 ? 0 : fail_with(error);
 }
+
+void set_drive_change_recorder(DriveChangeRecorder recorder) { change_recorder = recorder; }
 
 int lock_drives_for_writing() {
     LockState& state = lock_state();

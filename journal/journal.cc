@@ -1,4 +1,4 @@
-#include "platform/journal.h"
+#include "journal/journal.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,9 +16,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/dos_path.h"
-#include "platform/journal_format.h"
-#include "platform/journal_store.h"
+#include "dos/dos_path.h"
+#include "dos/programs.h"
+#include "journal/journal_format.h"
+#include "journal/journal_store.h"
+#include "platform/process.h"
 
 namespace wf {
 namespace {
@@ -376,12 +378,28 @@ int start_journal(std::string& error) {
         return result;
     }
     prepare_undo_hint(recorder().id);
+    set_drive_change_recorder(journal_drive_change);
+    set_program_run_recorder(journal_note_program);
+    set_run_end_hooks({journal_note_signal, finish_journal, print_undo_hint});
     return 0;
 }
 
 bool journal_is_open() { return journal_fd >= 0; }
 
 const std::string& journal_run_id() { return recorder().id; }
+
+int journal_drive_change(DriveChangeKind kind, const std::string& host_path) {
+    switch (kind) {
+        case DriveChangeKind::CreateDirectory:
+            return journal_before_change(PlannedChange::MakeDirectory, host_path);
+        case DriveChangeKind::ChangeStatus:
+            return journal_before_change(PlannedChange::ChangeStatus, host_path);
+        case DriveChangeKind::Remove:
+            return journal_before_change(PlannedChange::RemoveFile, host_path);
+        default:
+            return journal_before_change(PlannedChange::WriteFile, host_path);
+    }
+}
 
 int journal_before_change(PlannedChange change, const std::string& host_path) {
     Recorder& r = recorder();

@@ -1,4 +1,4 @@
-#include "platform/drives.h"
+#include "dos/drives.h"
 
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>

@@ -1,4 +1,4 @@
-#include "platform/dos_emulator.h"
+#include "dos/dos_emulator.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 #include "platform/host_directory.h"
 #include "platform/system.h"
 
