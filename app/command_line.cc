@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/journal_commands.h"
+#include "app/option_table.h"
 #include "disks/disk_images.h"
 #include "dos/dos_emulator.h"
 #include "dos/dos_path.h"
@@ -23,65 +24,23 @@
 namespace wf {
 namespace {
 
-enum OptionId {
-    kDrive = 256,
-    kMachine,
-    kHelp,
-    kVersion,
-    kCheck,
-    kLog,
-    kNoJournal,
-    kInstalls,
-    kUndo,
-    kUninstall,
-    kForget,
-    kPlain,
-    kDosEmulator,
-    kDosEmulatorCommand,
-    kDosBoxConf,
-    kFirstUnattendedOption
-};
+// getopt_long's value for the option at `index` of the table, clear of '?' and ':'.
+constexpr int kFirstOptionId = 256;
 
-// The platform's options, then the unattended mode's, numbered from kFirstUnattendedOption.
 const std::vector<option>& long_options() {
     static const std::vector<option> options = [] {
-        std::vector<option> list = {
-            {"drive", required_argument, nullptr, kDrive},
-            {"machine", required_argument, nullptr, kMachine},
-            {"help", no_argument, nullptr, kHelp},
-            {"version", no_argument, nullptr, kVersion},
-            {"check", no_argument, nullptr, kCheck},
-            {"log", required_argument, nullptr, kLog},
-            {"no-journal", no_argument, nullptr, kNoJournal},
-            {"installs", no_argument, nullptr, kInstalls},
-            {"undo", no_argument, nullptr, kUndo},
-            {"uninstall", required_argument, nullptr, kUninstall},
-            {"forget", required_argument, nullptr, kForget},
-            {"plain", no_argument, nullptr, kPlain},
-            {"dos-emulator", required_argument, nullptr, kDosEmulator},
-            {"dos-emulator-command", required_argument, nullptr, kDosEmulatorCommand},
-            {"dosbox-conf", required_argument, nullptr, kDosBoxConf},
-        };
-        int id = kFirstUnattendedOption;
-        for (const UnattendedOption& unattended : unattended_options())
-            list.push_back({unattended.name,
-                            unattended.takes_value ? required_argument : no_argument, nullptr,
-                            id++});
+        std::vector<option> list;
+        int id = kFirstOptionId;
+        for (const CommandOption& entry : command_options()) {
+            const int has_arg = entry.value == OptionValue::None       ? no_argument
+                                : entry.value == OptionValue::Required ? required_argument
+                                                                       : optional_argument;
+            list.push_back({entry.name, has_arg, nullptr, id++});
+        }
         list.push_back({nullptr, 0, nullptr, 0});
         return list;
     }();
     return options;
-}
-
-int set_journal_command(JournalCommand command, const char* run, CommandLine& command_line,
-                        std::string& error) {
-    if (command_line.journal_command != JournalCommand::None) {
-        error = "wrenfold: only one of --installs, --undo, --uninstall and --forget";
-        return 1;
-    }
-    command_line.journal_command = command;
-    command_line.run = run != nullptr ? run : "";
-    return 0;
 }
 
 // --undo takes its RUN as an operand; the other journal commands take no operands.
@@ -96,22 +55,10 @@ int take_journal_operands(CommandLine& command_line, std::string& error) {
     return 1;
 }
 
-constexpr const char* kEmulatorChoices[] = {"auto", "dosbox", "none"};
-
-bool parse_emulator_choice(const std::string& text, DosEmulatorChoice& choice) {
-    for (int i = 0; i < 3; ++i) {
-        if (text != kEmulatorChoices[i]) continue;
-        choice = static_cast<DosEmulatorChoice>(i);
-        return true;
-    }
-    return false;
-}
-
 // The emulator's options as a chained run gets them back.
 void add_emulator_words(const DosEmulatorSettings& settings, std::vector<std::string>& words) {
     if (settings.choice != DosEmulatorChoice::Auto)
-        words.push_back(std::string("--dos-emulator=") +
-                        kEmulatorChoices[static_cast<int>(settings.choice)]);
+        words.push_back(std::string("--dos-emulator=") + dos_emulator_choice_name(settings.choice));
     if (settings.command != DosEmulatorSettings{}.command)
         words.insert(words.end(), {"--dos-emulator-command", settings.command});
     if (!settings.configuration.empty())
@@ -158,14 +105,6 @@ bool is_dos_argument(const std::string& argument) {
     return argument.size() == 2 && (letter == 'm' || letter == 'M');
 }
 
-bool parse_drive_mapping(const char* text, std::pair<int, std::string>& mapping) {
-    char letter = text[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z' || text[1] != '=' || text[2] == '\0') return false;
-    mapping = {letter - 'A', text + 2};
-    return true;
-}
-
 std::string default_drive_c() {
     auto data_home = environment_variable("XDG_DATA_HOME");
     if (data_home && !data_home->empty() && (*data_home)[0] == '/')
@@ -202,142 +141,89 @@ int print_to_standard_output(const std::string& text) {
 
 }  // namespace
 
-int parse_command_line(int argc, char* const* argv, CommandLine& command_line, std::string& error) {
-    command_line = CommandLine{};
-    // "-A..." and "-m" would look like options to getopt_long: they are taken out first.
-    // Arguments keep their place in argv order, so that DOS arguments reach the installer
-    // in the order they were given.
-    std::vector<char*> options{argc > 0 ? argv[0] : const_cast<char*>("wrenfold")};
+namespace {
+
+// The words of argv split for getopt_long: "-A..." and "-m" would look like options to it, so
+// they are taken out first, each with its place in argv, so that DOS arguments reach the
+// installer in the order they were given.
+struct SplitArguments {
+    std::vector<char*> options;  // argv[0], the rest, then a null
     std::vector<std::pair<int, std::string>> dos_arguments;
-    int end_of_options = argc;  // index of a "--", after which all are disk directories
+    int end_of_options;  // index of a "--" in argv, after which all are disk directories
+};
+
+SplitArguments split_arguments(int argc, char* const* argv) {
+    SplitArguments split{{argc > 0 ? argv[0] : const_cast<char*>("wrenfold")}, {}, argc};
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (i < end_of_options && argument == "--") end_of_options = i;
-        if (i < end_of_options && argument[0] == '-' && is_dos_argument(argument)) {
-            dos_arguments.emplace_back(i, argument);
+        if (i < split.end_of_options && argument == "--") split.end_of_options = i;
+        if (i < split.end_of_options && argument[0] == '-' && is_dos_argument(argument)) {
+            split.dos_arguments.emplace_back(i, argument);
         } else {
-            options.push_back(argv[i]);
+            split.options.push_back(argv[i]);
         }
     }
-    options.push_back(nullptr);
+    split.options.push_back(nullptr);
+    return split;
+}
 
+// Runs getopt_long over the options, each through its handler in the table.
+int take_options(SplitArguments& split, OptionParse& parse, std::string& error) {
     opterr = 0;
     optind = 0;  // full re-initialisation, so that the parser can run more than once
-    int option_argc = static_cast<int>(options.size()) - 1;
+    const int option_argc = static_cast<int>(split.options.size()) - 1;
+    const std::vector<CommandOption>& table = command_options();
     int id;
-    std::string answer_option;  // the first answer option, which needs --unattended
-    while ((id = getopt_long(option_argc, options.data(), "", long_options().data(), nullptr)) !=
-           -1) {
-        const int unattended_index = id - kFirstUnattendedOption;
-        if (unattended_index >= 0 &&
-            unattended_index < static_cast<int>(unattended_options().size())) {
-            const std::string name = unattended_options()[unattended_index].name;
-            if (parse_unattended_option(name, optarg ? optarg : "", command_line.answers, error) !=
-                0)
-                return 1;
-            if (name == "unattended") command_line.unattended = true;
-            // --no-run holds for the screen too; the others answer the questions themselves.
-            if (name != "unattended" && name != "no-run" && answer_option.empty())
-                answer_option = name;
+    while ((id = getopt_long(option_argc, split.options.data(), "", long_options().data(),
+                             nullptr)) != -1) {
+        const int index = id - kFirstOptionId;
+        if (index >= 0 && index < static_cast<int>(table.size())) {
+            if (table[index].handle(table[index], optarg, parse, error) != 0) return 1;
             continue;
         }
-        switch (id) {
-            case kDrive: {
-                std::pair<int, std::string> mapping;
-                if (!parse_drive_mapping(optarg, mapping)) {
-                    error = std::string("wrenfold: bad --drive value '") + optarg +
-                            "' (expected X=DIR)";
-                    return 1;
-                }
-                if (mapping.first == 0) {
-                    error =
-                        "wrenfold: drive A: is the distribution drive; give its directory "
-                        "as DISK_DIR";
-                    return 1;
-                }
-                command_line.drive_mappings.push_back(mapping);
-                break;
-            }
-            case kMachine:
-                if (!command_line.machine.empty()) command_line.machine += ',';
-                command_line.machine += optarg;
-                break;
-            case kHelp:
-                command_line.show_help = true;
-                break;
-            case kVersion:
-                command_line.show_version = true;
-                break;
-            case kCheck:
-                command_line.check = true;
-                break;
-            case kLog:
-                command_line.log_file = optarg;
-                break;
-            case kDosEmulator:
-                if (!parse_emulator_choice(optarg, command_line.dos_emulator.choice)) {
-                    error = std::string("wrenfold: bad --dos-emulator value '") + optarg +
-                            "' (expected auto, dosbox or none)";
-                    return 1;
-                }
-                break;
-            case kDosEmulatorCommand:
-                command_line.dos_emulator.command = optarg;
-                break;
-            case kDosBoxConf:
-                command_line.dos_emulator.configuration = optarg;
-                break;
-            case kNoJournal:
-                command_line.no_journal = true;
-                break;
-            case kPlain:
-                command_line.plain = true;
-                break;
-            case kInstalls:
-            case kUndo:
-            case kUninstall:
-            case kForget: {
-                static constexpr JournalCommand kCommands[] = {
-                    JournalCommand::Installs, JournalCommand::Undo, JournalCommand::Uninstall,
-                    JournalCommand::Forget};
-                if (set_journal_command(kCommands[id - kInstalls], optarg, command_line, error))
-                    return 1;
-                break;
-            }
-            default: {
-                const char* bad = options[optind - 1];
-                if (optopt != 0 && std::strncmp(bad, "--", 2) != 0) {
-                    error = std::string("wrenfold: invalid option -- '") +
-                            static_cast<char>(optopt) + "'";
-                } else if (id == ':' || optopt != 0) {
-                    error = std::string("wrenfold: option '") + bad + "' requires an argument";
-                } else {
-                    error = std::string("wrenfold: unrecognized option '") + bad + "'";
-                }
-                return 1;
-            }
+        const char* bad = split.options[optind - 1];
+        if (optopt != 0 && std::strncmp(bad, "--", 2) != 0) {
+            error = std::string("wrenfold: invalid option -- '") + static_cast<char>(optopt) + "'";
+        } else if (id == ':' || optopt != 0) {
+            error = std::string("wrenfold: option '") + bad + "' requires an argument";
+        } else {
+            error = std::string("wrenfold: unrecognized option '") + bad + "'";
         }
+        return 1;
     }
-    if (!answer_option.empty() && !command_line.unattended) {
-        error = "wrenfold: --" + answer_option + " needs --unattended";
+    return 0;
+}
+
+// Options that cannot go together.
+int check_option_combinations(const OptionParse& parse, std::string& error) {
+    const CommandLine& command_line = parse.command_line;
+    if (!parse.answer_option.empty() && !command_line.unattended) {
+        error = "wrenfold: --" + parse.answer_option + " needs --unattended";
         return 1;
     }
     if (command_line.plain && command_line.unattended) {
         error = "wrenfold: --plain asks the questions, --unattended answers them: give one";
         return 1;
     }
-    // getopt_long moved the operands behind the options, in their order.
+    return 0;
+}
+
+// The operands, which getopt_long moved behind the options in their order: disk directories,
+// and the DOS switches written with '/'.
+int take_operands(int argc, char* const* argv, SplitArguments& split, CommandLine& command_line,
+                  std::string& error) {
+    const int option_argc = static_cast<int>(split.options.size()) - 1;
     for (int i = optind; i < option_argc; ++i) {
         int index = 1;
-        while (index < argc && argv[index] != options[i]) ++index;
-        std::string operand = options[i];
+        while (index < argc && argv[index] != split.options[i]) ++index;
+        std::string operand = split.options[i];
         // A '/' word that names nothing is one of the installer's DOS switches or a mistake; a
         // host path with more components stays a disk directory and is reported if missing.
-        const bool single_slash_word = index < end_of_options && operand[0] == '/' &&
+        const bool single_slash_word = index < split.end_of_options && operand[0] == '/' &&
                                        operand.find('/', 1) == std::string::npos &&
                                        !is_disk_path(operand);
         if (single_slash_word && is_dos_argument(operand)) {
-            dos_arguments.emplace_back(index, operand);
+            split.dos_arguments.emplace_back(index, operand);
         } else if (single_slash_word) {
             error = "wrenfold: '" + operand +
                     "' is neither an option, a DOS switch (/Aname, /m) nor a disk";
@@ -346,10 +232,21 @@ int parse_command_line(int argc, char* const* argv, CommandLine& command_line, s
             command_line.disk_directories.push_back(operand);
         }
     }
-    std::sort(dos_arguments.begin(), dos_arguments.end());
-    for (auto& [index, argument] : dos_arguments) {
+    std::sort(split.dos_arguments.begin(), split.dos_arguments.end());
+    for (auto& [index, argument] : split.dos_arguments)
         command_line.dos_arguments.push_back(std::move(argument));
-    }
+    return 0;
+}
+
+}  // namespace
+
+int parse_command_line(int argc, char* const* argv, CommandLine& command_line, std::string& error) {
+    command_line = CommandLine{};
+    SplitArguments split = split_arguments(argc, argv);
+    OptionParse parse{command_line, {}};
+    if (take_options(split, parse, error) != 0 || check_option_combinations(parse, error) != 0 ||
+        take_operands(argc, argv, split, command_line, error) != 0)
+        return 1;
     if (command_line.journal_command != JournalCommand::None)
         return take_journal_operands(command_line, error);
     return 0;
@@ -365,62 +262,8 @@ std::string help_text() {
            "Runs the installation script (INSTALL.001, ...) of DOS distribution disks kept\n"
            "in host directories or floppy images (FAT12/FAT16), or in a directory of such\n"
            "images (default: the current directory).\n"
-           "\n"
-           "  --drive X=DIR      map DOS drive X: to the host directory DIR (repeatable);\n"
-           "                     A: is the first DISK_DIR; C: defaults to\n"
-           "                     $XDG_DATA_HOME/wrenfold/drive_c\n"
-           "                     (~/.local/share/wrenfold/drive_c)\n"
-           "  --machine KEY=VALUE,...\n"
-           "                     what the machine probes report: dos=5.00, cpu=486,\n"
-           "                     fpu=yes|no, video=vga|cga|mono, floppies=N, boot=C,\n"
-           "                     ram=KB, ems=KB|no, xms=KB, vcpi=yes|no, dpmi=VERSION|no\n"
-           "  --dosbox-conf FILE the drives the [autoexec] section of a DOSBox configuration\n"
-           "                     mounts (after --drive); DOS programs run with its settings\n"
-           "  --dos-emulator=auto|dosbox|none\n"
-           "                     run a RUN or PRERUN program that is a DOS program (MZ, .COM,\n"
-           "                     .BAT) in DOSBox: when the host cannot run it (auto, the\n"
-           "                     default), always, or never\n"
-           "  --dos-emulator-command CMD\n"
-           "                     the DOSBox program to start (default: dosbox)\n"
-           "  --check            check the script of the disks instead of installing: print\n"
-           "                     FILE:LINE: error: TEXT (or warning:) for each problem;\n"
-           "                     exit status 0, or the installer's code of the first error\n"
-           "  --log FILE         append every line of the transfer window and every\n"
-           "                     decision, each with a time stamp, to FILE\n"
-           "  --plain            ask every question as plain lines of text, answered by\n"
-           "                     typing a line (for screen readers, braille displays, serial\n"
-           "                     consoles); chosen by itself when the terminal cannot place\n"
-           "                     the cursor (TERM=dumb)\n"
-           "  --unattended       install without a screen: every question takes its answer\n"
-           "                     from the options below or a default; the transfer log goes\n"
-           "                     to standard output, problems and fatal errors to standard\n"
-           "                     error\n"
-           "  --select LABEL[,LABEL...]\n"
-           "                     optional parts to install (default: none)\n"
-           "  --dest LABEL=PATH  destination directory of an entry, as typed into the\n"
-           "                     destination dialog (default: the script's)\n"
-           "  --overwrite=ask-default|yes|no\n"
-           "                     answer to \"overwrite this file?\" (default: ask-default,\n"
-           "                     the answer the question preselects: No)\n"
-           "  --sysfiles=yes|no  update Config.sys and Autoexec.bat (default: no); with yes\n"
-           "                     a missing file is created on the boot drive\n"
-           "  --on-requirement=continue|abort\n"
-           "                     when the machine misses a requirement (default: abort,\n"
-           "                     exit status 6)\n"
-           "  --on-space=continue|abort\n"
-           "                     when a drive has too little free space (default: abort,\n"
-           "                     exit status 14)\n"
-           "  --no-run           do not run the script's RUN and PRERUN programs (also\n"
-           "                     without --unattended): each is listed as not run\n"
-           "  --no-journal       keep no install journal: the run cannot be undone\n"
-           "  --installs         list the runs in the journal: name, state, date, product,\n"
-           "                     drive C: and the space their backups take\n"
-           "  --undo [RUN]       take back what a run changed (default: the latest run that\n"
-           "                     did not finish)\n"
-           "  --uninstall RUN    remove a finished installation, as --undo does\n"
-           "  --forget RUN       delete the journal and the backups of a run\n"
-           "  --help             show this help and exit\n"
-           "  --version          show the version and exit\n"
+           "\n" +
+           options_help() +
            "\n"
            "DOS arguments pass through: -Aname or /Aname (script base name), -m or /m\n"
            "(monochrome). An argument starting with '/' that names an existing directory is\n"

@@ -82,6 +82,36 @@ TEST(CommandLineTest, OptionsAndTheirErrors) {
     EXPECT_EQ(usage_line(), "Usage: wrenfold [options] [DISK_DIR ...]");
 }
 
+TEST(CommandLineTest, JournalCommandsAndTheirRun) {
+    struct Case {
+        Words argv;
+        JournalCommand command;
+        std::string run;
+    };
+    const Case cases[] = {
+        {{"--installs"}, JournalCommand::Installs, ""},
+        {{"--undo"}, JournalCommand::Undo, ""},
+        {{"--undo", "20261218-214005"}, JournalCommand::Undo, "20261218-214005"},
+        {{"--undo=20261218-214005"}, JournalCommand::Undo, "20261218-214005"},
+        {{"--uninstall", "20261218-214005"}, JournalCommand::Uninstall, "20261218-214005"},
+        {{"--forget=20261218-214005"}, JournalCommand::Forget, "20261218-214005"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.argv));
+        CommandLine command_line;
+        std::string error;
+        ASSERT_EQ(parse_words(c.argv, command_line, error), 0) << error;
+        EXPECT_EQ(command_line.journal_command, c.command);
+        EXPECT_EQ(command_line.run, c.run);
+    }
+    CommandLine command_line;
+    std::string error;
+    EXPECT_EQ(parse_words({"--undo", "--forget=X"}, command_line, error), 1);
+    EXPECT_EQ(error, "wrenfold: only one of --installs, --undo, --uninstall and --forget");
+    EXPECT_EQ(parse_words({"--installs", "extra"}, command_line, error), 1);
+    EXPECT_EQ(error, "wrenfold: unexpected argument 'extra'");
+}
+
 TEST(StartFromCommandLineTest, HelpVersionAndUsageErrorsEndAtOnce) {
     auto start = [](std::vector<std::string> words) {
         words.insert(words.begin(), "wrenfold");

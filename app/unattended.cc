@@ -20,14 +20,6 @@
 
 namespace wf {
 
-const std::vector<UnattendedOption>& unattended_options() {
-    static const std::vector<UnattendedOption> options = {
-        {"unattended", false}, {"select", true},         {"dest", true},     {"overwrite", true},
-        {"sysfiles", true},    {"on-requirement", true}, {"on-space", true}, {"no-run", false},
-    };
-    return options;
-}
-
 namespace {
 
 // --select LABEL[,LABEL...]; `given` is the option's text as typed, for the message.

@@ -31,16 +31,8 @@ struct UnattendedAnswers {
     bool run_programs = true;                                       // --no-run
 };
 
-// The option names of the mode without their leading "--" (unattended, select, dest, overwrite,
-// sysfiles, on-requirement, on-space, no-run) and whether each takes a value.
-struct UnattendedOption {
-    const char* name;
-    bool takes_value;
-};
-const std::vector<UnattendedOption>& unattended_options();
-
-// Adds one option (its name as listed above, and its value) to the answers. Returns 0, or 1
-// with `error` naming what is wrong.
+// Adds one option (its name without the leading "--", and its value) to the answers. Returns 0, or
+// 1 with `error` naming what is wrong.
 int parse_unattended_option(const std::string& name, const std::string& value,
                             UnattendedAnswers& answers, std::string& error);
 

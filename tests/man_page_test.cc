@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/option_table.h"
 #include "tests/support/command_run.h"
 
 namespace wf {
@@ -58,6 +59,21 @@ TEST(ManPage, ListsTheOptionsOfTheHelp) {
     const std::set<std::string> unzip = help_options(WF_UNZIP_BINARY);
     EXPECT_TRUE(unzip.count("-d") && unzip.count("--directory"));
     EXPECT_EQ(man_page_options("wrenfold-unzip.1"), unzip);
+}
+
+// The option table is what --help prints and the parser takes; the man page's OPTIONS and the
+// README must name each of its options.
+TEST(ManPage, AndTheReadmeNameEveryOptionOfTheTable) {
+    const std::set<std::string> man_page = man_page_options("wrenfold.1");
+    std::ifstream in(std::string(WF_TEST_DATA) + "/../../README.md");
+    std::stringstream readme;
+    readme << in.rdbuf();
+    for (const CommandOption& option : command_options()) {
+        const std::string name = std::string("--") + option.name;
+        EXPECT_TRUE(man_page.count(name)) << name << " is not in the man page's OPTIONS";
+        EXPECT_NE(readme.str().find("`" + name), std::string::npos)
+            << name << " is not in README.md";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,240 @@
+#include "app/option_table.h"
+
+#include <cstring>
+#include <utility>
+
+#include "app/unattended.h"
+
+namespace wf {
+namespace {
+
+constexpr const char* kEmulatorChoices[] = {"auto", "dosbox", "none"};
+// The help's left column: an option whose synopsis is longer stands on a line of its own.
+constexpr std::size_t kHelpColumn = 21;
+
+int take_drive(const CommandOption&, const char* value, OptionParse& parse, std::string& error) {
+    char letter = value[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z' || value[1] != '=' || value[2] == '\0') {
+        error = std::string("wrenfold: bad --drive value '") + value + "' (expected X=DIR)";
+        return 1;
+    }
+    if (letter == 'A') {
+        error = "wrenfold: drive A: is the distribution drive; give its directory as DISK_DIR";
+        return 1;
+    }
+    parse.command_line.drive_mappings.emplace_back(letter - 'A', value + 2);
+    return 0;
+}
+
+int take_machine(const CommandOption&, const char* value, OptionParse& parse, std::string&) {
+    std::string& machine = parse.command_line.machine;
+    if (!machine.empty()) machine += ',';
+    machine += value;
+    return 0;
+}
+
+int take_dosbox_conf(const CommandOption&, const char* value, OptionParse& parse, std::string&) {
+    parse.command_line.dos_emulator.configuration = value;
+    return 0;
+}
+
+int take_dos_emulator(const CommandOption&, const char* value, OptionParse& parse,
+                      std::string& error) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::strcmp(value, kEmulatorChoices[i]) != 0) continue;
+        parse.command_line.dos_emulator.choice = static_cast<DosEmulatorChoice>(i);
+        return 0;
+    }
+    error = std::string("wrenfold: bad --dos-emulator value '") + value +
+            "' (expected auto, dosbox or none)";
+    return 1;
+}
+
+int take_dos_emulator_command(const CommandOption&, const char* value, OptionParse& parse,
+                              std::string&) {
+    parse.command_line.dos_emulator.command = value;
+    return 0;
+}
+
+int take_check(const CommandOption&, const char*, OptionParse& parse, std::string&) {
+    parse.command_line.check = true;
+    return 0;
+}
+
+int take_log(const CommandOption&, const char* value, OptionParse& parse, std::string&) {
+    parse.command_line.log_file = value;
+    return 0;
+}
+
+int take_plain(const CommandOption&, const char*, OptionParse& parse, std::string&) {
+    parse.command_line.plain = true;
+    return 0;
+}
+
+// The unattended mode's options, which its own parser takes.
+int take_answer(const CommandOption& option, const char* value, OptionParse& parse,
+                std::string& error) {
+    const std::string name = option.name;
+    if (parse_unattended_option(name, value != nullptr ? value : "", parse.command_line.answers,
+                                error) != 0)
+        return 1;
+    if (name == "unattended") parse.command_line.unattended = true;
+    // --no-run holds for the screen too; the others answer the questions themselves.
+    if (name != "unattended" && name != "no-run" && parse.answer_option.empty())
+        parse.answer_option = name;
+    return 0;
+}
+
+int take_no_journal(const CommandOption&, const char*, OptionParse& parse, std::string&) {
+    parse.command_line.no_journal = true;
+    return 0;
+}
+
+int take_journal_command(const CommandOption& option, const char* value, OptionParse& parse,
+                         std::string& error) {
+    static constexpr std::pair<const char*, JournalCommand> kCommands[] = {
+        {"installs", JournalCommand::Installs},
+        {"undo", JournalCommand::Undo},
+        {"uninstall", JournalCommand::Uninstall},
+        {"forget", JournalCommand::Forget}};
+    CommandLine& command_line = parse.command_line;
+    if (command_line.journal_command != JournalCommand::None) {
+        error = "wrenfold: only one of --installs, --undo, --uninstall and --forget";
+        return 1;
+    }
+    for (const auto& [name, command] : kCommands)
+        if (std::strcmp(option.name, name) == 0) command_line.journal_command = command;
+    command_line.run = value != nullptr ? value : "";
+    return 0;
+}
+
+int take_help(const CommandOption&, const char*, OptionParse& parse, std::string&) {
+    parse.command_line.show_help = true;
+    return 0;
+}
+
+int take_version(const CommandOption&, const char*, OptionParse& parse, std::string&) {
+    parse.command_line.show_version = true;
+    return 0;
+}
+
+}  // namespace
+
+const std::vector<CommandOption>& command_options() {
+    static const std::vector<CommandOption> options = {
+        {"drive", OptionValue::Required, "--drive X=DIR",
+         "map DOS drive X: to the host directory DIR (repeatable);\n"
+         "A: is the first DISK_DIR; C: defaults to\n"
+         "$XDG_DATA_HOME/wrenfold/drive_c\n"
+         "(~/.local/share/wrenfold/drive_c)\n",
+         take_drive},
+        {"machine", OptionValue::Required, "--machine KEY=VALUE,...",
+         "what the machine probes report: dos=5.00, cpu=486,\n"
+         "fpu=yes|no, video=vga|cga|mono, floppies=N, boot=C,\n"
+         "ram=KB, ems=KB|no, xms=KB, vcpi=yes|no, dpmi=VERSION|no\n",
+         take_machine},
+        {"dosbox-conf", OptionValue::Required, "--dosbox-conf FILE",
+         "the drives the [autoexec] section of a DOSBox configuration\n"
+         "mounts (after --drive); DOS programs run with its settings\n",
+         take_dosbox_conf},
+        {"dos-emulator", OptionValue::Required, "--dos-emulator=auto|dosbox|none",
+         "run a RUN or PRERUN program that is a DOS program (MZ, .COM,\n"
+         ".BAT) in DOSBox: when the host cannot run it (auto, the\n"
+         "default), always, or never\n",
+         take_dos_emulator},
+        {"dos-emulator-command", OptionValue::Required, "--dos-emulator-command CMD",
+         "the DOSBox program to start (default: dosbox)\n", take_dos_emulator_command},
+        {"check", OptionValue::None, "--check",
+         "check the script of the disks instead of installing: print\n"
+         "FILE:LINE: error: TEXT (or warning:) for each problem;\n"
+         "exit status 0, or the installer's code of the first error\n",
+         take_check},
+        {"log", OptionValue::Required, "--log FILE",
+         "append every line of the transfer window and every\n"
+         "decision, each with a time stamp, to FILE\n",
+         take_log},
+        {"plain", OptionValue::None, "--plain",
+         "ask every question as plain lines of text, answered by\n"
+         "typing a line (for screen readers, braille displays, serial\n"
+         "consoles); chosen by itself when the terminal cannot place\n"
+         "the cursor (TERM=dumb)\n",
+         take_plain},
+        {"unattended", OptionValue::None, "--unattended",
+         "install without a screen: every question takes its answer\n"
+         "from the options below or a default; the transfer log goes\n"
+         "to standard output, problems and fatal errors to standard\n"
+         "error\n",
+         take_answer},
+        {"select", OptionValue::Required, "--select LABEL[,LABEL...]",
+         "optional parts to install (default: none)\n", take_answer},
+        {"dest", OptionValue::Required, "--dest LABEL=PATH",
+         "destination directory of an entry, as typed into the\n"
+         "destination dialog (default: the script's)\n",
+         take_answer},
+        {"overwrite", OptionValue::Required, "--overwrite=ask-default|yes|no",
+         "answer to \"overwrite this file?\" (default: ask-default,\n"
+         "the answer the question preselects: No)\n",
+         take_answer},
+        {"sysfiles", OptionValue::Required, "--sysfiles=yes|no",
+         "update Config.sys and Autoexec.bat (default: no); with yes\n"
+         "a missing file is created on the boot drive\n",
+         take_answer},
+        {"on-requirement", OptionValue::Required, "--on-requirement=continue|abort",
+         "when the machine misses a requirement (default: abort,\n"
+         "exit status 6)\n",
+         take_answer},
+        {"on-space", OptionValue::Required, "--on-space=continue|abort",
+         "when a drive has too little free space (default: abort,\n"
+         "exit status 14)\n",
+         take_answer},
+        {"no-run", OptionValue::None, "--no-run",
+         "do not run the script's RUN and PRERUN programs (also\n"
+         "without --unattended): each is listed as not run\n",
+         take_answer},
+        {"no-journal", OptionValue::None, "--no-journal",
+         "keep no install journal: the run cannot be undone\n", take_no_journal},
+        {"installs", OptionValue::None, "--installs",
+         "list the runs in the journal: name, state, date, product,\n"
+         "drive C: and the space their backups take\n",
+         take_journal_command},
+        {"undo", OptionValue::Optional, "--undo [RUN]",
+         "take back what a run changed (default: the latest run that\n"
+         "did not finish)\n",
+         take_journal_command},
+        {"uninstall", OptionValue::Required, "--uninstall RUN",
+         "remove a finished installation, as --undo does\n", take_journal_command},
+        {"forget", OptionValue::Required, "--forget RUN",
+         "delete the journal and the backups of a run\n", take_journal_command},
+        {"help", OptionValue::None, "--help", "show this help and exit\n", take_help},
+        {"version", OptionValue::None, "--version", "show the version and exit\n", take_version},
+    };
+    return options;
+}
+
+std::string options_help() {
+    std::string text;
+    const std::string indent(kHelpColumn, ' ');
+    for (const CommandOption& option : command_options()) {
+        std::string line = "  " + std::string(option.synopsis);
+        const char* help = option.help;
+        if (line.size() < kHelpColumn) {
+            line.resize(kHelpColumn, ' ');
+        } else {
+            line += '\n';
+            line += indent;
+        }
+        for (const char* end; (end = std::strchr(help, '\n')) != nullptr; help = end + 1) {
+            line.append(help, end + 1);
+            if (end[1] != '\0') line += indent;
+        }
+        text += line;
+    }
+    return text;
+}
+
+const char* dos_emulator_choice_name(DosEmulatorChoice choice) {
+    return kEmulatorChoices[static_cast<int>(choice)];
+}
+
+}  // namespace wf
