@@ -43,6 +43,30 @@ constexpr unsigned char kNationalCapitals[] = {
     'A',  'I',  'O',  'U',  0xA5, 0xA5,              // A0-A5: á í ó ú ñ Ñ
 };
 
+// Decodes the UTF-8 character at `at`, in its shortest form and within Unicode; its length,
+// or 0 when the bytes there are not one.
+size_t decode_utf8(std::string_view text, size_t at, char32_t& character) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    const size_t length = lead < 0x80   ? 1
+                          : lead < 0xC2 ? 0
+                          : lead < 0xE0 ? 2
+                          : lead < 0xF0 ? 3
+                          : lead < 0xF5 ? 4
+                                        : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    constexpr uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    character = lead & kLeadBits[length];
+    for (size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<uint8_t>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        character = character << 6 | (next & 0x3F);
+    }
+    constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (character < kShortest[length] || character > 0x10FFFF) return 0;
+    if (character >= 0xD800 && character <= 0xDFFF) return 0;  // surrogates are no characters
+    return length;
+}
+
 }  // namespace
 
 void append_utf8(std::string& out, char32_t c) {
@@ -111,19 +135,11 @@ std::string host_name_to_dos(std::string_view host_name) {
             ++at;
             continue;
         }
-        // The glyphs of the upper half all lie below U+10000: two or three bytes.
         char32_t character = 0;
-        size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : 0;
-        if (length == 0 || at + length > host_name.size()) return std::string(host_name);
-        character = lead & (length == 2 ? 0x1F : 0x0F);
-        for (size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<uint8_t>(host_name[at + i]);
-            if ((next & 0xC0) != 0x80) return std::string(host_name);
-            character = character << 6 | (next & 0x3F);
-        }
-        const int byte = unicode_to_cp437(character);
-        // Only the image of a byte of the upper half, in its shortest form, counts.
-        if (byte < 0x80 || (length == 3 && character < 0x800)) return std::string(host_name);
+        const size_t length = decode_utf8(host_name, at, character);
+        // Only the image of a byte of the upper half counts.
+        const int byte = length == 0 ? -1 : unicode_to_cp437(character);
+        if (byte < 0x80) return std::string(host_name);
         dos += static_cast<char>(byte);
         at += length;
     }
@@ -176,6 +192,29 @@ std::string locale_to_cp437(std::string_view text) {
         out += byte < 0 ? '?' : static_cast<char>(byte);
     }
     return out;
+}
+
+bool utf8_to_cp437(std::string_view utf8, std::string& cp437) {
+    cp437.clear();
+    cp437.reserve(utf8.size());
+    bool whole = true;
+    size_t at = 0;
+    while (at < utf8.size()) {
+        char32_t character = 0;
+        const size_t length = decode_utf8(utf8, at, character);
+        const int byte = length == 0        ? -1
+                         : character < 0x80 ? static_cast<int>(character)
+                                            : unicode_to_cp437(character);
+        // The glyphs of control codes and DEL are no letters of a name.
+        if (byte < 0 || (character >= 0x80 && byte < 0x80)) {
+            cp437 += '?';
+            whole = false;
+        } else {
+            cp437 += static_cast<char>(byte);
+        }
+        at += std::max<size_t>(length, 1);
+    }
+    return whole;
 }
 
 }  // namespace wf

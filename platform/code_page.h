@@ -52,4 +52,10 @@ std::string cp437_to_locale(std::string_view text);
 // Text in the locale's encoding as code page 437; what code page 437 lacks becomes '?'.
 std::string locale_to_cp437(std::string_view text);
 
+// UTF-8 text (a modern archive's member name) as code page 437. Characters below 0x80 stay;
+// one above has a spelling when a byte of the upper half shows it. False when the text is not
+// UTF-8 or holds a character without a spelling; each such character (or stray byte) is then
+// '?' in `cp437`.
+bool utf8_to_cp437(std::string_view utf8, std::string& cp437);
+
 }  // namespace wf

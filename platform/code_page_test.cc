@@ -63,5 +63,32 @@ TEST(HostNames, MatchedWithoutRegardToCaseAsDosUpperCases) {
     EXPECT_EQ(name_match_key("M\x9aLL"), name_match_key("m\x81ll"));  // bytes of either case
 }
 
+TEST(Utf8Names, SpelledInCodePage437WhereItCan) {
+    struct Case {
+        const char* utf8;
+        const char* cp437;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"Grüße/für.txt",
+         "Gr\x81\xE1"
+         "e/f\x81r.txt",
+         true},
+        {"plain.txt", "plain.txt", true},
+        {"€uro.txt", "?uro.txt", false},       // the euro sign came after code page 437
+        {"日本", "??", false},                 // one '?' a character, not a byte
+        {"\xE2\x98\xBA.txt", "?.txt", false},  // the smiley's glyph is a control code
+        {"M\x9aLL", "M?LL", false},            // not UTF-8
+        {"\xC1\x81", "??", false},             // an overlong form of 'A'
+        {"\xED\xA0\x80", "???", false},        // a surrogate
+        {"\xF0\x9F\x98\x80x", "?x", false},    // beyond U+FFFF
+    };
+    for (const Case& c : cases) {
+        std::string cp437;
+        EXPECT_EQ(utf8_to_cp437(c.utf8, cp437), c.whole) << c.utf8;
+        EXPECT_EQ(cp437, c.cp437) << c.utf8;
+    }
+}
+
 }  // namespace
 }  // namespace wf

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dos/files.h"
+#include "unzip/member_names.h"
 #include "unzip/zip_archive.h"
 
 namespace wf {
@@ -108,23 +109,12 @@ int skip_bytes(ExtractionState& state, std::size_t length) {
     return static_cast<int>(ZipResult::unexpected_end);
 }
 
-int read_name(ExtractionState& state, uint16_t length, bool lower_case) {
-    bool truncated = length >= kNameCapacity;
-    if (truncated) state.output->print("warning:  filename too long--truncating.\n");
-    std::size_t wanted = truncated ? kNameCapacity - 1 : length;
-    char bytes[kNameCapacity];
-    std::size_t got = read_archive_bytes(state, reinterpret_cast<uint8_t*>(bytes), wanted);
-    if (got == 0) return static_cast<int>(ZipResult::unexpected_end);
-    // The name ends at its first zero byte, as a C string would.
-    state.name.assign(bytes, strnlen(bytes, got));
-    if (lower_case) {
-        for (char& c : state.name)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (!truncated) return 0;
-    state.output->print(format_text("[ %s ]\n", state.name.c_str()));
-    if (int error = skip_bytes(state, length - wanted)) return error;
-    return static_cast<int>(ZipResult::warning);
+int read_name(ExtractionState& state, uint16_t length) {
+    state.header_name.resize(length);
+    if (read_archive_bytes(state, reinterpret_cast<uint8_t*>(state.header_name.data()), length) !=
+        length)
+        return static_cast<int>(ZipResult::unexpected_end);
+    return 0;
 }
 
 int read_extra_field(ExtractionState& state, uint16_t length) {
@@ -144,10 +134,10 @@ int read_extra_field(ExtractionState& state, uint16_t length) {
 
 }  // namespace
 
-int read_header_field(ExtractionState& state, uint16_t length, FieldUse use, bool lower_case) {
+int read_header_field(ExtractionState& state, uint16_t length, FieldUse use) {
     if (length == 0) {
         // An empty field is empty: the name of the member read before must not stand in.
-        if (use == FieldUse::name) state.name.clear();
+        if (use == FieldUse::name) state.header_name.clear();
         if (use == FieldUse::extra_field) state.extra.clear();
         return 0;
     }
@@ -155,11 +145,29 @@ int read_header_field(ExtractionState& state, uint16_t length, FieldUse use, boo
         case FieldUse::skip:
             return skip_bytes(state, length);
         case FieldUse::name:
-            return read_name(state, length, lower_case);
+            return read_name(state, length);
         case FieldUse::extra_field:
             return read_extra_field(state, length);
     }
     return 0;
+}
+
+int settle_member_name(ExtractionState& state, uint16_t flags, bool lower_case) {
+    std::string name;
+    const DosNameForm form = dos_member_name(state.header_name, flags, state.extra, name);
+    state.name_has_no_spelling = form == DosNameForm::no_spelling;
+    // The name ends at its first zero byte, as a C string would.
+    const std::size_t end = name.find('\0');
+    const bool truncated = name.size() >= kNameCapacity;
+    if (truncated) state.output->print("warning:  filename too long--truncating.\n");
+    state.name.assign(name, 0, std::min(end, kNameCapacity - 1));
+    if (lower_case) {
+        for (char& c : state.name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (!truncated) return 0;
+    state.output->print(format_text("[ %s ]\n", state.name.c_str()));
+    return static_cast<int>(ZipResult::warning);
 }
 
 }  // namespace wf

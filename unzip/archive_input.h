@@ -25,10 +25,14 @@ std::size_t read_archive_bytes(ExtractionState& state, uint8_t* destination, std
 
 enum class FieldUse { skip, name, extra_field };
 
-// Reads or skips a header field of `length` bytes. A name goes to `state.name` (at most 79
-// characters, letters lower-cased when `lower_case`), an extra field to `state.extra`.
-// Answers 0, 1 (name truncated), 3 or 51.
-int read_header_field(ExtractionState& state, uint16_t length, FieldUse use,
-                      bool lower_case = false);
+// Reads or skips a header field of `length` bytes. A name goes to `state.header_name` as
+// stored, an extra field to `state.extra`. Answers 0, 3 or 51.
+int read_header_field(ExtractionState& state, uint16_t length, FieldUse use);
+
+// Makes `state.name` of the header's name read last, with the header's flags and the extra
+// field beside it: its DOS form (a Unicode name spelled in code page 437), cut at a zero byte
+// and at 79 characters, letters lower-cased when `lower_case`. Answers 0 or 1 (the name was
+// truncated, with its warning).
+int settle_member_name(ExtractionState& state, uint16_t flags, bool lower_case);
 
 }  // namespace wf

@@ -149,8 +149,10 @@ struct ExtractionState {
     // `output` itself while extracting: new files finish on the finisher's thread.
     OrderedOutput* ordered = nullptr;
 
-    std::string name;            // current member name, then its output path
-    std::vector<uint8_t> extra;  // current extra field, kept but not used
+    std::string header_name;            // current member's name field, as stored
+    std::string name;                   // current member name (DOS form), then its output path
+    bool name_has_no_spelling = false;  // a Unicode name code page 437 cannot spell
+    std::vector<uint8_t> extra;         // current extra field: its Unicode path is read
     int result = 0;
 
     // The member being extracted.

@@ -191,10 +191,10 @@ bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_re
                                                                   : state.local.uncompressed_size;
     state.general_flags = state.local.flags;
 
-    int answer = read_header_field(state, state.local.name_length, FieldUse::name, info.lower_case);
-    raise_result(walk_result, answer);
-    if (answer > 1) return false;
-    answer = read_header_field(state, state.local.extra_length, FieldUse::extra_field);
+    int answer = read_header_field(state, state.local.name_length, FieldUse::name);
+    if (answer == 0)
+        answer = read_header_field(state, state.local.extra_length, FieldUse::extra_field);
+    if (answer == 0) answer = settle_member_name(state, state.local.flags, info.lower_case);
     raise_result(walk_result, answer);
     if (answer > 1) return false;
 

@@ -75,7 +75,14 @@ struct NameMapper {
         return 0;
     }
 
+    int conversion_failed() {
+        state.output->print(format_text("mapname:  conversion of [%s] failed\n", name.c_str()));
+        return 3;
+    }
+
     int run() {
+        // A Unicode name that DOS cannot spell has no DOS name to map.
+        if (state.name_has_no_spelling) return conversion_failed();
         bool quoted = false;
         char span_end = 0;
         for (char c : name) {
@@ -123,10 +130,7 @@ struct NameMapper {
             if (made_directory) state.output->print(format_text("   Creating: %s\n", name.c_str()));
             return 2;
         }
-        if (component.empty()) {
-            state.output->print(format_text("mapname:  conversion of [%s] failed\n", name.c_str()));
-            return 3;
-        }
+        if (component.empty()) return conversion_failed();
         state.name = path + component;
         return 0;
     }

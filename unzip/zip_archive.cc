@@ -136,7 +136,9 @@ bool read_member_block(ExtractionState& state, std::vector<MemberInfo>& block, u
             {header.extra_length, FieldUse::extra_field},
             {header.comment_length, FieldUse::skip}};
         for (const auto& [length, use] : fields) {
-            int answer = read_header_field(state, length, use, info.lower_case);
+            int answer = read_header_field(state, length, use);
+            if (use == FieldUse::extra_field && answer == 0)
+                answer = settle_member_name(state, header.flags, info.lower_case);
             raise_result(walk_result, answer);
             if (answer > 1) return false;
         }
