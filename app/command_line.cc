@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/dosbox_setup.h"
 #include "app/journal_commands.h"
 #include "app/option_table.h"
 #include "disks/disk_images.h"
@@ -63,32 +64,6 @@ void add_emulator_words(const DosEmulatorSettings& settings, std::vector<std::st
         words.insert(words.end(), {"--dos-emulator-command", settings.command});
     if (!settings.configuration.empty())
         words.insert(words.end(), {"--dosbox-conf", settings.configuration});
-}
-
-// Maps the drives that the --dosbox-conf file mounts and neither A: nor a --drive took.
-int map_dosbox_drives(DosEmulatorSettings& settings, std::string& error) {
-    if (settings.configuration.empty()) return 0;
-    std::string& file = settings.configuration;
-    std::unique_ptr<char, decltype(&std::free)> absolute(realpath(file.c_str(), nullptr),
-                                                         &std::free);
-    if (absolute) file = absolute.get();
-    std::vector<std::pair<int, std::string>> mounts;
-    std::string text;
-    if (read_dosbox_mounts(file, mounts, text) != 0) {
-        error = "wrenfold: --dosbox-conf " + file + ": " + text;
-        return 1;
-    }
-    for (const auto& [index, directory] : mounts) {
-        if (index == 0 || drive_exists(index)) continue;
-        if (int result = map_drive(index, directory)) {
-            error = "wrenfold: --dosbox-conf " + file + ": mount ";
-            error += static_cast<char>('A' + index);
-            error += " " + directory;
-            error += ": " + error_text(result);
-            return 1;
-        }
-    }
-    return 0;
 }
 
 // A directory or a disk image.
@@ -319,11 +294,18 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
             return 1;
         }
     }
-    if (map_dosbox_drives(command_line.dos_emulator, error) != 0) return 1;
+    const bool drive_c_given = drive_exists(2);
+    command_line.dosbox_conf_none = command_line.dos_emulator.configuration == "none";
+    std::string no_drive_c;
+    if (map_dosbox_drives(command_line.dos_emulator, drive_c_given, command_line.dosbox_note,
+                          no_drive_c, error) != 0)
+        return 1;
     set_dos_emulator_settings(command_line.dos_emulator);
     if (!drive_exists(2)) {
         std::string drive_c = default_drive_c();
         if (!drive_c.empty()) map_drive_created_on_use(2, drive_c);
+        if (!drive_c.empty() && !no_drive_c.empty())
+            command_line.dosbox_note = drive_c_fallback_note(no_drive_c, drive_c);
     }
     select_drive(0);
     std::string& log_file = command_line.log_file;
@@ -379,6 +361,7 @@ std::vector<std::string> chained_run_arguments(const CommandLine& command_line,
     }
     if (command_line.no_journal) words.push_back("--no-journal");
     add_emulator_words(command_line.dos_emulator, words);
+    if (command_line.dosbox_conf_none) words.insert(words.end(), {"--dosbox-conf", "none"});
     // An image's copy is this run's own: the fresh run copies the image again.
     words.push_back("--");
     words.push_back(disk_source_name(disk_directory));

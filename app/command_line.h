@@ -32,6 +32,8 @@ struct CommandLine {
     std::string run;  // the RUN of --undo (empty: the latest unfinished), --uninstall, --forget
     // --dos-emulator, --dos-emulator-command and --dosbox-conf (made absolute when applied)
     DosEmulatorSettings dos_emulator;
+    bool dosbox_conf_none = false;  // --dosbox-conf none: no DOSBox configuration at all
+    std::string dosbox_note;        // where drive C: is, by the user's DOSBox (dosbox_setup.h)
 };
 
 // Parses argv. Arguments in DOS form pass through untouched, in order, into dos_arguments:

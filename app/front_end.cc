@@ -23,4 +23,9 @@ std::unique_ptr<Questions> front_end_for(const CommandLine& command_line) {
     return std::make_unique<ScreenQuestions>(run_programs);
 }
 
+bool uses_full_screen(const CommandLine& command_line) {
+    return !command_line.unattended && !command_line.plain &&
+           terminal_places_cursor(environment_variable("TERM").value_or(""));
+}
+
 }  // namespace wf

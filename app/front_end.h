@@ -12,5 +12,7 @@ namespace wf {
 // the cursor (after a notice on standard error); else the full screen. A new front end is
 // chosen here.
 std::unique_ptr<Questions> front_end_for(const CommandLine& command_line);
+// Whether front_end_for chooses the full screen.
+bool uses_full_screen(const CommandLine& command_line);
 
 }  // namespace wf

@@ -134,9 +134,11 @@ const std::vector<CommandOption>& command_options() {
          "fpu=yes|no, video=vga|cga|mono, floppies=N, boot=C,\n"
          "ram=KB, ems=KB|no, xms=KB, vcpi=yes|no, dpmi=VERSION|no\n",
          take_machine},
-        {"dosbox-conf", OptionValue::Required, "--dosbox-conf FILE",
+        {"dosbox-conf", OptionValue::Required, "--dosbox-conf FILE|none",
          "the drives the [autoexec] section of a DOSBox configuration\n"
-         "mounts (after --drive); DOS programs run with its settings\n",
+         "mounts (after --drive); DOS programs run with its settings;\n"
+         "default: the first configuration of DOSBox 0.74, DOSBox\n"
+         "Staging or DOSBox-X that mounts C:; none: no configuration\n",
          take_dosbox_conf},
         {"dos-emulator", OptionValue::Required, "--dos-emulator=auto|dosbox|none",
          "run a RUN or PRERUN program that is a DOS program (MZ, .COM,\n"

@@ -6,6 +6,7 @@
 
 #include "app/check.h"
 #include "app/command_line.h"
+#include "app/dosbox_setup.h"
 #include "app/front_end.h"
 #include "app/installer_steps.h"
 #include "app/journal_commands.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
         }
         wf::log_installation_start();
     }
+    wf::tell_dosbox_note(command_line.dosbox_note, wf::uses_full_screen(command_line));
     const std::unique_ptr<wf::Questions> front_end = wf::front_end_for(command_line);
     wf::RunState run(*front_end);
     run.program_arguments = wf::dos_program_arguments(command_line);

@@ -21,6 +21,7 @@ volatile sig_atomic_t cleanup_count = 0;
 TerminationHandler termination_handler = nullptr;
 std::string exit_note;
 RunEndHooks run_end_hooks;
+std::string closing_note;
 
 void on_signal(int signal_number) {
     if (run_end_hooks.note_signal != nullptr) run_end_hooks.note_signal(signal_number);
@@ -58,6 +59,10 @@ void run_cleanups() {
         std::fputs(exit_note.c_str(), stderr);
         std::fflush(stderr);
     }
+    if (!closing_note.empty()) {
+        std::fputs(closing_note.c_str(), stderr);
+        std::fflush(stderr);
+    }
     if (status != 0 && run_end_hooks.print_hint != nullptr) run_end_hooks.print_hint();
     if (termination_handler != nullptr) termination_handler(status);
     std::exit(status);
@@ -66,6 +71,8 @@ void run_cleanups() {
 void set_exit_note(const std::string& text) { exit_note = text; }
 
 void set_run_end_hooks(const RunEndHooks& hooks) { run_end_hooks = hooks; }
+
+void set_closing_note(const std::string& text) { closing_note = text; }
 
 TerminationHandler set_termination_handler(TerminationHandler handler) {
     TerminationHandler previous = termination_handler;

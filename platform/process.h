@@ -28,6 +28,9 @@ void set_run_end_hooks(const RunEndHooks& hooks);
 // Lines for standard error should the program end with a status other than 0 while the note
 // is set (after the cleanups, so that they stay below the screen). Empty clears it.
 void set_exit_note(const std::string& text);
+// Lines for standard error at every end of the program, after the cleanups (the screen's
+// closing): what the user must know once the screen is gone. Empty clears it.
+void set_closing_note(const std::string& text);
 
 // Replaces what terminate_program does after the cleanups ran. A handler must not return
 // (tests install one that throws). Returns the previous handler; null restores exit().

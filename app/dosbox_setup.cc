@@ -1,0 +1,138 @@
+#include "app/dosbox_setup.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "dos/dos_path.h"
+#include "dos/dosbox_config.h"
+#include "platform/log_file.h"
+#include "platform/process.h"
+#include "platform/system.h"
+
+namespace wf {
+namespace {
+
+std::string current_directory() {
+    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+    return cwd ? std::string(cwd.get()) : std::string(".");
+}
+
+std::string absolute_file(const std::string& file) {
+    std::unique_ptr<char, decltype(&std::free)> absolute(realpath(file.c_str(), nullptr),
+                                                         &std::free);
+    return absolute ? std::string(absolute.get()) : file;
+}
+
+std::string drive_name(int index) { return std::string(1, static_cast<char>('A' + index)) + ":"; }
+
+// Maps the directory mounts of `configuration` for the drives still free; 0, or an error number
+// with `failed` the mount that could not be made.
+int map_mounts(const DosBoxConfiguration& configuration, DosBoxMount& failed) {
+    for (const DosBoxMount& mount : configuration.mounts) {
+        if (mount.drive == 0 || mount.kind != DosBoxMountKind::Directory ||
+            drive_exists(mount.drive))
+            continue;
+        if (int result = map_drive(mount.drive, mount.directory)) {
+            failed = mount;
+            return result;
+        }
+    }
+    return 0;
+}
+
+std::string found_note(const DriveCSource& source) {
+    std::string note = "wrenfold: drive C: is " + source.directory + ", as " + source.path + " (" +
+                       dosbox_kind_name(source.kind) + ") mounts it\n";
+    for (const std::string& other : source.also)
+        note += "wrenfold: " + other + " mounts C: too; the first one found is used\n";
+    return note;
+}
+
+// The default files: the first that mounts C: at a directory, its other drives too.
+int use_default_files(DosEmulatorSettings& settings, std::string& note, std::string& no_drive_c) {
+    const DriveCSource source = find_drive_c(default_dosbox_files(), dosbox_start_directory());
+    if (source.path.empty()) {
+        no_drive_c = source.reason;
+        return 0;
+    }
+    DosBoxConfiguration configuration;
+    std::string error;
+    DosBoxMount failed;
+    int result =
+        read_dosbox_configuration(source.path, dosbox_start_directory(), configuration, error);
+    if (result == 0) result = map_mounts(configuration, failed);
+    if (result != 0 && failed.drive == 2) {
+        no_drive_c = source.path + " mounts C: at " + failed.directory + ": " + error_text(result);
+        return 0;
+    }
+    settings.configuration = source.path;
+    note = found_note(source);
+    return 0;
+}
+
+int use_given_file(DosEmulatorSettings& settings, std::string& no_drive_c, std::string& error) {
+    std::string& file = settings.configuration;
+    file = absolute_file(file);
+    DosBoxConfiguration configuration;
+    std::string text;
+    if (read_dosbox_configuration(file, current_directory(), configuration, text) != 0) {
+        error = "wrenfold: --dosbox-conf " + file + ": " + text;
+        return 1;
+    }
+    DosBoxMount failed;
+    if (int result = map_mounts(configuration, failed)) {
+        error = "wrenfold: --dosbox-conf " + file + ": mount " + drive_name(failed.drive) + " " +
+                failed.directory + ": " + error_text(result);
+        return 1;
+    }
+    const DosBoxMount* c = dosbox_mount_of(configuration, 2);
+    if (c == nullptr || c->kind != DosBoxMountKind::Directory) {
+        no_drive_c = find_drive_c({{DosBoxKind::DosBox074, file}}, current_directory()).reason;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string drive_c_fallback_note(const std::string& reason, const std::string& drive_c) {
+    return "wrenfold: no DOSBox configuration mounts C: at a directory (" + reason +
+           ")\nwrenfold: drive C: is " + drive_c +
+           "; for DOSBox to show it, add this line to the [autoexec] section of its "
+           "configuration:\n    mount c \"" +
+           drive_c + "\"\n";
+}
+
+int map_dosbox_drives(DosEmulatorSettings& settings, bool drive_c_given, std::string& note,
+                      std::string& no_drive_c, std::string& error) {
+    note.clear();
+    no_drive_c.clear();
+    if (settings.configuration == "none") {
+        settings.configuration.clear();
+        return 0;
+    }
+    if (!settings.configuration.empty()) return use_given_file(settings, no_drive_c, error);
+    if (drive_c_given) return 0;
+    return use_default_files(settings, note, no_drive_c);
+}
+
+void tell_dosbox_note(const std::string& note, bool full_screen) {
+    if (note.empty()) return;
+    std::size_t start = 0;
+    while (start < note.size()) {
+        const std::size_t end = note.find('\n', start);
+        write_log_line(note.substr(start, end - start));
+        start = end + 1;
+    }
+    if (full_screen) {
+        set_closing_note(note);
+    } else {
+        std::fputs(note.c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace wf

@@ -1,0 +1,33 @@
+// The user's DOSBox at the start of a run: the drives of the --dosbox-conf file, or of the
+// configuration DOSBox reads by default when none is given, and the note that says where drive
+// C: is (the log, the first lines of the plain and unattended front ends, standard error after
+// the screen closes).
+#pragma once
+
+#include <string>
+
+#include "dos/dos_emulator.h"
+
+namespace wf {
+
+// Maps the drives the configuration mounts that neither A: nor a --drive took. Without
+// --dosbox-conf (and unless `drive_c_given`), the default files of dos/dosbox_config.h are
+// searched and the first that mounts C: at a directory is used; "--dosbox-conf none" uses none.
+// Relative mount directories are taken from the current directory for a file given on the
+// command line (where its DOSBox is started from a shell) and from $HOME for a default file (a
+// DOSBox started from the desktop). `note` gets the lines that name the file that gives C:
+// (each ending in a line end), `no_drive_c` why none does where the configurations were read
+// and none mounts C: at a directory. Returns 0, or 1 with `error` for a given file that cannot
+// be read or mounted.
+int map_dosbox_drives(DosEmulatorSettings& settings, bool drive_c_given, std::string& note,
+                      std::string& no_drive_c, std::string& error);
+
+// The note's lines when drive C: is the default directory `drive_c`, which no DOSBox
+// configuration mounts, for `reason`.
+std::string drive_c_fallback_note(const std::string& reason, const std::string& drive_c);
+
+// Tells the note: each line to the log; then on standard output before anything else for the
+// plain and unattended front ends, or on standard error once the full screen has closed.
+void tell_dosbox_note(const std::string& note, bool full_screen);
+
+}  // namespace wf
