@@ -18,6 +18,7 @@
 #include "disks/disk_images.h"
 #include "dos/dos_emulator.h"
 #include "dos/dos_path.h"
+#include "platform/code_page.h"
 #include "platform/machine_probes.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -301,6 +302,13 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
                           no_drive_c, error) != 0)
         return 1;
     set_dos_emulator_settings(command_line.dos_emulator);
+    if (command_line.host_names == HostNameChoice::Auto) {
+        set_host_names(
+            host_names_for_dosbox(command_line.dos_emulator, command_line.dosbox_conf_none));
+    } else {
+        set_host_names(command_line.host_names == HostNameChoice::Cp437 ? HostNames::Cp437
+                                                                        : HostNames::Utf8);
+    }
     if (!drive_exists(2)) {
         std::string drive_c = default_drive_c();
         if (!drive_c.empty()) map_drive_created_on_use(2, drive_c);
@@ -362,6 +370,9 @@ std::vector<std::string> chained_run_arguments(const CommandLine& command_line,
     if (command_line.no_journal) words.push_back("--no-journal");
     add_emulator_words(command_line.dos_emulator, words);
     if (command_line.dosbox_conf_none) words.insert(words.end(), {"--dosbox-conf", "none"});
+    if (command_line.host_names != HostNameChoice::Auto)
+        words.push_back(std::string("--host-names=") +
+                        (command_line.host_names == HostNameChoice::Utf8 ? "utf8" : "cp437"));
     // An image's copy is this run's own: the fresh run copies the image again.
     words.push_back("--");
     words.push_back(disk_source_name(disk_directory));

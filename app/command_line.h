@@ -12,6 +12,9 @@
 
 namespace wf {
 
+// --host-names: the spelling of new host names (platform/code_page.h), or the DOSBox's own.
+enum class HostNameChoice { Utf8, Cp437, Auto };
+
 // The journal's commands, each instead of an installation.
 enum class JournalCommand { None, Installs, Undo, Uninstall, Forget };
 
@@ -32,6 +35,7 @@ struct CommandLine {
     std::string run;  // the RUN of --undo (empty: the latest unfinished), --uninstall, --forget
     // --dos-emulator, --dos-emulator-command and --dosbox-conf (made absolute when applied)
     DosEmulatorSettings dos_emulator;
+    HostNameChoice host_names = HostNameChoice::Auto;  // --host-names
     bool dosbox_conf_none = false;  // --dosbox-conf none: no DOSBox configuration at all
     std::string dosbox_note;        // where drive C: is, by the user's DOSBox (dosbox_setup.h)
 };

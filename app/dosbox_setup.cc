@@ -96,7 +96,30 @@ int use_given_file(DosEmulatorSettings& settings, std::string& no_drive_c, std::
     return 0;
 }
 
+// The DOSBox that reads `file`: from its first line, else from where it lies.
+bool reads_utf8_names(const std::string& file, const DosBoxFile* location) {
+    DosBoxKind kind = DosBoxKind::DosBox074;
+    std::string version;
+    if (identify_dosbox_file(file, kind, version)) return dosbox_reads_utf8_names(kind, version);
+    return location != nullptr && dosbox_reads_utf8_names(location->kind, "");
+}
+
 }  // namespace
+
+HostNames host_names_for_dosbox(const DosEmulatorSettings& settings, bool no_configuration) {
+    if (no_configuration) return HostNames::Utf8;
+    if (!settings.configuration.empty()) {
+        for (const DosBoxFile& file : default_dosbox_files())
+            if (file.path == settings.configuration)
+                return reads_utf8_names(file.path, &file) ? HostNames::Utf8 : HostNames::Cp437;
+        return reads_utf8_names(settings.configuration, nullptr) ? HostNames::Utf8
+                                                                 : HostNames::Cp437;
+    }
+    const std::vector<DosBoxFile> files = default_dosbox_files();
+    if (files.empty()) return HostNames::Utf8;
+    return reads_utf8_names(files.front().path, &files.front()) ? HostNames::Utf8
+                                                                : HostNames::Cp437;
+}
 
 std::string drive_c_fallback_note(const std::string& reason, const std::string& drive_c) {
     return "wrenfold: no DOSBox configuration mounts C: at a directory (" + reason +

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dos/dos_emulator.h"
+#include "platform/code_page.h"
 
 namespace wf {
 
@@ -21,6 +22,12 @@ namespace wf {
 // be read or mounted.
 int map_dosbox_drives(DosEmulatorSettings& settings, bool drive_c_given, std::string& note,
                       std::string& no_drive_c, std::string& error);
+
+// What --host-names=auto chooses (docs/host-names.md): the spelling that the DOSBox in use
+// reads, that DOSBox known from the configuration the run uses, else from the first default
+// file; UTF-8 when there is none (every DOSBox writes its file at its first start, so this user
+// has not run one) or with --dosbox-conf none, code page 437 for a DOSBox not known to convert.
+HostNames host_names_for_dosbox(const DosEmulatorSettings& settings, bool no_configuration);
 
 // The note's lines when drive C: is the default directory `drive_c`, which no DOSBox
 // configuration mounts, for `reason`.

@@ -51,6 +51,19 @@ int take_dos_emulator(const CommandOption&, const char* value, OptionParse& pars
     return 1;
 }
 
+int take_host_names(const CommandOption&, const char* value, OptionParse& parse,
+                    std::string& error) {
+    static constexpr const char* kNames[] = {"utf8", "cp437", "auto"};
+    for (int i = 0; i < 3; ++i) {
+        if (std::strcmp(value, kNames[i]) != 0) continue;
+        parse.command_line.host_names = static_cast<HostNameChoice>(i);
+        return 0;
+    }
+    error = std::string("wrenfold: bad --host-names value '") + value +
+            "' (expected utf8, cp437 or auto)";
+    return 1;
+}
+
 int take_dos_emulator_command(const CommandOption&, const char* value, OptionParse& parse,
                               std::string&) {
     parse.command_line.dos_emulator.command = value;
@@ -147,6 +160,11 @@ const std::vector<CommandOption>& command_options() {
          take_dos_emulator},
         {"dos-emulator-command", OptionValue::Required, "--dos-emulator-command CMD",
          "the DOSBox program to start (default: dosbox)\n", take_dos_emulator_command},
+        {"host-names", OptionValue::Required, "--host-names=utf8|cp437|auto",
+         "new host names with letters above 127: as UTF-8, or as their\n"
+         "code page 437 bytes (for DOSBox 0.74); auto (the default):\n"
+         "as the DOSBox of the configuration in use reads them\n",
+         take_host_names},
         {"check", OptionValue::None, "--check",
          "check the script of the disks instead of installing: print\n"
          "FILE:LINE: error: TEXT (or warning:) for each problem;\n"

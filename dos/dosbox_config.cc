@@ -253,6 +253,69 @@ const DosBoxMount* dosbox_mount_of(const DosBoxConfiguration& configuration, int
 
 namespace {
 
+// "0.82.1" before "0.83.0": the numbers compared one by one; a missing one is 0.
+bool version_before(const std::string& version, const std::string& other) {
+    std::size_t a = 0;
+    std::size_t b = 0;
+    while (a < version.size() || b < other.size()) {
+        long x = 0;
+        long y = 0;
+        for (; a < version.size() && version[a] >= '0' && version[a] <= '9'; ++a)
+            x = x * 10 + (version[a] - '0');
+        for (; b < other.size() && other[b] >= '0' && other[b] <= '9'; ++b)
+            y = y * 10 + (other[b] - '0');
+        if (x != y) return x < y;
+        if (a < version.size() && version[a] != '.') return false;  // "0.83.0-alpha" counts
+        if (a < version.size()) ++a;
+        if (b < other.size()) ++b;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool identify_dosbox_file(const std::string& path, DosBoxKind& kind, std::string& version) {
+    std::string text;
+    std::string error;
+    if (read_whole_file(path, text, error) != 0) return false;
+    const std::string line = text.substr(0, text.find('\n'));
+    const std::string marker = "configuration file for ";
+    const std::size_t at = line.find(marker);
+    if (line.rfind('#', 0) != 0 || at == std::string::npos) return false;
+    const std::string rest = line.substr(at + marker.size());
+    const std::string lower = ascii_lower(rest);
+    if (lower.rfind("dosbox-x ", 0) == 0) {
+        kind = DosBoxKind::DosBoxX;
+        version = rest.substr(9, rest.find_first_of(" (", 9) - 9);
+    } else if (lower.rfind("dosbox-staging", 0) == 0 || lower.rfind("dosbox staging", 0) == 0) {
+        kind = DosBoxKind::Staging;
+        const std::size_t open = rest.find('(');
+        version = open == std::string::npos ? "" : rest.substr(open + 1, rest.find(')') - open - 1);
+    } else if (lower.rfind("dosbox ", 0) == 0) {
+        kind = DosBoxKind::DosBox074;
+        version = rest.substr(7, rest.find(' ', 7) - 7);
+    } else {
+        return false;
+    }
+    while (!version.empty() && (version.back() == '.' || version.back() == '\r'))
+        version.pop_back();
+    return true;
+}
+
+bool dosbox_reads_utf8_names(DosBoxKind kind, const std::string& version) {
+    switch (kind) {
+        case DosBoxKind::DosBoxX:
+            return true;
+        case DosBoxKind::Staging:
+            return !version.empty() && !version_before(version, kStagingUtf8Names);
+        case DosBoxKind::DosBox074:
+            break;
+    }
+    return false;
+}
+
+namespace {
+
 // Why a file gives no directory C:.
 std::string no_drive_c_reason(const std::string& path, const DosBoxConfiguration& configuration) {
     const DosBoxMount* mount = dosbox_mount_of(configuration, 2);

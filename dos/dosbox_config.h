@@ -58,6 +58,16 @@ struct DriveCSource {
 };
 DriveCSource find_drive_c(const std::vector<DosBoxFile>& files, const std::string& base);
 
+// Which DOSBox wrote a configuration file, from the first line each writes ("# This is the
+// configuration file for DOSBox 0.74-3.", "... for dosbox-staging (0.81.0).", "... for DOSBox
+// Staging (0.82.0).", "... for DOSBox-X 2024.03.01."); false for a file without one.
+bool identify_dosbox_file(const std::string& path, DosBoxKind& kind, std::string& version);
+
+// Whether that DOSBox shows a UTF-8 host name as the code page 437 name it stands for: DOSBox-X
+// does, DOSBox Staging from kStagingUtf8Names on, DOSBox 0.74 never.
+inline constexpr const char* kStagingUtf8Names = "0.83.0";
+bool dosbox_reads_utf8_names(DosBoxKind kind, const std::string& version);
+
 // The directory a DOSBox started from the desktop runs in, against which the default files'
 // relative mounts are resolved: $HOME.
 std::string dosbox_start_directory();

@@ -172,3 +172,50 @@ TEST_F(DosBoxDiscovery, MountsOfOtherDrivesAndTheirKinds) {
 
 }  // namespace
 }  // namespace wf
+
+namespace wf {
+namespace {
+
+TEST(DosBoxIdentity, TheFirstLineNamesTheDosBoxAndWhetherItReadsUtf8Names) {
+    HostTempDir dir;
+    struct Case {
+        std::string first_line;
+        DosBoxKind kind;
+        std::string version;
+        bool utf8;
+    };
+    const std::vector<Case> cases = {
+        {"# This is the configuration file for DOSBox 0.74-3. (Please use the latest version of "
+         "DOSBox)",
+         DosBoxKind::DosBox074, "0.74-3", false},
+        {"# This is the configuration file for dosbox-staging (0.81.0).", DosBoxKind::Staging,
+         "0.81.0", false},
+        {"# This is the configuration file for DOSBox Staging (0.83.0).", DosBoxKind::Staging,
+         "0.83.0", true},
+        {"# This is the configuration file for DOSBox Staging (0.84.0-alpha).", DosBoxKind::Staging,
+         "0.84.0-alpha", true},
+        {"# This is the configuration file for DOSBox Staging (0.82.2).", DosBoxKind::Staging,
+         "0.82.2", false},
+        {"# This is the configuration file for DOSBox-X 2024.03.01. (Please use the latest "
+         "version of DOSBox-X)\r",
+         DosBoxKind::DosBoxX, "2024.03.01", true},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.first_line);
+        write_host_file(dir.path() / "a.conf", one.first_line + "\n[sdl]\n");
+        DosBoxKind kind = DosBoxKind::DosBoxX;
+        std::string version;
+        ASSERT_TRUE(identify_dosbox_file(dir.str() + "/a.conf", kind, version));
+        EXPECT_EQ(kind, one.kind);
+        EXPECT_EQ(version, one.version);
+        EXPECT_EQ(dosbox_reads_utf8_names(kind, version), one.utf8);
+    }
+    DosBoxKind kind = DosBoxKind::DosBox074;
+    std::string version;
+    write_host_file(dir.path() / "a.conf", "[sdl]\nfullscreen=false\n");
+    EXPECT_FALSE(identify_dosbox_file(dir.str() + "/a.conf", kind, version));
+    EXPECT_FALSE(dosbox_reads_utf8_names(DosBoxKind::Staging, ""));  // a version not known
+}
+
+}  // namespace
+}  // namespace wf

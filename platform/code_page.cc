@@ -124,6 +124,19 @@ std::string cp437_text_to_utf8(std::string_view text) {
     return host;
 }
 
+namespace {
+HostNames current_host_names = HostNames::Utf8;
+}  // namespace
+
+void set_host_names(HostNames names) { current_host_names = names; }
+
+HostNames host_names() { return current_host_names; }
+
+std::string dos_name_to_host(std::string_view dos_name) {
+    if (current_host_names == HostNames::Cp437) return std::string(dos_name);
+    return cp437_text_to_utf8(dos_name);
+}
+
 std::string host_name_to_dos(std::string_view host_name) {
     std::string dos;
     dos.reserve(host_name.size());

@@ -36,10 +36,14 @@ char cp437_upper_case(char character);
 // Text for the host (names, log lines, standard output): each byte of 0x80 and above as the
 // UTF-8 of its code page 437 character, the bytes below it as they are.
 std::string cp437_text_to_utf8(std::string_view text);
+// How new host names are spelt: each byte of 0x80 and above as the UTF-8 of its character (what
+// DOSBox-X and recent DOSBox Staging convert back), or as the byte itself (what DOSBox 0.74
+// opens). Existing names are found in either spelling.
+enum class HostNames { Utf8, Cp437 };
+void set_host_names(HostNames names);
+HostNames host_names();
 // The host spelling of a DOS name (a file name or one directory component).
-inline std::string dos_name_to_host(std::string_view dos_name) {
-    return cp437_text_to_utf8(dos_name);
-}
+std::string dos_name_to_host(std::string_view dos_name);
 // The DOS name a host name stands for: the inverse of dos_name_to_host where the host name is
 // its image, else the host name's bytes as they are.
 std::string host_name_to_dos(std::string_view host_name);

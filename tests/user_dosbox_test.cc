@@ -1,8 +1,10 @@
-// The installation in the user's DOSBox: the configuration found at the start of a run and the
-// lines that say where drive C: is, on an unattended run in a scratch HOME.
+// The installation in the user's DOSBox, on unattended runs in a scratch HOME: the configuration
+// found at the start of a run and the lines that say where drive C: is; the host names as that
+// DOSBox reads them (tests/data/ui/national: F\x9AR.TXT and \x8ERGER/B\x81RO.TXT from a ZIP).
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,67 @@ TEST_F(UserDosBox, WithoutADirectoryCTheFilesGoToTheDefaultAndTheMountLineIsGive
     EXPECT_EQ(run.out.find("wrenfold: "), std::string::npos) << run.out;
     run = wrenfold({"--overwrite=yes", "--drive", "C=" + drive_c().string()});
     EXPECT_EQ(run.out.find("wrenfold: "), std::string::npos) << run.out;
+}
+
+// Every entry below the root by its name's bytes ("/" for a directory).
+std::map<std::string, std::string> names_below(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        tree[fs::relative(entry.path(), root).string()] =
+            entry.is_directory() ? "/" : read_host_file(entry.path());
+    return tree;
+}
+
+const std::map<std::string, std::string> kUtf8Names = {
+    {"MAIN", "/"},
+    {"MAIN/README.TXT", "National names\r\n"},
+    {"MAIN/F\xC3\x9CR.TXT", "for you\r\n"},
+    {"MAIN/\xC3\x84RGER", "/"},
+    {"MAIN/\xC3\x84RGER/B\xC3\xBCRO.TXT", "office\r\n"},
+};
+const std::map<std::string, std::string> kCp437Names = {
+    {"MAIN", "/"},
+    {"MAIN/README.TXT", "National names\r\n"},
+    {"MAIN/F\x9AR.TXT", "for you\r\n"},
+    {"MAIN/\x8ERGER", "/"},
+    {"MAIN/\x8ERGER/B\x81RO.TXT", "office\r\n"},
+};
+
+TEST_F(UserDosBox, HostNamesAsTheDosBoxInUseReadsThem) {
+    const std::string national = std::string(WF_TEST_DATA) + "/ui/national";
+    const auto install = [&](const std::vector<std::string>& words) {
+        fs::remove_all(drive_c());
+        fs::create_directories(drive_c());
+        std::string command = "env -u XDG_CONFIG_HOME HOME=" + shell_word(home().string()) + " " +
+                              WF_BINARY + " --unattended --drive C=" + shell_word(drive_c());
+        for (const std::string& word : words) command += " " + shell_word(word);
+        const CommandRun run = run_host_command(command + " " + national + " </dev/null 2>&1");
+        EXPECT_EQ(run.status, 0) << run.out;
+        return names_below(drive_c());
+    };
+    EXPECT_EQ(install({}), kUtf8Names);  // no DOSBox has run for this user
+    EXPECT_EQ(install({"--host-names=cp437"}), kCp437Names);
+    const fs::path dosbox074 = home() / ".dosbox/dosbox-0.74-3.conf";
+    write_host_file(dosbox074,
+                    "# This is the configuration file for DOSBox 0.74-3. (Please use "
+                    "the latest version of DOSBox)\n[autoexec]\n");
+    EXPECT_EQ(install({}), kCp437Names);
+    EXPECT_EQ(install({"--host-names=utf8"}), kUtf8Names);
+    EXPECT_EQ(install({"--dosbox-conf", "none"}), kUtf8Names);
+    fs::remove(dosbox074);
+    const fs::path dosbox_x = home() / ".config/dosbox-x/dosbox-x-2024.03.01.conf";
+    write_host_file(dosbox_x,
+                    "# This is the configuration file for DOSBox-X 2024.03.01. "
+                    "(Please use the latest version of DOSBox-X)\n[autoexec]\n");
+    EXPECT_EQ(install({}), kUtf8Names);
+
+    // A tree made in one spelling is found again in the other: no second copy of a name.
+    install({"--host-names=utf8"});
+    std::string command = std::string(WF_BINARY) +
+                          " --unattended --overwrite=yes --drive C=" + shell_word(drive_c()) +
+                          " --host-names=cp437 " + national;
+    EXPECT_EQ(run_host_command(command + " </dev/null 2>&1").status, 0);
+    EXPECT_EQ(names_below(drive_c()), kUtf8Names);
 }
 
 }  // namespace
