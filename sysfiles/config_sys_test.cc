@@ -146,7 +146,7 @@ TEST(ConfigSysUpdate, AFailedRewriteLeavesTheOldFileWhole) {
     }
 }
 
-TEST(ConfigSysUpdate, KeepsPermissionsAndLeavesReadOnlyFilesAlone) {
+TEST(ConfigSysUpdate, KeepsPermissionsAndReplacesReadOnlyFilesAsWritable) {
     TestDrive drive;
     write_host_file(drive.host("CONFIG.SYS"), "FILES=20\r\n");
     chmod(drive.host("CONFIG.SYS").c_str(), 0640);
@@ -156,10 +156,13 @@ TEST(ConfigSysUpdate, KeepsPermissionsAndLeavesReadOnlyFilesAlone) {
     ASSERT_EQ(stat(drive.host("CONFIG.SYS").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
+    // Read-only: replaced all the same, as a copy clears the target's read-only attribute.
     chmod(drive.host("CONFIG.SYS").c_str(), 0444);
-    EXPECT_EQ(update_config_sys(40, dialogs.dialogs()), 0);
-    EXPECT_EQ(read_host_file(drive.host("CONFIG.SYS")), "FILES=30\r\n");
-    EXPECT_EQ(dialogs.notes.back(), "Config.sys not updated - Write Error");
+    EXPECT_EQ(update_config_sys(40, dialogs.dialogs()), 1);
+    EXPECT_EQ(read_host_file(drive.host("CONFIG.SYS")), "FILES=40\r\n");
+    EXPECT_EQ(dialogs.notes.back(), "Updating Config.sys...");
+    ASSERT_EQ(stat(drive.host("CONFIG.SYS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The system-file questions at the end of an installation, as a user sees them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 
 namespace wf {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kConfigQuestion = "<< Config.sys may need updating >>";
 constexpr const char* kPathQuestion = "does not have the PATH entry";
@@ -53,9 +56,12 @@ class SystemFileQuestions : public ::testing::Test {
     std::string file(const char* name) const { return read_host_file(drive_c.path() / name); }
 };
 
-TEST_F(SystemFileQuestions, YesUpdatesBothFilesAndShowsTheReminder) {
+TEST_F(SystemFileQuestions, YesUpdatesBothReadOnlyFilesAndShowsTheReminder) {
+    // Read-only files (mode 0444) are replaced as a copy replaces them: writable afterwards.
     write_host_file(drive_c.path() / "CONFIG.SYS", kOldConfig);
     write_host_file(drive_c.path() / "AUTOEXEC.BAT", kOldAutoexec);
+    for (const char* name : {"CONFIG.SYS", "AUTOEXEC.BAT"})
+        fs::permissions(drive_c.path() / name, fs::perms(0444));
     start(kFullScript);
     answer(kConfigQuestion, {"Enter"});
     EXPECT_TRUE(terminal.wait_for_text("Updating Config.sys...")) << terminal.screen_text();
@@ -69,6 +75,9 @@ TEST_F(SystemFileQuestions, YesUpdatesBothFilesAndShowsTheReminder) {
               "SET TEMP=C:\\APP\\TMP\r\n@ECHO OFF\r\nPATH C:\\DOS;C:\\WIN;C:\\APP\r\n");
     EXPECT_EQ(host_names(drive_c.path()),
               (std::vector<std::string>{"APP", "AUTOEXEC.BAT", "CONFIG.SYS"}));
+    for (const char* name : {"CONFIG.SYS", "AUTOEXEC.BAT"})
+        EXPECT_EQ(fs::status(drive_c.path() / name).permissions(), fs::perms(0644)) << name;
+    EXPECT_EQ(terminal.output().find("Write Error"), std::string::npos);
 }
 
 TEST_F(SystemFileQuestions, NoToAllChangesNothingAndShowsNoReminder) {

@@ -52,8 +52,7 @@ bool read_system_file(const std::string& path, std::string& text) {
 }
 
 bool replace_system_file(const std::string& path, const std::string& text) {
-    unsigned attributes = 0;
-    if (get_file_attributes(path, attributes) == 0 && (attributes & kAttrReadOnly)) return false;
+    // A read-only file is replaced as a copied target is: the new file is writable.
     FileReplacement replacement;
     if (step_fails(ReplaceStep::CreateTemporary) ||
         replacement.begin(path, true, Translation::Text, DriveChangeKind::RewriteSystemFile) != 0)

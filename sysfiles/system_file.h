@@ -30,9 +30,9 @@ inline constexpr long kSystemFileLimit = 16L << 20;
 bool read_system_file(const std::string& path, std::string& text);
 
 // Puts text (written in text mode) in place of the file at a DOS path: a temporary file beside
-// it is written and renamed over it, keeping the old file's permissions. False when anything
-// fails, the old file then being left as it was and the temporary file removed. A read-only
-// file is not replaced.
+// it is written and renamed over it, keeping the old file's permissions but made writable (a
+// read-only file is replaced, and is read-only no more). False when anything fails, the old
+// file then being left as it was and the temporary file removed.
 bool replace_system_file(const std::string& path, const std::string& text);
 
 // The steps of replace_system_file, for tests that make one of them fail.

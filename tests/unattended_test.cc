@@ -267,6 +267,22 @@ TEST_F(Unattended, SystemFilesAreCreatedOnTheBootDriveOnlyWhenAsked) {
     EXPECT_TRUE(has(run.out, "Reminder")) << run.out;
 }
 
+TEST_F(Unattended, ReadOnlySystemFilesAreUpdatedWithTheReminder) {
+    copy_example();
+    for (const char* name : {"CONFIG.SYS", "AUTOEXEC.BAT"}) {
+        write_host_file(drive_c() / name, "REM old\r\n");
+        fs::permissions(drive_c() / name, fs::perms(0444));
+    }
+    const RunResult run = this->run({"--sysfiles=yes"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_host_file(drive_c() / "CONFIG.SYS"), "REM old\r\nFILES=30\r\n");
+    EXPECT_TRUE(has(read_host_file(drive_c() / "AUTOEXEC.BAT"), "PATH C:\\STARS"));
+    for (const char* name : {"CONFIG.SYS", "AUTOEXEC.BAT"})
+        EXPECT_EQ(fs::status(drive_c() / name).permissions(), fs::perms(0644)) << name;
+    EXPECT_TRUE(has(run.out, "Reminder")) << run.out;
+    EXPECT_FALSE(has(run.out + run.err, "Write Error")) << run.out << run.err;
+}
+
 TEST_F(Unattended, RequirementAndSpaceQuestions) {
     write_host_file(disk(1) / "INSTALL.001",
                     "CPU 486\r\n"
