@@ -118,13 +118,14 @@ void install_archives(EntryList<DestinationEntry>& destinations, const RunState&
                 fatal_error(FatalCode::ChangeDirectoryFailed);
             const ZipResult result = extract_archive(path, overwrite_policy(item.mode), output,
                                                      {.keep_attributes = run.keep_attributes});
-            // The copy brought for the extraction goes whether or not it succeeded: a damaged
-            // archive left in the destination only takes room and looks installed.
-            remove_archive_copy(path);
+            // A failed extraction keeps the copy: the fatal message sends the user to a manual
+            // installation, which needs the archive at hand. The journal has it as an installed
+            // file, so an undo takes it away with the rest.
             if (result != ZipResult::ok)
                 fatal_error(result == ZipResult::output_error ? FatalCode::ZipWriteError
                                                               : FatalCode::ZipCorrupted,
                             path);
+            remove_archive_copy(path);
             log_decision("Extracted " + path);
             item.done = 1;
         }

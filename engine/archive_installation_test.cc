@@ -107,7 +107,7 @@ TEST_F(InstallArchives, EveryEngineFailureEndsTheRun) {
     EXPECT_EQ(install(), 17);  // a warning is enough
     EXPECT_EQ(error_.subject, "C:\\APP\\BAD.ZIP");
     EXPECT_EQ(read_host_file(drive_.host("APP/x.txt")), "x");
-    EXPECT_FALSE(fs::exists(drive_.host("APP/BAD.ZIP")));  // the copy goes even after a failure
+    EXPECT_TRUE(fs::exists(drive_.host("APP/BAD.ZIP")));  // kept for a manual installation
 
     destinations_.records.clear();
     add("C:\\APP\\", "MISSING");

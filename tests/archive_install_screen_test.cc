@@ -58,7 +58,7 @@ TEST_F(ArchiveInstallation, ADamagedArchiveEndsWithCode17) {
     terminal_->send_key("Enter");
     EXPECT_EQ(terminal_->wait_exit(), 17);
     EXPECT_EQ(read_host_file(drive_c() / "APP" / "a.txt"), "damaged");
-    EXPECT_FALSE(fs::exists(drive_c() / "APP" / "DATA.ZIP"));
+    EXPECT_TRUE(fs::exists(drive_c() / "APP" / "DATA.ZIP"));  // kept for a manual installation
 }
 
 }  // namespace

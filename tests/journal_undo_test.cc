@@ -18,6 +18,7 @@
 #include "tests/support/command_run.h"
 #include "tests/support/drive_snapshot.h"
 #include "tests/support/installer_terminal.h"
+#include "unzip/test_archive.h"
 
 namespace wf {
 namespace {
@@ -88,6 +89,7 @@ struct Module2 {
     std::size_t big_file = 1000;  // BIG.DAT, sparse on the disk
     int members = 3;              // of PACK.ZIP
     std::string last_line = "END";
+    std::string pack = "";  // PACK.ZIP's bytes, when not the `members` stored ones
 };
 
 class EarlyEnd : public InstallerTerminalTest {
@@ -105,7 +107,9 @@ class EarlyEnd : public InstallerTerminalTest {
                              module2.last_line + "\r\n");
         write_dated_file(disk(2) / "BIG.DAT", "");
         fs::resize_file(disk(2) / "BIG.DAT", module2.big_file);
-        write_dated_file(disk(2) / "PACK.ZIP", stored_archive(module2.members, 200));
+        write_dated_file(disk(2) / "PACK.ZIP", module2.pack.empty()
+                                                   ? stored_archive(module2.members, 200)
+                                                   : module2.pack);
 
         // The older version installed before, the user's own file and system files.
         write_dated_file(drive_c() / "APP" / "README.TXT", "Read me, version 1.\r\n", kOldTime);
@@ -224,6 +228,35 @@ TEST_F(EarlyEnd, AFullDisk) {
     start_unattended("trap '' XFSZ; ulimit -f 2048; ");
     EXPECT_EQ(terminal_->wait_exit(), 12) << terminal_->output();
     expect_undo_restores_the_drive();
+}
+
+// A failed extraction leaves the archive's copy in the destination for a manual installation;
+// the undo takes it away with the rest.
+class FailedExtraction : public EarlyEnd {
+  protected:
+    void expect_copy_kept_until_the_undo(const testing::TestMember& member,
+                                         const std::string& wrapper, int code) {
+        prepare({.pack = testing::TestArchive{.members = {member}}.build()});
+        start_unattended(wrapper);
+        EXPECT_EQ(terminal_->wait_exit(), code) << terminal_->output();
+        EXPECT_NE(terminal_->output().find("Error decompressing C:\\APP\\MORE\\PACK.zip"),
+                  std::string::npos)
+            << terminal_->output();
+        EXPECT_TRUE(fs::exists(drive_c() / "APP" / "MORE" / "PACK.ZIP"));
+        expect_undo_restores_the_drive();
+        EXPECT_FALSE(fs::exists(drive_c() / "APP" / "MORE"));
+    }
+};
+
+TEST_F(FailedExtraction, ADamagedMember) {
+    expect_copy_kept_until_the_undo({.name = "A.TXT", .data = "damaged", .crc = 1}, "", 17);
+}
+
+TEST_F(FailedExtraction, AFullDisk) {
+    // 2 MB of zeros deflate to some kilobytes: the copy fits below the limit, the member not.
+    expect_copy_kept_until_the_undo(
+        {.name = "BIG.BIN", .data = std::string(2'000'000, '\0'), .method = 8},
+        "trap '' XFSZ; ulimit -f 2048; ", 19);
 }
 
 // The example's two disks installed to the end over an older version, then uninstalled: the
