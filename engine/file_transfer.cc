@@ -171,7 +171,7 @@ void transfer_item(const RunState& run, const DestinationEntry& entry, FileItem&
             result = copy_file(source, target, 1, &run.questions);
             break;
         case Action::Bypass:
-            if (split.part <= 1) {
+            if (split.part == 0 || split.part == 1) {
                 log_line(format_message(message_text(kMsgBypassing), {target}));
             }
             if (split.part == 1) split_list.push_back({target, SplitState::Bypassed});
@@ -220,11 +220,11 @@ SplitName split_file_name(const std::string& item_name) {
     std::size_t point = item_name.rfind('.');
     std::size_t slash = item_name.rfind('\\');
     if (point == std::string::npos || (slash != std::string::npos && point < slash)) return split;
-    // Only a digit 1 to 9 in the third place marks a part; NAME.HTML is an ordinary name.
+    // Every extension of four characters marks a part (DOS has no longer ones): its number is
+    // the third character's code less that of '0', so a letter or a sign gives a part too
+    // (DATA.EXAT is part 17, DATA.EX-T part -3), and a part below 2 starts no join.
     if (item_name.size() - point - 1 != 4) return split;
-    char digit = item_name[point + 3];
-    if (digit < '1' || digit > '9') return split;
-    split.part = digit - '0';
+    split.part = static_cast<unsigned char>(item_name[point + 3]) - '0';
     split.source_name = item_name.substr(0, item_name.size() - 1);
     split.target_name = item_name.substr(0, point + 3) + item_name.back();
     return split;

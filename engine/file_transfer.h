@@ -33,7 +33,9 @@ int decide_overwrite(DosTimestamp source_time, DosTimestamp target_time, Transfe
                      const std::string& target_name, const OverwriteQuestion& ask);
 
 // A FILE item's name read as a part of a split file: NAME.EX1T is part 1 of NAME.EXT, read
-// from the source NAME.EX1. Names that are no split part have part 0 and both names as given.
+// from the source NAME.EX1; any extension of four characters is a part, numbered by its third
+// character's code less 48 (NAME.EXAT is part 17, NAME.EX0T part 0, NAME.EX-T part -3). Names
+// without such an extension have part 0 and both names as given.
 struct SplitName {
     int part = 0;
     std::string source_name;

@@ -74,7 +74,7 @@ TEST(DecideOverwrite, ModesAndQuestions) {
     }
 }
 
-TEST(SplitFileName, FourCharacterExtensionWithAPartDigit) {
+TEST(SplitFileName, EveryFourCharacterExtensionIsAPart) {
     struct Case {
         const char* name;
         int part;
@@ -86,8 +86,16 @@ TEST(SplitFileName, FourCharacterExtensionWithAPartDigit) {
         {"MANUAL.DO2C", 2, "MANUAL.DO2", "MANUAL.DOC"},
         {"DATA\\BIG.EX9E", 9, "DATA\\BIG.EX9", "DATA\\BIG.EXE"},
         {"README.TXT", 0, "README.TXT", "README.TXT"},
-        {"INDEX.HTML", 0, "INDEX.HTML", "INDEX.HTML"},  // no digit: an ordinary name
-        {"ZERO.AB0C", 0, "ZERO.AB0C", "ZERO.AB0C"},
+        // Any third character: its code less that of '0'.
+        {"DATA.EXAT", 17, "DATA.EXA", "DATA.EXT"},
+        {"DATA.EXzT", 74, "DATA.EXz", "DATA.EXT"},
+        {"INDEX.HTML", 29, "INDEX.HTM", "INDEX.HTL"},
+        {"ZERO.AB0C", 0, "ZERO.AB0", "ZERO.ABC"},
+        {"SIGN.EX-T", -3, "SIGN.EX-", "SIGN.EXT"},
+        {"SIGN.EX!T", -15, "SIGN.EX!", "SIGN.EXT"},
+        {"SIGN.EX_T", 47, "SIGN.EX_", "SIGN.EXT"},
+        {"SIGN.EX~T", 78, "SIGN.EX~", "SIGN.EXT"},
+        {"HIGH.EX\x81T", 81, "HIGH.EX\x81", "HIGH.EXT"},  // a byte, not a negative char
         {"V1.DIR\\FILE", 0, "V1.DIR\\FILE", "V1.DIR\\FILE"},
         {"NOEXT", 0, "NOEXT", "NOEXT"},
     };
@@ -265,6 +273,15 @@ TEST_F(TransferFiles, JoinsSplitFilesAndBypassesLaterPartsOfADeclinedFirst) {
     EXPECT_EQ(read_host_file(drive_.host("APP/DOCS/GUIDE.TXT")), "old guide");
     EXPECT_EQ(questions_asked, 1);  // only for the first part
     EXPECT_EQ(app.files.records.front().name, "MANUAL.DOC");
+
+    // Letters number parts too (A is 17, B 18): without a mode the first one found creates the
+    // target and the next is appended.
+    write_dated_file(drive_.disk("DATA.EXA"), "part A, ");
+    write_dated_file(drive_.disk("DATA.EXB"), "part B");
+    add_file(app, "DATA.EXAT", TransferMode::None);
+    add_file(app, "DATA.EXBT", TransferMode::None);
+    EXPECT_EQ(transfer(), 0);
+    EXPECT_EQ(read_host_file(drive_.host("APP/DATA.EXT")), "part A, part B");
 }
 
 TEST_F(TransferFiles, FatalCodes) {
