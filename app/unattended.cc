@@ -189,17 +189,30 @@ void warn_unknown_selections(const UnattendedAnswers& answers,
     }
 }
 
+// The directory field's rule, in words, for a directory it refuses.
+constexpr const char* kDirectoryRule =
+    " (a DOS directory name has 1 to 8 letters, digits or national letters and an extension of "
+    "up to 3 characters)";
+
 void answer_destination_fields(const UnattendedAnswers& answers, const DestinationEntry& entry,
                                std::string& drive, std::string& directory) {
     std::string prefix_drive;
-    if (const std::string* given = given_destination(answers, entry)) {
+    const std::string* given = given_destination(answers, entry);
+    // The script's default is what the dialog shows, and it must pass the field's rule there
+    // before the user can confirm it; a NOMOD directory is never edited, so never checked.
+    if (given == nullptr && !directory_is_fixed(entry) && check_destination_path(directory) != 0)
+        refuse_destination(entry, "the script's directory " + drive + ":\\" +
+                                      without_final_backslash(directory) +
+                                      " is not a valid DOS directory" + kDirectoryRule +
+                                      "; give one with --dest " + entry.label + "=PATH");
+    if (given != nullptr) {
         std::string text;
         for (char c : *given) text += upper_case_char(c);
         if (text.size() > kDirectoryFieldLength)
             refuse_destination(entry, text + " is longer than the directory field's " +
                                           std::to_string(kDirectoryFieldLength) + " characters");
         if (!directory_is_fixed(entry) && check_destination_path(text) != 0)
-            refuse_destination(entry, text + " is not a valid DOS directory");
+            refuse_destination(entry, text + " is not a valid DOS directory" + kDirectoryRule);
         take_drive_prefix(text, prefix_drive);
         if (directory_is_fixed(entry) &&
             !equals_nocase(without_final_backslash(text), without_final_backslash(directory)))

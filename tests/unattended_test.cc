@@ -221,6 +221,27 @@ TEST_F(Unattended, DestinationsTheDialogWouldRefuseEndTheRunBeforeAnyFile) {
     EXPECT_TRUE(fs::is_directory(drive_d / "FIXED"));
 }
 
+TEST_F(Unattended, AScriptDirectoryTheDialogWouldRefuseEndsTheRunBeforeAnyFile) {
+    copy_example();
+    write_host_file(disk(1) / "INSTALL.001",
+                    "USER,MAIN,\"Program\",C:\\MY_APP\r\n"
+                    "USER,FIXED,\"Fixed\",C:\\FIX_ED,NOMOD\r\n"
+                    "FILE,MAIN,README.TXT\r\n"
+                    "END\r\n");
+    const RunResult run = this->run({});
+    EXPECT_EQ(run.status, 41);
+    EXPECT_EQ(run.err,
+              "wrenfold: destination of MAIN: the script's directory C:\\MY_APP is not a valid "
+              "DOS directory (a DOS directory name has 1 to 8 letters, digits or national letters "
+              "and an extension of up to 3 characters); give one with --dest MAIN=PATH\n");
+    EXPECT_TRUE(fs::is_empty(drive_c()));
+    // Another directory given for it passes; the NOMOD one is the script's to fix.
+    const RunResult given = this->run({"--dest", "MAIN=C:\\MYAPP"});
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_TRUE(fs::exists(drive_c() / "MYAPP" / "README.TXT"));
+    EXPECT_TRUE(fs::is_directory(drive_c() / "FIX_ED"));
+}
+
 TEST_F(Unattended, OverwriteAnswers) {
     write_host_file(disk(1) / "INSTALL.001",
                     "USER,APP,\"Application\",C:\\APP\r\n"
