@@ -137,8 +137,9 @@ TEST_F(AnswerQuestionsTest, DestinationsGoThroughTheDialogsRules) {
         {"c:\\other", false, -1, "C:\\OTHER\\"},
         {"c:\\app", true, -1, "C:\\APP\\"},  // a fixed directory may be given as it is
         {"bad_name", false, 41,
-         "wrenfold: destination of APP: BAD_NAME is not a valid DOS "
-         "directory\n"},
+         "wrenfold: destination of APP: BAD_NAME is not a valid DOS directory (a DOS directory "
+         "name has 1 to 8 letters, digits or national letters and an extension of up to 3 "
+         "characters)\n"},
         {"elsewhere", true, 41,
          "wrenfold: destination of APP: its directory APP is fixed by "
          "the script\n"},
