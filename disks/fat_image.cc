@@ -20,6 +20,10 @@ constexpr uint32_t kFirstDataCluster = 2;
 constexpr uint32_t kMaxFat16Clusters = 65524;  // from 65525 on, the volume is FAT32
 constexpr uint32_t kMaxFat12Clusters = 4084;
 constexpr int kMaxDepth = 32;  // a DOS path of 64 characters reaches no deeper
+constexpr uint32_t kMaxClusterBytes = 32768;           // DOS's largest cluster
+constexpr uint64_t kMaxVolumeBytes = uint64_t{2} << 30;  // a FAT16 volume of 32 KB clusters
+constexpr uint64_t kMaxFloppyBytes = 2949120;          // the 2.88 MB format
+constexpr std::size_t kMaxDirectoryEntries = 65536;    // DOS numbers a directory's entries in 16 bits
 
 class FileBytes : public ImageBytes {
   public:
@@ -121,6 +125,30 @@ std::string parameter_fault(const BootParameters& p) {
     return {};
 }
 
+std::string size_text(uint64_t bytes) {
+    if (bytes >= (uint64_t{10} << 20)) return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= 10240) return std::to_string(bytes >> 10) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// The limits of the format: what no FAT12 or FAT16 disk DOS reads goes beyond, so that a
+// forged parameter block costs no more than a real disk.
+std::string bound_fault(const BootParameters& p, uint8_t media, uint64_t image_bytes) {
+    const uint64_t volume = uint64_t{p.total_sectors} * p.bytes_per_sector;
+    if (uint64_t{p.bytes_per_sector} * p.sectors_per_cluster > kMaxClusterBytes)
+        return "clusters of " + size_text(uint64_t{p.bytes_per_sector} * p.sectors_per_cluster) +
+               " (DOS reads at most 32 KB)";
+    if (volume > kMaxVolumeBytes)
+        return "a volume of " + size_text(volume) + " (a FAT16 disk holds at most 2 GB)";
+    // Media bytes F0 and F9 to FF are the floppy formats; F8 is a fixed disk.
+    if (media != 0xF8 && volume > kMaxFloppyBytes)
+        return "a floppy of " + size_text(volume) + " (a floppy holds at most 2880 KB)";
+    if (volume > image_bytes)
+        return "the boot sector declares " + std::to_string(volume) + " bytes, the image holds " +
+               std::to_string(image_bytes);
+    return {};
+}
+
 bool make_geometry(const BootParameters& p, FatGeometry& g, std::string& error) {
     const uint64_t sector = p.bytes_per_sector;
     const uint64_t root_bytes = uint64_t{p.root_entries} * kEntryBytes;
@@ -162,6 +190,11 @@ bool make_geometry(const BootParameters& p, FatGeometry& g, std::string& error) 
 }
 
 bool read_geometry(const ImageBytes& bytes, FatGeometry& geometry, std::string& error) {
+    // A sector of slack past the largest volume, for tools that round the file up.
+    if (bytes.size() > kMaxVolumeBytes + kMaxClusterBytes) {
+        error = "an image of " + size_text(bytes.size()) + " (a FAT16 disk holds at most 2 GB)";
+        return false;
+    }
     uint8_t boot[512];
     if (!bytes.read(0, boot, sizeof boot)) {
         error = "not a disk image (" + std::to_string(bytes.size()) + " bytes, no boot sector)";
@@ -169,6 +202,13 @@ bool read_geometry(const ImageBytes& bytes, FatGeometry& geometry, std::string& 
     }
     BootParameters parameters = parameters_of(boot);
     std::string fault = parameter_fault(parameters);
+    if (fault.empty()) {
+        const std::string bound = bound_fault(parameters, boot[21], bytes.size());
+        if (!bound.empty()) {
+            error = bound;
+            return false;
+        }
+    }
     if (!fault.empty()) {
         uint8_t fat_start[3];
         for (const Dos1Format& format : kDos1Formats) {
@@ -297,7 +337,10 @@ bool open_volume(std::unique_ptr<ImageBytes> bytes, FatVolume& volume, std::stri
     // The table's size comes from the image: it is allocated only once the image holds it.
     const FatGeometry& g = volume.geometry;
     const bool holds_table = g.fat_offset + g.fat_bytes <= bytes->size();
-    if (holds_table) volume.fat.resize(g.fat_bytes);
+    // Only the entries of the clusters there are: a table may be declared far larger.
+    const uint64_t entries = uint64_t{g.cluster_count} + kFirstDataCluster + 1;
+    const uint64_t used = g.type == FatType::Fat12 ? (entries * 3 + 1) / 2 : entries * 2;
+    if (holds_table) volume.fat.resize(std::min<uint64_t>(g.fat_bytes, used));
     if (!holds_table || !bytes->read(g.fat_offset, volume.fat.data(), volume.fat.size())) {
         error = "the image ends in its allocation table (truncated at " +
                 std::to_string(bytes->size()) + " bytes)";
@@ -360,7 +403,13 @@ bool read_fat_directory(const FatVolume& volume, uint32_t first_cluster, const s
             return false;
         }
         if (!read_cluster(volume, cluster, where, buffer, error)) return false;
-        if (!add_entries(buffer.data(), buffer.size(), entries)) return true;
+        const bool more = add_entries(buffer.data(), buffer.size(), entries);
+        if (entries.size() > kMaxDirectoryEntries) {
+            error = where + " holds more than " + std::to_string(kMaxDirectoryEntries) +
+                    " entries (the most a DOS directory holds)";
+            return false;
+        }
+        if (!more) return true;
         const Link link = next_cluster(volume, cluster, where, cluster, error);
         if (link != Link::Next) return link == Link::End;
     }
@@ -505,6 +554,11 @@ bool walk_directory(TreeWalk& walk, uint32_t first_cluster, const std::string& p
             return false;
         }
         const auto index = static_cast<uint32_t>(walk.tree.size());
+        if (index >= kMaxDirectoryEntries) {
+            walk.error = "the disk holds more than " + std::to_string(kMaxDirectoryEntries) +
+                         " files and directories (the most a disk holds here)";
+            return false;
+        }
         walk.tree.push_back({path, std::move(entry)});
         if (!walk.tree[index].entry.is_directory()) {
             if (!check_file(walk, index)) return false;

@@ -240,14 +240,29 @@ TEST(FatImageTest, DamagedImagesGiveAClearError) {
          [](const DamagedImage& d, std::string& expected) {
              const uint32_t b = d.first_cluster(0, "B       TXT");
              fs::resize_file(d.image(), d.cluster_offset(b));
-             expected = "the image ends before cluster " + std::to_string(b) +
-                        " of B.TXT (truncated at " + std::to_string(d.cluster_offset(b)) +
-                        " bytes)";
+             expected = "the boot sector declares 1474560 bytes, the image holds " +
+                        std::to_string(d.cluster_offset(b));
          }},
         {"an image truncated in its table",
          [](const DamagedImage& d, std::string& expected) {
              fs::resize_file(d.image(), 3000);
-             expected = "the image ends in its allocation table (truncated at 3000 bytes)";
+             expected = "the boot sector declares 1474560 bytes, the image holds 3000";
+         }},
+        {"a floppy over the largest format",
+         [](const DamagedImage& d, std::string& expected) {
+             patch_image(d.image(), 19, 6000, 2);
+             expected = "a floppy of 3000 KB (a floppy holds at most 2880 KB)";
+         }},
+        {"a volume over what FAT16 holds",
+         [](const DamagedImage& d, std::string& expected) {
+             patch_image(d.image(), 19, 0, 2);
+             patch_image(d.image(), 32, 0x00500000, 4);
+             expected = "a volume of 2560 MB (a FAT16 disk holds at most 2 GB)";
+         }},
+        {"clusters over 32 KB",
+         [](const DamagedImage& d, std::string& expected) {
+             patch_image(d.image(), 13, 128, 1);
+             expected = "clusters of 64 KB (DOS reads at most 32 KB)";
          }},
         {"no boot sector",
          [](const DamagedImage& d, std::string& expected) {
@@ -268,6 +283,41 @@ TEST(FatImageTest, DamagedImagesGiveAClearError) {
         EXPECT_FALSE(read);
         EXPECT_EQ(error, expected);
     }
+}
+
+// A directory of more entries than DOS numbers is refused when it is read, before its entries
+// cost memory: SUB's chain is stretched over 1100 clusters of 2 KB full of empty files.
+TEST(FatImageTest, ADirectoryOfMoreEntriesThanDosHoldsIsRefused) {
+    HostTempDir dir;
+    write_host_file(dir.path() / "tree/SUB/A.TXT", "a");
+    const fs::path image = dir.path() / "many.img";
+    make_fat_image(image, 16384, "", dir.path() / "tree", "-F 16 -s 4");
+    FatVolume volume = open_image(image);
+    const FatGeometry g = volume.geometry;
+    std::vector<FatEntry> root;
+    std::string error;
+    ASSERT_TRUE(read_fat_directory(volume, 0, "the root directory", root, error)) << error;
+    const uint32_t sub = root.at(0).first_cluster;
+    std::string data = read_host_file(image);
+    constexpr uint32_t kClusters = 1100;
+    for (uint32_t i = 0; i < kClusters; ++i) {
+        const uint32_t next = i + 1 == kClusters ? 0xFFFF : sub + i + 1;
+        data[g.fat_offset + 2 * (sub + i)] = static_cast<char>(next & 0xFF);
+        data[g.fat_offset + 2 * (sub + i) + 1] = static_cast<char>(next >> 8);
+        for (uint32_t at = 0; at < g.cluster_bytes; at += 32) {
+            const uint64_t entry = g.data_offset + uint64_t{sub + i - 2} * g.cluster_bytes + at;
+            data.replace(entry, 32, std::string(32, '\0'));
+            data.replace(entry, 11, "EMPTY   TXT");
+        }
+    }
+    write_host_file(image, data);
+    volume = open_image(image);
+    std::vector<FatEntry> entries;
+    EXPECT_FALSE(read_fat_directory(volume, sub, "SUB", entries, error));
+    EXPECT_EQ(error, "SUB holds more than 65536 entries (the most a DOS directory holds)");
+    std::vector<FatTreeEntry> tree;
+    EXPECT_FALSE(read_fat_tree(volume, tree, error));
+    EXPECT_EQ(error, "SUB holds more than 65536 entries (the most a DOS directory holds)");
 }
 
 // A damaged file is read up to the damage: its whole clusters before it come out.
