@@ -22,6 +22,7 @@
 #include "platform/machine_probes.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "script/interpreter.h"
 
 namespace wf {
 namespace {
@@ -284,9 +285,14 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
     std::vector<std::string> disks;
     std::vector<std::string> given = command_line.disk_directories;
     if (given.empty()) given.push_back(".");
-    if (open_disk_sources(given, disks, error) != 0) return 1;
+    const std::string first_module =
+        script_module_file(script_base_name_from(dos_program_arguments(command_line)), 1);
+    if (open_disk_sources(given, first_module, disks, error) != 0) return kDiskSourceFailed;
     reset_drive_map();
+    set_deferred_disks(
+        {&disk_image_holds, &prepare_disk_image, &find_added_disk_images, &disk_source_name});
     set_disk_directories(disks);
+    if (make_disk_copy(disks.front(), error) != 0) return kDiskSourceFailed;
     map_drive(0, disks.front());
     for (const auto& [index, directory] : command_line.drive_mappings) {
         if (int result = map_drive(index, directory)) {
@@ -338,7 +344,12 @@ std::optional<int> start_from_command_line(int argc, char* const* argv, CommandL
     if (command_line.show_version) return print_to_standard_output(version_text());
     if (command_line.journal_command != JournalCommand::None)
         return run_journal_command(command_line);
-    if (apply_command_line(command_line, error) != 0) return usage_error(error);
+    if (int failure = apply_command_line(command_line, error)) {
+        // A disk that cannot serve is no fault of the command line's form: no usage text.
+        if (failure != kDiskSourceFailed) return usage_error(error);
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
     install_signal_handlers();
     return std::nullopt;
 }

@@ -61,7 +61,9 @@ std::string version_text(const std::string& program = "wrenfold");
 // mounts of the --dosbox-conf file for drives still free, C: the default drive_c unless mapped)
 // and the machine settings, and makes the --log file absolute, so that a chained run started in
 // another directory writes the same log. Returns 0, or 1 with `error` naming what is wrong (a
-// bad --machine item, a disk directory that is not there).
+// bad --machine item, a bad --drive), or kDiskSourceFailed for a disk that cannot serve (not
+// there, damaged, of a kind not read).
+constexpr int kDiskSourceFailed = 2;
 int apply_command_line(CommandLine& command_line, std::string& error);
 
 // The installer's arguments as the DOS program would see them (RunState::program_arguments):

@@ -63,20 +63,41 @@ void chain_to_next_module(const CommandLine& command_line, const std::string& pr
     fatal_error(FatalCode::ChainFailed);
 }
 
-// Where a module's disk is looked for (the disk in use, then each disk directory given), and
-// how to name the directory that holds it.
-std::string missing_disk_note(const std::string& module_file, const std::string& label) {
+// A word as the shell takes it back: quoted unless it is plain.
+std::string shell_word(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_./=:,+-@%") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Where a module's disk was looked for (the disk in use, then each disk given, by the names
+// the user gave), and the command that runs the installation again with the user's options
+// and the disk that holds it.
+std::string missing_disk_note(const CommandLine& command_line, const std::string& module_file,
+                              const std::string& label) {
     std::vector<std::string> searched{drive_host_directory(0)};
     for (const std::string& disk : disk_directories())
         if (std::find(searched.begin(), searched.end(), disk) == searched.end())
             searched.push_back(disk);
     std::string list;
-    for (const std::string& directory : searched) list += (list.empty() ? "" : ", ") + directory;
-    std::string given;
-    for (const std::string& disk : disk_directories()) given += " " + disk;
+    for (const std::string& directory : searched)
+        list += (list.empty() ? "" : ", ") + disk_source_name(directory);
+    std::string command = "wrenfold";
+    for (const std::string& word : chained_run_arguments(command_line, drive_host_directory(0))) {
+        if (word == "--") break;
+        command += " " + shell_word(word);
+    }
+    command += " --";
+    std::vector<std::string> given = command_line.disk_directories;
+    if (given.empty()) given.push_back(".");
+    for (const std::string& disk : given) command += " " + shell_word(disk);
     return "wrenfold: " + module_file + " (" + cp437_to_utf8(label) + ") was looked for in " +
-           list + "\nwrenfold: give the directory that holds it after the others: wrenfold" +
-           given + " DISK_DIR\n";
+           list + "\nwrenfold: give the disk that holds it (a directory or an image) after the " +
+           "others: " + command + " DISK\n";
 }
 
 // A system-file update's result, noted in the installation log when it changed the file.
@@ -139,10 +160,11 @@ ScriptSteps installer_steps(const CommandLine& command_line, RunState& run) {
     steps.show_view_files = [&run](EntryList<ViewItem>& views, EntryList<DestinationEntry>& d) {
         show_view_files(views, d, run);
     };
-    steps.prompt_insert_disk = [&run](const std::string& label, int module_number) {
+    steps.prompt_insert_disk = [&run, &command_line](const std::string& label, int module_number) {
         // Should the user give up here, the shell is told where the disk was looked for.
         set_exit_note(
-            missing_disk_note(script_module_file(run.script_base_name, module_number), label));
+            missing_disk_note(command_line,
+                              script_module_file(run.script_base_name, module_number), label));
         run.questions.prompt_insert_disk(label);
         set_exit_note("");
     };

@@ -6,6 +6,7 @@
 #include "app/console_text.h"
 #include "dos/dos_path.h"
 #include "dos/files.h"
+#include "engine/install_log.h"
 #include "platform/code_page.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -367,7 +368,11 @@ std::string AnswerQuestions::answer_zip_write_error(std::size_t) {
     return {};
 }
 
-void AnswerQuestions::announce_transfer(const std::string& title) { unattended_note(title); }
+void AnswerQuestions::announce_transfer(const std::string& title) {
+    unattended_note(title);
+    const std::string disk = disk_in_drive_text();
+    if (!disk.empty()) unattended_complaint("wrenfold: " + disk);
+}
 
 // On standard error, only where someone watches it: never in a pipe or a file, nor in the
 // log. The figure stands after whatever the terminal's line holds (the member's line of

@@ -16,21 +16,27 @@
 #include "dos/files.h"
 #include "platform/host_directory.h"
 #include "platform/process.h"
+#include "platform/log_file.h"
 #include "platform/system.h"
+#include "platform/unique_fd.h"
 
 namespace wf {
 namespace {
 
-struct DiskCopy {
+struct ImageDisk {
     std::string image;      // the image as the user named it, made absolute
-    std::string directory;  // its copy
+    std::string directory;  // where its copy goes; made only when the disk goes into A:
+    std::string label;      // its volume label
+    bool made = false;
 };
 
-// The copies of this run. `made` lists every path created, in order, so that a signal's cleanup
-// can take them away again with unlink and rmdir alone, allocating nothing.
+// The disks of this run that are images, and the directories of images given (looked at again
+// when a disk is asked for). `made` lists every path created, in order, so that a signal's
+// cleanup can take them away again with unlink and rmdir alone, allocating nothing.
 struct DiskCopies {
     std::string root;  // the private parent of the copies; empty until the first image
-    std::vector<DiskCopy> disks;
+    std::vector<ImageDisk> disks;
+    std::vector<std::string> folders;
     std::vector<std::string> made;
 };
 
@@ -45,19 +51,30 @@ void remove_made_paths() {
         if (unlink(it->c_str()) != 0) rmdir(it->c_str());
 }
 
-// At a normal exit, whatever a program run from the disk added goes too.
-void remove_copy_root() {
-    remove_made_paths();
-    DiskCopies& copies = disk_copies();
-    if (copies.root.empty()) return;
+// Takes a directory away whole, also what a program run from the disk added to it.
+void remove_tree(const std::string& directory) {
     namespace fs = std::filesystem;
     std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(copies.root, ignored);
+    for (auto it = fs::recursive_directory_iterator(directory, ignored);
          it != fs::recursive_directory_iterator(); it.increment(ignored))
         if (it->is_directory(ignored) && !it->is_symlink(ignored))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(copies.root, ignored);
+    fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(directory, ignored);
+}
+
+void remove_copy_root() {
+    remove_made_paths();
+    DiskCopies& copies = disk_copies();
+    if (!copies.root.empty()) remove_tree(copies.root);
     copies = DiskCopies{};
+}
+
+std::string absolute_path(const std::string& path, int& failure) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    failure = resolved ? 0 : errno;
+    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 int make_copy_root(DiskCopies& copies) {
@@ -66,8 +83,11 @@ int make_copy_root(DiskCopies& copies) {
     if (base.empty() || base[0] != '/') base = "/tmp";
     std::string pattern = base + "/wrenfold-disks-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return errno;
-    copies.root = pattern;
-    copies.made.push_back(pattern);
+    // Resolved, as the drive map keeps its roots: a copy is then found by its drive's root.
+    int failure = 0;
+    copies.root = absolute_path(pattern, failure);
+    if (failure != 0) copies.root = pattern;
+    copies.made.push_back(copies.root);
     static bool registered = false;
     if (!registered) {
         registered = true;
@@ -75,6 +95,12 @@ int make_copy_root(DiskCopies& copies) {
         register_cleanup(remove_made_paths);
     }
     return 0;
+}
+
+ImageDisk* image_disk_of(const std::string& directory) {
+    for (ImageDisk& disk : disk_copies().disks)
+        if (disk.directory == directory) return &disk;
+    return nullptr;
 }
 
 int write_copied_file(const FatVolume& volume, const FatTreeEntry& item, const std::string& host,
@@ -118,18 +144,13 @@ std::string host_path_below(const std::string& directory, const std::string& dos
     return directory + "/" + relative;
 }
 
-// Copies the whole image into a new directory below the copies' root. Returns 0, or 1 with
-// `error` the text after the image's name.
-int copy_image(const std::string& image, std::string& directory, std::string& error) {
+// Copies the whole image into `directory`, made here. Returns 0, or 1 with `error` the text
+// after the image's name.
+int copy_image(const std::string& image, const std::string& directory, std::string& error) {
     FatVolume volume;
     std::vector<FatTreeEntry> tree;
     if (!open_fat_image(image, volume, error) || !read_fat_tree(volume, tree, error)) return 1;
     DiskCopies& copies = disk_copies();
-    if (int failure = make_copy_root(copies)) {
-        error = "no room for its copy: " + error_text(failure);
-        return 1;
-    }
-    directory = copies.root + "/" + std::to_string(copies.disks.size() + 1);
     if (mkdir(directory.c_str(), 0755) != 0) {
         error = "no room for its copy: " + error_text(errno);
         return 1;
@@ -156,7 +177,6 @@ int copy_image(const std::string& image, std::string& directory, std::string& er
         utimensat(AT_FDCWD, host_path_below(directory, item->path).c_str(), times,
                   AT_SYMLINK_NOFOLLOW);
     }
-    copies.disks.push_back({image, directory});
     return 0;
 }
 
@@ -210,16 +230,123 @@ std::vector<std::string> images_of_directory(const std::string& directory) {
     return images;
 }
 
-std::string absolute_path(const std::string& path, int& failure) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    failure = resolved ? 0 : errno;
-    return resolved ? std::string(resolved.get()) : std::string();
+std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The entry of the DOS path `dos_path` below the image's root, looked up in place.
+bool find_on_image(const FatVolume& volume, const std::string& dos_path, FatEntry& found) {
+    std::vector<FatEntry> entries;
+    std::string error;
+    uint32_t directory = 0;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t end = std::min(dos_path.find_first_of("\\/", at), dos_path.size());
+        const std::string component = ascii_lower(std::string_view(dos_path).substr(at, end - at));
+        if (!read_fat_directory(volume, directory, "a directory", entries, error)) return false;
+        const auto it = std::find_if(entries.begin(), entries.end(), [&](const FatEntry& entry) {
+            return ascii_lower(entry.name) == component;
+        });
+        if (it == entries.end()) return false;
+        if (end == dos_path.size()) {
+            found = *it;
+            return true;
+        }
+        if (!it->is_directory()) return false;
+        directory = it->first_cluster;
+        at = end + 1;
+    }
+}
+
+bool image_holds(const std::string& image, const std::string& dos_path) {
+    FatVolume volume;
+    std::string error;
+    FatEntry entry;
+    return !dos_path.empty() && open_fat_image(image, volume, error) &&
+           find_on_image(volume, dos_path, entry) && !entry.is_directory();
+}
+
+bool directory_holds(const std::string& directory, const std::string& name) {
+    std::vector<std::string> names;
+    if (list_host_directory(directory, names) != 0) return false;
+    const std::string wanted = ascii_lower(name);
+    for (const std::string& entry : names)
+        if (ascii_lower(entry) == wanted && is_regular(join_host_path(directory, entry)))
+            return true;
+    return false;
+}
+
+bool disk_holds(const std::string& directory, const std::string& name) {
+    const ImageDisk* disk = image_disk_of(directory);
+    if (disk != nullptr && !disk->made) return image_holds(disk->image, name);
+    return directory_holds(directory, name);
+}
+
+// What a file that cannot be a FAT image is, said plainly; "" when it may be one.
+std::string kind_of_file(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const auto size = static_cast<uint64_t>(st.st_size);
+    if (size < 512) return "not a disk image: " + std::to_string(size) + " bytes";
+    char head[5] = {};
+    if (pread(fd.get(), head, 4, 0) == 4 && head[0] == 'P' && head[1] == 'K' &&
+        ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6)))
+        return "a ZIP archive, not a disk: unpack it first (wrenfold-unzip -d DIR " + path +
+               ") and give DIR";
+    constexpr off_t kIsoDescriptor = 32769;  // "CD001" in the first volume descriptor
+    if (pread(fd.get(), head, 5, kIsoDescriptor) == 5 && std::string_view(head, 5) == "CD001")
+        return "an ISO 9660 CD-ROM image, not read as a disk: give a directory holding its files";
+    return {};
+}
+
+// Proves an image sound (the whole tree walked, no file read) and adds it as a disk of this
+// run. Returns 0, or 1 with `error` the text after the image's name.
+int add_image_disk(const std::string& image, std::string& directory, std::string& error) {
+    error = kind_of_file(image);
+    if (!error.empty()) return 1;
+    FatVolume volume;
+    std::vector<FatTreeEntry> tree;
+    if (!open_fat_image(image, volume, error) || !read_fat_tree(volume, tree, error)) return 1;
+    DiskCopies& copies = disk_copies();
+    if (int failure = make_copy_root(copies)) {
+        error = "no room for its copy: " + error_text(failure);
+        return 1;
+    }
+    directory = copies.root + "/" + std::to_string(copies.disks.size() + 1);
+    copies.disks.push_back({image, directory, volume.label, false});
+    return 0;
+}
+
+// The images of a directory of images as disks, the one that holds the first module first.
+int add_image_folder(const std::string& folder, const std::vector<std::string>& images,
+                     const std::string& first_module, std::vector<std::string>& directories,
+                     std::string& error) {
+    std::vector<std::string> disks;
+    std::vector<std::string> first;
+    for (const std::string& image : images) {
+        std::string directory, text;
+        if (add_image_disk(image, directory, text) != 0) {
+            error = "wrenfold: " + image + ": " + text;
+            return 1;
+        }
+        disks.push_back(directory);
+        if (image_holds(image, first_module)) first.push_back(image);
+    }
+    if (first.size() > 1) {
+        error = "wrenfold: " + folder + ": two first disks, " + name_of(first[0]) + " and " +
+                name_of(first[1]) + " (both hold " + first_module +
+                "); give the one to install";
+        return 1;
+    }
+    for (std::size_t i = 0; !first.empty() && i < images.size(); ++i)
+        if (images[i] == first.front()) std::rotate(disks.begin(), disks.begin() + i, disks.begin() + i + 1);
+    directories.insert(directories.end(), disks.begin(), disks.end());
+    disk_copies().folders.push_back(folder);
+    return 0;
 }
 
 // One given name as the disks it stands for. Returns 0, or 1 with `error` set.
-int open_one_source(const std::string& name, std::vector<std::string>& directories,
-                    std::string& error) {
+int open_one_source(const std::string& name, const std::string& first_module,
+                    std::vector<std::string>& directories, std::string& error) {
     int failure = 0;
     const std::string absolute = absolute_path(name, failure);
     struct stat st;
@@ -228,43 +355,95 @@ int open_one_source(const std::string& name, std::vector<std::string>& directori
         error = "wrenfold: " + name + ": " + error_text(failure);
         return 1;
     }
-    std::vector<std::string> images;
     if (S_ISDIR(st.st_mode)) {
-        images = images_of_directory(absolute);
-        if (images.empty()) {
-            directories.push_back(absolute);
-            return 0;
-        }
-    } else if (S_ISREG(st.st_mode)) {
-        images.push_back(absolute);
-    } else {
+        const std::vector<std::string> images = images_of_directory(absolute);
+        if (!images.empty()) return add_image_folder(absolute, images, first_module, directories, error);
+        directories.push_back(absolute);
+        return 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
         error = "wrenfold: " + name + ": neither a directory nor a disk image";
         return 1;
     }
-    for (const std::string& image : images) {
-        std::string copy, text;
-        if (copy_image(image, copy, text) != 0) {
-            error = "wrenfold: " + image;
-            error += ": " + text;
-            return 1;
-        }
-        directories.push_back(copy);
+    std::string directory, text;
+    if (add_image_disk(absolute, directory, text) != 0) {
+        error = "wrenfold: " + absolute + ": " + text;
+        return 1;
     }
+    directories.push_back(directory);
     return 0;
 }
 
 }  // namespace
 
-int open_disk_sources(const std::vector<std::string>& given, std::vector<std::string>& directories,
-                      std::string& error) {
+int open_disk_sources(const std::vector<std::string>& given, const std::string& first_module,
+                      std::vector<std::string>& directories, std::string& error) {
     directories.clear();
     for (const std::string& name : given)
-        if (open_one_source(name, directories, error) != 0) return 1;
+        if (open_one_source(name, first_module, directories, error) != 0) return 1;
+    // Disk 1 is the one with the first module, wherever it was named; a first disk that holds
+    // it keeps its place, so that a chained set given in order stays as it is.
+    if (directories.empty() || disk_holds(directories.front(), first_module)) return 0;
+    for (auto it = directories.begin() + 1; it != directories.end(); ++it)
+        if (disk_holds(*it, first_module)) {
+            std::rotate(directories.begin(), it, it + 1);
+            break;
+        }
     return 0;
 }
 
+int disk_image_holds(const std::string& directory, const std::string& dos_path) {
+    const ImageDisk* disk = image_disk_of(directory);
+    if (disk == nullptr || disk->made) return -1;
+    return image_holds(disk->image, dos_path) ? 1 : 0;
+}
+
+int make_disk_copy(const std::string& directory, std::string& error) {
+    ImageDisk* disk = image_disk_of(directory);
+    if (disk == nullptr || disk->made) return 0;
+    for (ImageDisk& other : disk_copies().disks) {
+        if (!other.made) continue;
+        remove_tree(other.directory);
+        other.made = false;
+    }
+    std::string text;
+    if (copy_image(disk->image, directory, text) != 0) {
+        remove_tree(directory);
+        error = "wrenfold: " + disk->image + ": " + text;
+        return 1;
+    }
+    disk->made = true;
+    return 0;
+}
+
+int prepare_disk_image(const std::string& directory) {
+    std::string error;
+    if (make_disk_copy(directory, error) == 0) return 0;
+    write_log_line(error);
+    return EIO;
+}
+
+bool find_added_disk_images(std::vector<std::string>& directories) {
+    bool added = false;
+    const std::vector<std::string> folders = disk_copies().folders;
+    for (const std::string& folder : folders) {
+        for (const std::string& image : images_of_directory(folder)) {
+            const std::vector<ImageDisk>& disks = disk_copies().disks;
+            if (std::any_of(disks.begin(), disks.end(),
+                            [&](const ImageDisk& disk) { return disk.image == image; }))
+                continue;
+            // One that is not a sound image is passed over, as a wrong disk would be.
+            std::string directory, error;
+            if (add_image_disk(image, directory, error) != 0) continue;
+            directories.push_back(directory);
+            added = true;
+        }
+    }
+    return added;
+}
+
 std::string disk_source_name(const std::string& host_path) {
-    for (const DiskCopy& disk : disk_copies().disks) {
+    for (const ImageDisk& disk : disk_copies().disks) {
         const std::string& copy = disk.directory;
         if (host_path == copy) return disk.image;
         if (host_path.size() > copy.size() && host_path.compare(0, copy.size(), copy) == 0 &&
@@ -272,6 +451,11 @@ std::string disk_source_name(const std::string& host_path) {
             return disk.image + host_path.substr(copy.size());
     }
     return host_path;
+}
+
+std::string disk_source_label(const std::string& directory) {
+    const ImageDisk* disk = image_disk_of(directory);
+    return disk != nullptr ? disk->label : std::string();
 }
 
 void remove_disk_copies() { remove_copy_root(); }

@@ -1,11 +1,15 @@
-// The distribution disks as the command line names them: a directory, a floppy image (FAT12 or
-// FAT16, read by fat_image.h), or a directory that holds the images of a set (DISK1.IMG,
-// DISK2.IMG, ...) and no script module of its own.
+// The distribution disks as the command line names them: a directory, a floppy or hard-disk
+// image (FAT12 or FAT16, read by fat_image.h; a hard-disk image through its partition table),
+// or a directory that holds the images of a set (DISK1.IMG, DISK2.IMG, ...) and no script
+// module of its own.
 //
-// An image is checked whole and its files copied, with their time stamps and read-only bit,
-// into a private directory of this run when the run starts; that copy then stands for the disk
-// exactly as a directory does (scripts, sources, archives, the next-disk search), and the image
-// itself is never written. The copies go at the end of the run, also after a signal.
+// Each image is proved sound when the run starts (its whole tree walked, nothing copied) and is
+// then looked into in place: whether it holds a module or a file is read from the image. Only
+// when an image goes into drive A: are its files copied, with their time stamps and read-only
+// bit, into a private directory of this run that then stands for the disk exactly as a
+// directory does; the copy of the disk it replaces goes, so one disk's copy exists at a time,
+// never larger than that disk. The image itself is never written. The copies go at the end of
+// the run, also after a signal.
 #pragma once
 
 #include <string>
@@ -13,21 +17,40 @@
 
 namespace wf {
 
-// Turns the given disk names, in order, into absolute host directories: a directory stays
-// itself, an image becomes its copy, a directory of images becomes each image's copy in name
-// order (DISK2 before DISK10). Returns 0, or 1 with `error` as "wrenfold: NAME: TEXT".
-int open_disk_sources(const std::vector<std::string>& given, std::vector<std::string>& directories,
-                      std::string& error);
+// Turns the given disk names into the run's disks, in order: a directory stays itself, an image
+// is a disk, a directory of images is each image in name order (DISK2 before DISK10). The disk
+// that holds `first_module` (INSTALL.001) is made disk 1 when the first is none that holds it;
+// a directory of images with two such disks is refused with both names. Each disk is given by
+// a host directory: an image's is made only by prepare_disk_image. Returns 0, or 1 with `error`
+// as "wrenfold: NAME: TEXT".
+int open_disk_sources(const std::vector<std::string>& given, const std::string& first_module,
+                      std::vector<std::string>& directories, std::string& error);
 
-// What the user named for a host path on a disk: the image for its copy ("/x/DISK1.IMG"), a
-// path inside a copy below its image ("/x/DISK1.IMG/INSTALL.001"); any other path unchanged.
+// For the drive map (dos_path.h, DeferredDisks): 1 when the image behind `directory` holds the
+// file `dos_path` (below its root), 0 when not, -1 when `directory` is a host directory (a
+// directory given, or an image's copy already made).
+int disk_image_holds(const std::string& directory, const std::string& dos_path);
+// Makes the copy of the image behind `directory` (removing the copy of any other image); 0 or
+// an error number, the reason in the log (EIO).
+int prepare_disk_image(const std::string& directory);
+// The same with the reason as "wrenfold: IMAGE: TEXT"; returns 0 or 1.
+int make_disk_copy(const std::string& directory, std::string& error);
+// Appends the disks of images added since the start to the directories of images given;
+// true when there are new ones.
+bool find_added_disk_images(std::vector<std::string>& directories);
+
+// What the user named for a host path on a disk: the image for its directory ("/x/DISK1.IMG"),
+// a path inside the copy below its image ("/x/DISK1.IMG/INSTALL.001"); any other path
+// unchanged.
 std::string disk_source_name(const std::string& host_path);
+// The volume label of the image behind a disk's directory; "" for a directory or no label.
+std::string disk_source_label(const std::string& directory);
 
-// Removes every copy made by open_disk_sources (done at exit and by the cleanups; a chained
+// Removes every copy made by prepare_disk_image (done at exit and by the cleanups; a chained
 // run makes its own).
 void remove_disk_copies();
 
-// Whether a file name has the extension of a floppy image (.img, .ima, .vfd, .dsk).
+// Whether a file name has the extension of a disk image (.img, .ima, .vfd, .dsk).
 bool has_image_extension(const std::string& name);
 
 }  // namespace wf

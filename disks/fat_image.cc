@@ -51,6 +51,23 @@ class FileBytes : public ImageBytes {
     uint64_t size_;
 };
 
+// One partition of a hard-disk image: the bytes from `offset`, `size` of them.
+class PartitionBytes : public ImageBytes {
+  public:
+    PartitionBytes(std::unique_ptr<ImageBytes> disk, uint64_t offset, uint64_t size)
+        : disk_(std::move(disk)), offset_(offset), size_(size) {}
+    uint64_t size() const override { return size_; }
+    bool read(uint64_t offset, void* out, std::size_t count) const override {
+        if (offset > size_ || count > size_ - offset) return false;
+        return disk_->read(offset_ + offset, out, count);
+    }
+
+  private:
+    std::unique_ptr<ImageBytes> disk_;
+    uint64_t offset_;
+    uint64_t size_;
+};
+
 class MemoryBytes : public ImageBytes {
   public:
     MemoryBytes(const uint8_t* data, std::size_t size) : bytes_(data, data + size) {}
@@ -331,8 +348,48 @@ bool read_root(const FatVolume& volume, std::vector<uint8_t>& root, std::string&
     return false;
 }
 
+bool is_fat_partition_type(uint8_t type) {
+    return type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0E;
+}
+
+// A hard-disk image starts with a partition table instead of a parameter block: its first FAT12
+// or FAT16 partition becomes the volume. Leaves `bytes` alone when the first sector is no
+// partition table; false with `error` when it is one without a FAT partition.
+bool enter_partition(std::unique_ptr<ImageBytes>& bytes, std::string& error) {
+    uint8_t boot[512];
+    if (!bytes->read(0, boot, sizeof boot) || boot[510] != 0x55 || boot[511] != 0xAA ||
+        parameter_fault(parameters_of(boot)).empty())
+        return true;
+    bool any = false;
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t status = boot[446 + 16 * i];
+        if (status != 0 && status != 0x80) return true;  // boot code, not a table
+    }
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t* entry = boot + 446 + 16 * i;
+        const uint8_t type = entry[4];
+        any = any || type != 0;
+        if (!is_fat_partition_type(type)) continue;
+        const uint64_t start = uint64_t{le32(entry + 8)} * 512;
+        const uint64_t length = uint64_t{le32(entry + 12)} * 512;
+        if (start == 0 || start > bytes->size() || length > bytes->size() - start) {
+            error = "partition " + std::to_string(i + 1) + " of the disk lies past its " +
+                    std::to_string(bytes->size()) + " bytes";
+            return false;
+        }
+        bytes = std::make_unique<PartitionBytes>(std::move(bytes), start, length);
+        return true;
+    }
+    if (any) {
+        error = "a partitioned disk image with no FAT partition";
+        return false;
+    }
+    return true;
+}
+
 bool open_volume(std::unique_ptr<ImageBytes> bytes, FatVolume& volume, std::string& error) {
     volume = FatVolume{};
+    if (!enter_partition(bytes, error)) return false;
     if (!read_geometry(*bytes, volume.geometry, error)) return false;
     // The table's size comes from the image: it is allocated only once the image holds it.
     const FatGeometry& g = volume.geometry;

@@ -33,6 +33,7 @@ struct DriveMap {
     std::array<Drive, kDriveCount> drives;
     int current = 0;
     std::vector<std::string> disks;
+    DeferredDisks deferred;
 };
 
 DriveMap& drive_map() {
@@ -302,27 +303,57 @@ void set_disk_directories(const std::vector<std::string>& host_directories) {
 
 const std::vector<std::string>& disk_directories() { return drive_map().disks; }
 
+void set_deferred_disks(const DeferredDisks& disks) { drive_map().deferred = disks; }
+
+std::string distribution_disk_name(const std::string& host_path) {
+    const DeferredDisks& deferred = drive_map().deferred;
+    return deferred.name != nullptr ? deferred.name(host_path) : host_path;
+}
+
+namespace {
+
+// The DOS path below the disk's root: without its drive and leading separators.
+std::string path_on_disk(const std::string& file_name) {
+    std::size_t at = drive_letter_index(file_name) >= 0 ? 2 : 0;
+    while (at < file_name.size() && is_separator(file_name[at])) ++at;
+    return file_name.substr(at);
+}
+
+}  // namespace
+
+bool map_disk_holding(const std::string& disk, const std::string& file_name) {
+    DriveMap& map = drive_map();
+    const DeferredDisks& deferred = map.deferred;
+    const int held = deferred.holds != nullptr ? deferred.holds(disk, path_on_disk(file_name)) : -1;
+    if (held == 0 || (held == 1 && deferred.prepare(disk) != 0)) return false;
+    if (map_drive(0, disk) != 0) return false;
+    const std::string name = drive_letter_index(file_name) >= 0 ? file_name : "A:" + file_name;
+    std::string host;
+    struct stat st;
+    return resolve_dos_path(name, host) == 0 && stat(host.c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
 bool switch_distribution_disk(const std::string& file_name) {
     DriveMap& map = drive_map();
-    std::string name = drive_letter_index(file_name) >= 0 ? file_name : "A:" + file_name;
     Drive saved = map.drives[0];
-    std::vector<std::string> candidates;
-    if (!saved.root.empty()) candidates.push_back(saved.root);
-    candidates.insert(candidates.end(), map.disks.begin(), map.disks.end());
-    for (const std::string& candidate : candidates) {
-        if (map_drive(0, candidate) != 0) continue;
-        std::string host;
-        struct stat st;
-        if (resolve_dos_path(name, host) == 0 && stat(host.c_str(), &st) == 0 &&
-            S_ISREG(st.st_mode))
-            return true;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::string> candidates;
+        if (!saved.root.empty()) candidates.push_back(saved.root);
+        candidates.insert(candidates.end(), map.disks.begin(), map.disks.end());
+        for (const std::string& candidate : candidates)
+            if (map_disk_holding(candidate, file_name)) return true;
+        // A disk added to a folder of images while the prompt waited is taken too.
+        if (map.deferred.refresh == nullptr || !map.deferred.refresh(map.disks)) break;
     }
     map.drives[0] = saved;
     return false;
 }
 
 void reset_drive_map() {
+    const DeferredDisks deferred = drive_map().deferred;
     drive_map() = DriveMap{};
+    drive_map().deferred = deferred;
     unlock_drives_for_tests();
 }
 

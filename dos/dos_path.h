@@ -76,9 +76,31 @@ const std::vector<std::string>& disk_directories();
 // directory in use first (the user may have swapped the medium behind it), then in each listed
 // disk directory; the first that holds it becomes drive A:. Returns true when found.
 bool switch_distribution_disk(const std::string& file_name);
+// Maps drive A: to the listed disk `disk` when it holds `file_name`, as the search above does
+// for each disk it tries. Returns true when mapped.
+bool map_disk_holding(const std::string& disk, const std::string& file_name);
+
+// Disks that become host directories only when they go into drive A: (the images of
+// disk_images.h), looked into in place until then. Without these every listed disk is a host
+// directory.
+struct DeferredDisks {
+    // 1 when the listed disk `disk` holds `dos_path` (below its root, no drive), 0 when not,
+    // -1 when it is a host directory to look into.
+    int (*holds)(const std::string& disk, const std::string& dos_path) = nullptr;
+    // Makes `disk` a host directory; 0 or an error number.
+    int (*prepare)(const std::string& disk) = nullptr;
+    // Looks again for disks added since the start and appends them to `disks`; true when there
+    // are new ones.
+    bool (*refresh)(std::vector<std::string>& disks) = nullptr;
+    // What the user named for a host path on a disk (the image, the image and the path in it).
+    std::string (*name)(const std::string& host_path) = nullptr;
+};
+void set_deferred_disks(const DeferredDisks& disks);
+// The user's name for a host path on a disk (DeferredDisks::name); the path itself without one.
+std::string distribution_disk_name(const std::string& host_path);
 
 // Forgets every mapping and the disk directories (and the drive locks), makes A: current and
-// every current directory the root.
+// every current directory the root. The deferred disks' operations stay.
 void reset_drive_map();
 // The same, for tests: map C: to a temporary directory afterwards with map_drive(2, dir).
 inline void reset_drive_map_for_tests() { reset_drive_map(); }

@@ -85,6 +85,7 @@ class TransferWindows {
         set_window_shadow(true, color_scheme.shadow_color);
         print_centered(0, color_scheme.window_color, title);
         questions.announce_transfer(title);
+        log_disk_in_drive();
         int middle = screen_rows() / 2;
         open_window_centered(kCenterHorizontal, middle - 4, 4, middle + 9, 74, kBorderSingle,
                              color_scheme.window_color, color_scheme.window_color);

@@ -41,6 +41,19 @@ void log_installation_start() {
 
 void log_decision(const std::string& text) { write_log_line(text); }
 
+std::string disk_in_drive_text() {
+    const std::string directory = drive_host_directory(0);
+    const std::string name = disk_source_name(directory);
+    if (name == directory) return {};
+    const std::string label = disk_source_label(directory);
+    return "Disk in drive A: " + name + (label.empty() ? "" : " (volume " + label + ")");
+}
+
+void log_disk_in_drive() {
+    const std::string text = disk_in_drive_text();
+    if (!text.empty()) write_log_line(text);
+}
+
 TransferLogCapture::TransferLogCapture() {
     previous_observer = set_print_observer(&capture_window_text);
 }

@@ -240,11 +240,11 @@ void prepare_undo_hint(const std::string& id) {
 std::vector<std::string> drive_map_lines() {
     std::vector<std::string> lines;
     for (const std::string& disk : disk_directories())
-        lines.push_back(journal_line("disk", {disk}));
+        lines.push_back(journal_line("disk", {distribution_disk_name(disk)}));
     for (int index = 0; index < kDriveCount; ++index) {
         if (!drive_exists(index)) continue;
         lines.push_back(journal_line("drive", {std::string(1, static_cast<char>('A' + index)),
-                                               drive_host_directory(index)}));
+                                               distribution_disk_name(drive_host_directory(index))}));
     }
     return lines;
 }

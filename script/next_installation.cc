@@ -40,7 +40,7 @@ bool find_next_installation_disk(const std::string& program_path, bool listed_on
         candidates = disks;
     }
     for (const std::string& disk : candidates)
-        if (map_drive(0, disk) == 0 && file_exists(module)) return true;
+        if (map_disk_holding(disk, module)) return true;
     if (!in_use.empty()) map_drive(0, in_use);
     return false;
 }

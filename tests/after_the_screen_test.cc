@@ -61,8 +61,9 @@ TEST_F(AfterTheScreen, GivingUpAtADiskPromptTellsWhereTheDiskWasLookedFor) {
     const std::string disk1 = fs::canonical(disk(1)).string();
     for (const std::string& line :
          {"wrenfold: INSTALL.002 (Disk 2) was looked for in " + disk1 + "\r\n",
-          "wrenfold: give the directory that holds it after the others: wrenfold " + disk1 +
-              " DISK_DIR\r\n"})
+          "wrenfold: give the disk that holds it (a directory or an image) after the others: "
+          "wrenfold --drive C=" +
+              fs::canonical(drive_c()).string() + " -- " + disk(1).string() + " DISK\r\n"})
         EXPECT_NE(after.find(line), std::string::npos) << line << "\n" << after;
 }
 

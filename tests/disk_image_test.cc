@@ -141,8 +141,7 @@ TEST_F(DiskImages, ADamagedImageIsRefusedBeforeAnythingIsInstalled) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "wrenfold: " + image.string() +
                            ": the FAT chain of A.TXT loops at cluster " + std::to_string(first) +
-                           "\nUsage: wrenfold [options] [DISK_DIR ...]\n"
-                           "Try 'wrenfold --help' for more information.\n");
+                           "\n");
     EXPECT_TRUE(fs::is_empty(drive_c()));
     EXPECT_TRUE(fs::is_empty(temporary()));
 }

@@ -22,10 +22,11 @@ TEST_F(ProgramExitTest, UsageErrorsEndBeforeAnyScreen) {
     const struct {
         std::vector<std::string> arguments;
         const char* message;
+        bool usage;  // a fault of the command line's form; a disk that cannot serve is none
     } cases[] = {
-        {{"--machine", "cpu=586"}, "wrenfold: bad --machine item 'cpu=586'"},
-        {{"--frobnicate"}, "wrenfold: unrecognized option '--frobnicate'"},
-        {{"/no/such/disk"}, "wrenfold: /no/such/disk: No such file or directory"},
+        {{"--machine", "cpu=586"}, "wrenfold: bad --machine item 'cpu=586'", true},
+        {{"--frobnicate"}, "wrenfold: unrecognized option '--frobnicate'", true},
+        {{"/no/such/disk"}, "wrenfold: /no/such/disk: No such file or directory", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -33,8 +34,9 @@ TEST_F(ProgramExitTest, UsageErrorsEndBeforeAnyScreen) {
         ASSERT_TRUE(terminal.start(c.arguments));
         EXPECT_EQ(terminal.wait_exit(), 1);
         EXPECT_NE(terminal.output().find(c.message), std::string::npos) << terminal.output();
-        EXPECT_NE(terminal.output().find("Usage: wrenfold [options] [DISK_DIR ...]"),
-                  std::string::npos);
+        EXPECT_EQ(terminal.output().find("Usage: wrenfold [options] [DISK_DIR ...]") !=
+                      std::string::npos,
+                  c.usage);
         EXPECT_EQ(terminal.output().find(kEnterAlternateScreen), std::string::npos);
     }
 }
