@@ -243,8 +243,8 @@ TEST_F(ApplyCommandLineTest, ReportsBadItems) {
     EXPECT_EQ(error, "wrenfold: " + scratch_.host("missing") + ": No such file or directory");
     EXPECT_EQ(apply({scratch_.host("disk1/INSTALL.001")}, error), kDiskSourceFailed);
     // A file is taken for a disk image.
-    EXPECT_EQ(error, "wrenfold: " + scratch_.host("disk1/INSTALL.001") +
-                         ": not a disk image: 4 bytes");
+    EXPECT_EQ(error,
+              "wrenfold: " + scratch_.host("disk1/INSTALL.001") + ": not a disk image: 4 bytes");
     EXPECT_EQ(apply({scratch_.host("disk1"), "--drive=D=" + scratch_.host("none")}, error), 1);
     EXPECT_EQ(error,
               "wrenfold: --drive D=" + scratch_.host("none") + ": No such file or directory");

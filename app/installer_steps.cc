@@ -162,9 +162,8 @@ ScriptSteps installer_steps(const CommandLine& command_line, RunState& run) {
     };
     steps.prompt_insert_disk = [&run, &command_line](const std::string& label, int module_number) {
         // Should the user give up here, the shell is told where the disk was looked for.
-        set_exit_note(
-            missing_disk_note(command_line,
-                              script_module_file(run.script_base_name, module_number), label));
+        set_exit_note(missing_disk_note(
+            command_line, script_module_file(run.script_base_name, module_number), label));
         run.questions.prompt_insert_disk(label);
         set_exit_note("");
     };

@@ -15,8 +15,8 @@
 #include "disks/fat_image.h"
 #include "dos/files.h"
 #include "platform/host_directory.h"
-#include "platform/process.h"
 #include "platform/log_file.h"
+#include "platform/process.h"
 #include "platform/system.h"
 #include "platform/unique_fd.h"
 
@@ -333,12 +333,12 @@ int add_image_folder(const std::string& folder, const std::vector<std::string>& 
     }
     if (first.size() > 1) {
         error = "wrenfold: " + folder + ": two first disks, " + name_of(first[0]) + " and " +
-                name_of(first[1]) + " (both hold " + first_module +
-                "); give the one to install";
+                name_of(first[1]) + " (both hold " + first_module + "); give the one to install";
         return 1;
     }
     for (std::size_t i = 0; !first.empty() && i < images.size(); ++i)
-        if (images[i] == first.front()) std::rotate(disks.begin(), disks.begin() + i, disks.begin() + i + 1);
+        if (images[i] == first.front())
+            std::rotate(disks.begin(), disks.begin() + i, disks.begin() + i + 1);
     directories.insert(directories.end(), disks.begin(), disks.end());
     disk_copies().folders.push_back(folder);
     return 0;
@@ -357,7 +357,8 @@ int open_one_source(const std::string& name, const std::string& first_module,
     }
     if (S_ISDIR(st.st_mode)) {
         const std::vector<std::string> images = images_of_directory(absolute);
-        if (!images.empty()) return add_image_folder(absolute, images, first_module, directories, error);
+        if (!images.empty())
+            return add_image_folder(absolute, images, first_module, directories, error);
         directories.push_back(absolute);
         return 0;
     }

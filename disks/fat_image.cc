@@ -19,11 +19,11 @@ constexpr uint8_t kAttrVolumeLabel = 0x08;
 constexpr uint32_t kFirstDataCluster = 2;
 constexpr uint32_t kMaxFat16Clusters = 65524;  // from 65525 on, the volume is FAT32
 constexpr uint32_t kMaxFat12Clusters = 4084;
-constexpr int kMaxDepth = 32;  // a DOS path of 64 characters reaches no deeper
-constexpr uint32_t kMaxClusterBytes = 32768;           // DOS's largest cluster
+constexpr int kMaxDepth = 32;                 // a DOS path of 64 characters reaches no deeper
+constexpr uint32_t kMaxClusterBytes = 32768;  // DOS's largest cluster
 constexpr uint64_t kMaxVolumeBytes = uint64_t{2} << 30;  // a FAT16 volume of 32 KB clusters
-constexpr uint64_t kMaxFloppyBytes = 2949120;          // the 2.88 MB format
-constexpr std::size_t kMaxDirectoryEntries = 65536;    // DOS numbers a directory's entries in 16 bits
+constexpr uint64_t kMaxFloppyBytes = 2949120;            // the 2.88 MB format
+constexpr std::size_t kMaxDirectoryEntries = 65536;  // DOS numbers a directory's entries in 16 bits
 
 class FileBytes : public ImageBytes {
   public:

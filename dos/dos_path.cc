@@ -330,8 +330,7 @@ bool map_disk_holding(const std::string& disk, const std::string& file_name) {
     const std::string name = drive_letter_index(file_name) >= 0 ? file_name : "A:" + file_name;
     std::string host;
     struct stat st;
-    return resolve_dos_path(name, host) == 0 && stat(host.c_str(), &st) == 0 &&
-           S_ISREG(st.st_mode);
+    return resolve_dos_path(name, host) == 0 && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool switch_distribution_disk(const std::string& file_name) {

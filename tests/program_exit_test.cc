@@ -34,9 +34,9 @@ TEST_F(ProgramExitTest, UsageErrorsEndBeforeAnyScreen) {
         ASSERT_TRUE(terminal.start(c.arguments));
         EXPECT_EQ(terminal.wait_exit(), 1);
         EXPECT_NE(terminal.output().find(c.message), std::string::npos) << terminal.output();
-        EXPECT_EQ(terminal.output().find("Usage: wrenfold [options] [DISK_DIR ...]") !=
-                      std::string::npos,
-                  c.usage);
+        EXPECT_EQ(
+            terminal.output().find("Usage: wrenfold [options] [DISK_DIR ...]") != std::string::npos,
+            c.usage);
         EXPECT_EQ(terminal.output().find(kEnterAlternateScreen), std::string::npos);
     }
 }
