@@ -325,7 +325,8 @@ int add_image_folder(const std::string& folder, const std::vector<std::string>& 
     for (const std::string& image : images) {
         std::string directory, text;
         if (add_image_disk(image, directory, text) != 0) {
-            error = "wrenfold: " + image + ": " + text;
+            error = "wrenfold: " + image;
+            error += ": " + text;
             return 1;
         }
         disks.push_back(directory);
@@ -336,9 +337,11 @@ int add_image_folder(const std::string& folder, const std::vector<std::string>& 
                 name_of(first[1]) + " (both hold " + first_module + "); give the one to install";
         return 1;
     }
-    for (std::size_t i = 0; !first.empty() && i < images.size(); ++i)
-        if (images[i] == first.front())
-            std::rotate(disks.begin(), disks.begin() + i, disks.begin() + i + 1);
+    if (!first.empty()) {
+        const auto at = disks.begin() +
+                        (std::find(images.begin(), images.end(), first.front()) - images.begin());
+        std::rotate(disks.begin(), at, at + 1);
+    }
     directories.insert(directories.end(), disks.begin(), disks.end());
     disk_copies().folders.push_back(folder);
     return 0;

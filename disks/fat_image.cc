@@ -362,11 +362,11 @@ bool enter_partition(std::unique_ptr<ImageBytes>& bytes, std::string& error) {
         return true;
     bool any = false;
     for (int i = 0; i < 4; ++i) {
-        const uint8_t status = boot[446 + 16 * i];
+        const uint8_t status = boot[446 + std::ptrdiff_t{16} * i];
         if (status != 0 && status != 0x80) return true;  // boot code, not a table
     }
     for (int i = 0; i < 4; ++i) {
-        const uint8_t* entry = boot + 446 + 16 * i;
+        const uint8_t* entry = boot + 446 + std::ptrdiff_t{16} * i;
         const uint8_t type = entry[4];
         any = any || type != 0;
         if (!is_fat_partition_type(type)) continue;

@@ -302,8 +302,9 @@ TEST(FatImageTest, ADirectoryOfMoreEntriesThanDosHoldsIsRefused) {
     constexpr uint32_t kClusters = 1100;
     for (uint32_t i = 0; i < kClusters; ++i) {
         const uint32_t next = i + 1 == kClusters ? 0xFFFF : sub + i + 1;
-        data[g.fat_offset + 2 * (sub + i)] = static_cast<char>(next & 0xFF);
-        data[g.fat_offset + 2 * (sub + i) + 1] = static_cast<char>(next >> 8);
+        const uint64_t link = g.fat_offset + uint64_t{2} * (sub + i);
+        data[link] = static_cast<char>(next & 0xFF);
+        data[link + 1] = static_cast<char>(next >> 8);
         for (uint32_t at = 0; at < g.cluster_bytes; at += 32) {
             const uint64_t entry = g.data_offset + uint64_t{sub + i - 2} * g.cluster_bytes + at;
             data.replace(entry, 32, std::string(32, '\0'));
