@@ -243,8 +243,9 @@ std::vector<std::string> drive_map_lines() {
         lines.push_back(journal_line("disk", {distribution_disk_name(disk)}));
     for (int index = 0; index < kDriveCount; ++index) {
         if (!drive_exists(index)) continue;
-        lines.push_back(journal_line("drive", {std::string(1, static_cast<char>('A' + index)),
-                                               distribution_disk_name(drive_host_directory(index))}));
+        lines.push_back(
+            journal_line("drive", {std::string(1, static_cast<char>('A' + index)),
+                                   distribution_disk_name(drive_host_directory(index))}));
     }
     return lines;
 }
