@@ -66,6 +66,9 @@ void add_emulator_words(const DosEmulatorSettings& settings, std::vector<std::st
         words.insert(words.end(), {"--dos-emulator-command", settings.command});
     if (!settings.configuration.empty())
         words.insert(words.end(), {"--dosbox-conf", settings.configuration});
+    if (settings.host_programs) words.emplace_back("--host-programs");
+    if (settings.time_limit >= 0)
+        words.insert(words.end(), {"--program-time-limit", std::to_string(settings.time_limit)});
 }
 
 // A directory or a disk image.
@@ -307,6 +310,7 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
     if (map_dosbox_drives(command_line.dos_emulator, drive_c_given, command_line.dosbox_note,
                           no_drive_c, error) != 0)
         return 1;
+    command_line.dos_emulator.unattended = command_line.unattended;
     set_dos_emulator_settings(command_line.dos_emulator);
     if (command_line.host_names == HostNameChoice::Auto) {
         set_host_names(

@@ -70,6 +70,25 @@ int take_dos_emulator_command(const CommandOption&, const char* value, OptionPar
     return 0;
 }
 
+int take_host_programs(const CommandOption&, const char*, OptionParse& parse, std::string&) {
+    parse.command_line.dos_emulator.host_programs = true;
+    return 0;
+}
+
+// Seconds, 0 to 86400 (0: no limit).
+int take_program_time_limit(const CommandOption&, const char* value, OptionParse& parse,
+                            std::string& error) {
+    constexpr int kLongest = 86400;
+    const std::string text = value;
+    if (!text.empty() && text.size() <= 5 &&
+        text.find_first_not_of("0123456789") == std::string::npos && std::stoi(text) <= kLongest) {
+        parse.command_line.dos_emulator.time_limit = std::stoi(text);
+        return 0;
+    }
+    error = "wrenfold: bad --program-time-limit value '" + text + "' (expected seconds, 0 to 86400)";
+    return 1;
+}
+
 int take_check(const CommandOption&, const char*, OptionParse& parse, std::string&) {
     parse.command_line.check = true;
     return 0;
@@ -154,12 +173,22 @@ const std::vector<CommandOption>& command_options() {
          "Staging or DOSBox-X that mounts C:; none: no configuration\n",
          take_dosbox_conf},
         {"dos-emulator", OptionValue::Required, "--dos-emulator=auto|dosbox|none",
-         "run a RUN or PRERUN program that is a DOS program (MZ, .COM,\n"
-         ".BAT) in DOSBox: when the host cannot run it (auto, the\n"
-         "default), always, or never\n",
+         "run the disk's RUN and PRERUN lines in DOSBox (auto and\n"
+         "dosbox, the default) or not at all (none)\n",
          take_dos_emulator},
         {"dos-emulator-command", OptionValue::Required, "--dos-emulator-command CMD",
-         "the DOSBox program to start (default: dosbox)\n", take_dos_emulator_command},
+         "the DOSBox command to start, words split as a shell would\n"
+         "(default: dosbox; e.g. \"flatpak run com.dosbox.DOSBox\")\n",
+         take_dos_emulator_command},
+        {"program-time-limit", OptionValue::Required, "--program-time-limit SECONDS",
+         "end DOSBox when a program still runs after SECONDS\n"
+         "(default: 300 without a display or with --unattended,\n"
+         "else none; 0: none)\n",
+         take_program_time_limit},
+        {"host-programs", OptionValue::None, "--host-programs",
+         "run the disk's RUN and PRERUN lines on this host instead,\n"
+         "with /bin/sh and your rights: only for disks you trust\n",
+         take_host_programs},
         {"host-names", OptionValue::Required, "--host-names=utf8|cp437|auto",
          "new host names with letters above 127: as UTF-8, or as their\n"
          "code page 437 bytes (for DOSBox 0.74); auto (the default):\n"

@@ -12,14 +12,15 @@
 #include <system_error>
 
 #include "dos/dos_path.h"
+#include "dos/dosbox_run.h"
 #include "platform/host_directory.h"
+#include "platform/log_file.h"
 #include "platform/system.h"
 
 namespace wf {
 namespace {
 
 constexpr int kHighestErrorLevel = 255;
-constexpr const char* kBatchName = "WFRUN.BAT";
 constexpr const char* kStatusName = "WFSTATUS.TXT";
 
 DosEmulatorSettings& settings() {
@@ -68,13 +69,6 @@ bool emulator_installed(const std::string& command) {
     return false;
 }
 
-// SDL needs an X or Wayland display, unless a video driver of its own is chosen.
-bool has_display() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
-        if (!environment_variable(name).value_or("").empty()) return true;
-    return false;
-}
-
 char drive_letter(int index) { return static_cast<char>('A' + index); }
 
 // A drive letter for the run's own directory: the last one from Y: down that no drive uses.
@@ -99,32 +93,69 @@ int mount_lines(std::string& lines) {
     return 0;
 }
 
-// The batch file: the drives, the current drive and directory, the program, and its exit
-// status as the highest ERRORLEVEL it reaches, one line per level reached appended to a file on
-// the run's own drive (DOSBox opens the redirection of an IF line even when its test fails, so
-// only appending is safe).
-std::string batch_text(const std::string& mounts, const std::string& dos_command, bool is_batch,
-                       char status_drive) {
-    const std::string current = get_current_directory();  // "C:\APP"
-    const std::string status = std::string(1, status_drive) + ":\\" + kStatusName;
-    std::string text = "@echo off\r\n" + mounts;
-    text += current.substr(0, 2) + "\r\n";
-    text += "cd " + current.substr(2) + "\r\n";
-    text += (is_batch ? "call " : "") + dos_command + "\r\n";
-    text += "echo 0 >" + status + "\r\n";
-    for (int level = 1; level <= kHighestErrorLevel; ++level)
-        text += "if errorlevel " + std::to_string(level) + " echo " + std::to_string(level) +
-                " >>" + status + "\r\n";
-    return text + "exit\r\n";
+void status_search(int low, int high, const std::string& status, std::string& text) {
+    if (low == high) {
+        text += "echo " + std::to_string(low) + " >" + status + "\r\ngoto WFEND\r\n";
+        return;
+    }
+    const int middle = (low + high + 1) / 2;
+    const std::string label = "WF" + std::to_string(middle);
+    text += "if errorlevel " + std::to_string(middle) + " goto " + label + "\r\n";
+    status_search(low, middle - 1, status, text);
+    text += ":" + label + "\r\n";
+    status_search(middle, high, status, text);
 }
 
-int write_file(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
-    const ssize_t put = ::write(fd, text.data(), text.size());
-    const int error = put == static_cast<ssize_t>(text.size()) ? 0 : (put < 0 ? errno : ENOSPC);
-    ::close(fd);
-    return error;
+// The batch file: a mark that it began, the drives, secure mode, the current drive and
+// directory, the line, and its ERRORLEVEL written once, found by a binary search (no IF line
+// has a redirection: DOSBox opens it even when the test fails).
+std::string batch_text(const std::string& mounts, const std::string& dos_command,
+                       char private_drive) {
+    const std::string current = get_current_directory();  // "C:\APP"
+    const std::string drive = std::string(1, private_drive) + ":\\";
+    std::string text = "@echo off\r\necho 1 >" + drive + kDosBoxStartedFile + "\r\n" + mounts;
+    text += "config -securemode\r\n";
+    text += current.substr(0, 2) + "\r\n";
+    text += "cd " + current.substr(2) + "\r\n";
+    // CALL brings a batch file back here; for anything else it is the line itself.
+    text += "call " + dos_command + "\r\n";
+    status_search(0, kHighestErrorLevel, drive + kStatusName, text);
+    return text + ":WFEND\r\nexit\r\n";
+}
+
+// Our configuration: what the user's cannot be left to decide. Captures go to the private
+// directory (DOSBox's working directory), the serial ports reach no host device, and without
+// a display there is no sound.
+std::string configuration_text() {
+    std::string text =
+        "[dosbox]\ncaptures=capture\n[serial]\nserial1=disabled\nserial2=disabled\n"
+        "serial3=disabled\nserial4=disabled\n[ipx]\nipx=false\n";
+    if (!has_display()) text += "[mixer]\nnosound=true\n[midi]\nmpu401=none\nmididevice=none\n";
+    return text;
+}
+
+void log_dosbox_output(const std::string& output) {
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty()) write_log_line("DOSBox: " + line);
+    }
+}
+
+// The ERRORLEVEL the batch wrote; -1 when it wrote none (the line ended DOSBox itself).
+int status_of(const DosBoxOutcome& outcome) {
+    const auto found = outcome.results.find(kStatusName);
+    if (found == outcome.results.end()) return -1;
+    std::string text = found->second;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::atoi(text.c_str());
 }
 
 constexpr std::size_t kConfigurationLimit = 1 << 20;  // DOSBox's own files are 12 KB
@@ -236,49 +267,44 @@ bool runs_in_dos_emulator(const std::string& host_path) {
            emulator_installed(settings().command);
 }
 
-DosEmulatorRun::~DosEmulatorRun() {
-    if (directory_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
+int program_time_limit() {
+    const DosEmulatorSettings& current = settings();
+    if (current.time_limit >= 0) return current.time_limit;
+    return !has_display() || current.unattended ? kDefaultProgramTimeLimit : 0;
 }
 
-int DosEmulatorRun::prepare(const std::string& dos_command, bool is_batch) {
+int run_dos_command(const std::string& dos_command, int& status) {
     const DosEmulatorSettings& current = settings();
-    if (!emulator_installed(current.command)) return kErrorNoDosEmulator;
-    if (!has_display()) return kErrorNoEmulatorDisplay;
+    status = -1;
+    if (current.choice == DosEmulatorChoice::None) return kErrorNoDosPrograms;
+    DosBoxCall call;
+    if (!split_command_words(current.command, call.command)) return EINVAL;
+    if (!emulator_installed(call.command.front())) return kErrorNoDosEmulator;
     std::string mounts;
     if (int error = mount_lines(mounts)) return error;
-    const int status_drive = free_drive_letter();
-    if (status_drive < 0) return EMFILE;
-    std::string base = environment_variable("TMPDIR").value_or("");
-    if (base.empty() || base[0] != '/') base = "/tmp";
-    std::string pattern = base + "/wrenfold-dosbox-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return errno;
-    directory_ = pattern;
-    const char letter = drive_letter(status_drive);
-    if (int error = write_file(directory_ + "/" + kBatchName,
-                               batch_text(mounts, dos_command, is_batch, letter)))
-        return error;
-    words_ = {current.command};
-    if (!current.configuration.empty())
-        words_.insert(words_.end(), {"-conf", current.configuration});
-    words_.insert(words_.end(), {"-noautoexec", "-c",
-                                 "mount " + std::string(1, letter) + " \"" + directory_ + "\"",
-                                 "-c", std::string(1, letter) + ":\\" + kBatchName});
+    const int private_drive = free_drive_letter();
+    if (private_drive < 0) return EMFILE;
+    call.private_drive = drive_letter(private_drive);
+    if (!current.configuration.empty()) call.configurations.push_back(current.configuration);
+    call.configuration = configuration_text();
+    call.batch = batch_text(mounts, dos_command, call.private_drive);
+    call.time_limit = program_time_limit();
+    call.results = {kStatusName};
+    DosBoxOutcome outcome;
+    if (int error = run_dosbox(call, outcome)) return error;
+    log_dosbox_output(outcome.output);
+    switch (outcome.end) {
+        case DosBoxEnd::NotStarted:
+            set_error_detail(outcome.reason);
+            return kErrorDosBoxFailed;
+        case DosBoxEnd::TimedOut:
+            set_error_detail(std::to_string(call.time_limit));
+            return kErrorProgramTimeLimit;
+        case DosBoxEnd::Finished:
+            break;
+    }
+    status = status_of(outcome);
     return 0;
-}
-
-int DosEmulatorRun::exit_status() const {
-    constexpr std::size_t kStatusFileLimit = 4096;  // 256 short lines
-    std::string text = file_start(directory_ + "/" + kStatusName, kStatusFileLimit);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    const std::size_t line = text.find_last_of('\n');
-    const std::string last = line == std::string::npos ? text : text.substr(line + 1);
-    if (last.empty() || last.size() > 3 ||
-        last.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
-    return std::atoi(last.c_str());
 }
 
 }  // namespace wf

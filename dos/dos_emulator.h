@@ -1,10 +1,11 @@
-// DOS programs that the host cannot run (MZ executables, .COM and .BAT files) started in DOSBox:
-// the drive map mounted (A: as a floppy drive on the disk in use), the current DOS drive and
-// directory entered, the program run with its arguments, and DOSBox left after it.
+// The disk's programs run in DOSBox: the settings (which emulator, its command, the user's
+// configuration, the time limit, and the opt-in to run the disk's lines on the host instead),
+// the batch file that locks DOSBox down before the disk's line runs, and the drives of a DOSBox
+// configuration file.
 //
-// DOSBox does not hand the program's exit status back, so the run learns it inside DOS: a batch
-// file of this layer's own runs the program and writes ERRORLEVEL to a file on a drive of its
-// own, which the installer reads afterwards.
+// DOSBox does not hand the program's exit status back, so the run learns it inside DOS: the
+// batch file runs the line and then writes ERRORLEVEL, found by a binary search of IF
+// ERRORLEVEL tests, once to a file on the run's private drive.
 #pragma once
 
 #include <string>
@@ -13,24 +14,30 @@
 
 namespace wf {
 
+// Without --host-programs every program runs in DOSBox under Auto and DosBox, and none at all
+// under None. With it, the choice is among host files: DOSBox for a DOS program the host cannot
+// run (Auto, where DOSBox is installed), for every DOS program (DosBox), or never (None).
 enum class DosEmulatorChoice {
-    Auto,    // DOSBox for a DOS program the host cannot run, where DOSBox is installed
-    DosBox,  // DOSBox for every DOS program
-    None,    // never: such a program fails to start as the host reports it
+    Auto,
+    DosBox,
+    None,
 };
 
 struct DosEmulatorSettings {
     DosEmulatorChoice choice = DosEmulatorChoice::Auto;
     std::string command = "dosbox";  // --dos-emulator-command
     std::string configuration;       // --dosbox-conf: handed to DOSBox with -conf; may be ""
+    bool host_programs = false;      // --host-programs: the disk's lines run on the host
+    int time_limit = -1;             // --program-time-limit in seconds; -1 for the default
+    bool unattended = false;         // nobody answers a program's questions
 };
 void set_dos_emulator_settings(const DosEmulatorSettings& settings);
 const DosEmulatorSettings& dos_emulator_settings();
 
-// Whether the host file is a DOS program (an MZ header, or the extension .COM or .BAT), and
-// whether, by the settings, it is to run in DOSBox: a DOS program that the host cannot run
-// (no execute permission, or no script or ELF header) under Auto, any DOS program under
-// DosBox, none under None.
+// With --host-programs: whether the host file is a DOS program (an MZ header, or the extension
+// .COM or .BAT), and whether, by the settings, it is to run in DOSBox: a DOS program that the
+// host cannot run (no execute permission, or no script or ELF header) under Auto, any DOS
+// program under DosBox, none under None.
 bool is_dos_program(const std::string& host_path);
 bool runs_in_dos_emulator(const std::string& host_path);
 
@@ -41,29 +48,20 @@ bool runs_in_dos_emulator(const std::string& host_path);
 int read_dosbox_mounts(const std::string& file, std::vector<std::pair<int, std::string>>& mounts,
                        std::string& error);
 
-// One prepared DOSBox run: its command line, and a private directory with the batch file and
-// the exit status, removed with the object.
-class DosEmulatorRun {
-  public:
-    DosEmulatorRun() = default;
-    ~DosEmulatorRun();
-    DosEmulatorRun(const DosEmulatorRun&) = delete;
-    DosEmulatorRun& operator=(const DosEmulatorRun&) = delete;
+// Runs a DOS command line in DOSBox and waits: the drive map mounted (A: as a floppy drive),
+// then secure mode (no further mount, no configuration change), the current DOS drive and
+// directory entered, the line run through DOSBox's command interpreter as written, and
+// DOSBox left after it. DOSBox's own output goes to the log. Returns 0 with `status` set to
+// the ERRORLEVEL DOS reported afterwards (-1 when DOS did not tell it), or an error number:
+// kErrorNoDosEmulator when DOSBox is not installed, kErrorDosBoxFailed when it did not start
+// (its reason in error_text), kErrorProgramTimeLimit when the program was still running at
+// the time limit, kErrorNoDosPrograms under DosEmulatorChoice::None, EINVAL for a drive DOSBox
+// cannot mount (a '"' in its host path), or the host's.
+int run_dos_command(const std::string& dos_command, int& status);
 
-    // Prepares the run of `dos_command` (the program as the script names it, then its
-    // arguments; `is_batch` for a .BAT file, which DOS must CALL to come back) in the current
-    // DOS drive and directory. Returns 0, or an error number: kErrorNoDosEmulator when DOSBox
-    // is not installed, kErrorNoEmulatorDisplay when it would have no display, EINVAL for a
-    // drive DOSBox cannot mount (a '"' in its host path), or the host's.
-    int prepare(const std::string& dos_command, bool is_batch);
-    // The words to execute (the first is the program, searched along PATH when it has no '/').
-    const std::vector<std::string>& words() const { return words_; }
-    // The program's exit status as DOS reported it after the run; -1 when it cannot be learnt.
-    int exit_status() const;
-
-  private:
-    std::vector<std::string> words_;
-    std::string directory_;  // the private directory, mounted as a drive of its own
-};
+// The time limit of a run in seconds, 0 for none: the option's, else kDefaultProgramTimeLimit
+// where nobody can answer (no display, or unattended), else none.
+inline constexpr int kDefaultProgramTimeLimit = 300;
+int program_time_limit();
 
 }  // namespace wf

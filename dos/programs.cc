@@ -152,30 +152,24 @@ bool has_directory(const std::string& name) {
     return name.find_first_of("\\/:") != std::string::npos;
 }
 
-bool is_batch_file(const std::string& name) {
-    return ascii_lower(split_dos_path(name).extension) == ".bat";
-}
-
-// Runs a DOS command in DOSBox and waits. Returns the program's exit status (0, with a note in
-// the log, when it cannot be learnt), or -1 when DOSBox did not start.
-int run_in_dos_emulator(const std::string& dos_command, bool is_batch) {
-    DosEmulatorRun run;
-    if (int error = run.prepare(dos_command, is_batch)) {
+// Runs a DOS command line in DOSBox and waits. Returns the program's exit status (0, with a
+// note in the log, when it cannot be learnt), or -1 when it did not run to its end.
+int run_in_dos_emulator(const std::string& dos_command) {
+    int status = -1;
+    int error = 0;
+    {
+        KeyboardSignalsIgnored keyboard_signals;
+        TerminalHandedOver terminal;
+        error = run_dos_command(dos_command, status);
+    }
+    // The program may have changed any directory.
+    forget_host_listings();
+    if (error != 0) {
         set_last_error(error);
         return -1;
     }
-    const std::vector<std::string>& words = run.words();
-    int result = 0;
-    {
-        TerminalHandedOver terminal;
-        result = start_and_wait(words.front(), words, current_host_directory(),
-                                words.front().find('/') == std::string::npos);
-    }
-    if (result < 0) return -1;
-    const int status = run.exit_status();
     if (status >= 0) return status;
-    write_log_line("DOSBox ended (status " + std::to_string(result) +
-                   ") without telling the exit status of " + dos_command);
+    write_log_line("DOSBox ended without telling the exit status of " + dos_command);
     return 0;
 }
 
@@ -206,7 +200,9 @@ void set_program_run_recorder(void (*recorder)(const std::string& command)) {
     program_run_recorder = recorder;
 }
 
-int run_program(const std::string& dos_program, const std::vector<std::string>& arguments) {
+namespace {
+
+int run_program_on_host(const std::string& dos_program, const std::vector<std::string>& arguments) {
     std::string host;
     int error = resolve_dos_path(dos_program, host);
     bool found = error == 0 && is_regular_file(host);
@@ -221,12 +217,12 @@ int run_program(const std::string& dos_program, const std::vector<std::string>& 
     for (const std::string& argument : arguments) described += " " + argument;
     note_program_run(described);
     if (found && runs_in_dos_emulator(host))
-        return run_in_dos_emulator(described, is_batch_file(dos_program));
+        return run_in_dos_emulator(described);
     TerminalHandedOver terminal;
     return start_and_wait(words.front(), words, directory, !found);
 }
 
-int run_command(const std::string& command, int* exit_status) {
+int run_command_on_host(const std::string& command, int* exit_status) {
     std::string interpreter = environment_variable("COMSPEC").value_or("");
     if (interpreter.empty()) interpreter = "/bin/sh";
     std::size_t start = command.find_first_not_of(" \t");
@@ -239,7 +235,7 @@ int run_command(const std::string& command, int* exit_status) {
         if (find_dos_program(word, host)) {
             if (runs_in_dos_emulator(host)) {
                 note_program_run(command);
-                const int status = run_in_dos_emulator(word + rest, is_batch_file(word));
+                const int status = run_in_dos_emulator(word + rest);
                 if (status < 0) return -1;
                 if (exit_status) *exit_status = status;
                 return 0;
@@ -254,6 +250,32 @@ int run_command(const std::string& command, int* exit_status) {
                                 interpreter.find('/') == std::string::npos);
     if (result < 0) return -1;
     if (exit_status) *exit_status = result;
+    return 0;
+}
+
+}  // namespace
+
+int run_program(const std::string& dos_program, const std::vector<std::string>& arguments) {
+    if (dos_emulator_settings().host_programs) return run_program_on_host(dos_program, arguments);
+    std::string host;
+    int error = resolve_dos_path(dos_program, host);
+    if (error == 0 && !is_regular_file(host)) error = ENOENT;
+    if (error != 0) {
+        set_last_error(error);
+        return -1;
+    }
+    std::string described = dos_program;
+    for (const std::string& argument : arguments) described += " " + argument;
+    note_program_run(described);
+    return run_in_dos_emulator(described);
+}
+
+int run_command(const std::string& command, int* exit_status) {
+    if (dos_emulator_settings().host_programs) return run_command_on_host(command, exit_status);
+    note_program_run(command);
+    const int status = run_in_dos_emulator(command);
+    if (status < 0) return -1;
+    if (exit_status) *exit_status = status;
     return 0;
 }
 

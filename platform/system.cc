@@ -13,7 +13,10 @@
 namespace wf {
 namespace {
 int last_error = 0;
-}
+std::string error_detail;
+}  // namespace
+
+void set_error_detail(const std::string& detail) { error_detail = detail; }
 
 SystemVersion os_version() {
     const MachineSettings& settings = machine_settings();
@@ -32,7 +35,10 @@ void set_last_error(int number) { last_error = number; }
 
 std::string error_text(int number) {
     if (number == kErrorNoDosEmulator) return "a DOS program, and DOSBox is not installed";
-    if (number == kErrorNoEmulatorDisplay) return "no display for DOSBox (DISPLAY is not set)";
+    if (number == kErrorDosBoxFailed) return "DOSBox did not start: " + error_detail;
+    if (number == kErrorProgramTimeLimit)
+        return "still running after the time limit (" + error_detail + " seconds): DOSBox ended";
+    if (number == kErrorNoDosPrograms) return "DOS programs are not run (--dos-emulator=none)";
     std::string text = std::strerror(number);
     std::size_t end = text.find_first_of("\r\n");
     if (end != std::string::npos) text.resize(end);

@@ -24,9 +24,15 @@ int last_error_number();
 void set_last_error(int number);
 std::string error_text(int number);
 // Error numbers of this layer's own, beyond every errno value, with their texts in error_text:
-// a DOS program that needs DOSBox when it is not installed, or when it would have no display.
+// a DOS program that needs DOSBox when it is not installed; DOSBox that did not start (with the
+// reason of set_error_detail); a program ended at the time limit (its seconds in the detail);
+// DOS programs turned off.
 constexpr int kErrorNoDosEmulator = 4096;
-constexpr int kErrorNoEmulatorDisplay = 4097;
+constexpr int kErrorDosBoxFailed = 4097;
+constexpr int kErrorProgramTimeLimit = 4098;
+constexpr int kErrorNoDosPrograms = 4099;
+// The detail that the texts of kErrorDosBoxFailed and kErrorProgramTimeLimit include.
+void set_error_detail(const std::string& detail);
 
 // The memory free for a buffer, in bytes (the host's available memory, held to 2147483647).
 uint32_t free_memory_size();
