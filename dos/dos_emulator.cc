@@ -117,8 +117,11 @@ std::string batch_text(const std::string& mounts, const std::string& dos_command
     text += "config -securemode\r\n";
     text += current.substr(0, 2) + "\r\n";
     text += "cd " + current.substr(2) + "\r\n";
-    // CALL brings a batch file back here; for anything else it is the line itself.
-    text += "call " + dos_command + "\r\n";
+    // CALL brings a batch file back here; for anything else it is the line itself. A "%" is
+    // doubled so that the line reaches the program as written, not expanded as in a batch.
+    std::string line;
+    for (char c : dos_command) line += c == '%' ? "%%" : std::string(1, c);
+    text += "call " + line + "\r\n";
     status_search(0, kHighestErrorLevel, drive + kStatusName, text);
     return text + ":WFEND\r\nexit\r\n";
 }

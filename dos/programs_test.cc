@@ -16,6 +16,13 @@
 namespace wf {
 namespace {
 
+DosEmulatorSettings on_host(DosEmulatorChoice choice) {
+    DosEmulatorSettings settings;
+    settings.choice = choice;
+    settings.host_programs = true;
+    return settings;
+}
+
 int before_calls = 0;
 int after_calls = 0;
 
@@ -27,11 +34,14 @@ class ProgramsTest : public ::testing::Test {
         unsetenv("COMSPEC");
         before_calls = after_calls = 0;
         set_program_run_hooks([] { ++before_calls; }, [] { ++after_calls; });
+        // Host scripts stand for the disk's programs.
+        set_dos_emulator_settings(on_host(DosEmulatorChoice::Auto));
         // Writes its arguments and working directory, ends with status 3.
         script("App/SETUP.EXE", "#!/bin/sh\necho \"$# $*\" > args.out\npwd >> args.out\nexit 3\n");
     }
     void TearDown() override {
         set_program_run_hooks(nullptr, nullptr);
+        set_dos_emulator_settings({});
         if (saved_comspec_) {
             setenv("COMSPEC", saved_comspec_->c_str(), 1);
         } else {
@@ -74,14 +84,13 @@ TEST_F(ProgramsTest, FailuresToStartGiveTheHostError) {
         {"C:\\..\\SETUP.EXE", EACCES},
     };
     // DOSBox kept out: the host's own errors.
-    set_dos_emulator_settings({DosEmulatorChoice::None, "dosbox", ""});
+    set_dos_emulator_settings(on_host(DosEmulatorChoice::None));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         set_last_error(0);
         EXPECT_EQ(run_program(c.program, {}), -1);
         EXPECT_EQ(last_error_number(), c.error);
     }
-    set_dos_emulator_settings({});
     EXPECT_EQ(error_text(ENOEXEC), "Exec format error");
 }
 

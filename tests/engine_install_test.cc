@@ -30,9 +30,10 @@ std::string binary_bytes(std::size_t size, unsigned seed) {
 
 class Installation : public InstallerTerminalTest {
   protected:
-    // Starts the installer on the disks that exist, in order.
+    // Starts the installer on the disks that exist, in order. Their programs are host
+    // scripts that stand for a disk's programs.
     void start(const std::vector<std::string>& options = {}) {
-        std::vector<std::string> arguments{"--drive", "C=" + drive_c().string()};
+        std::vector<std::string> arguments{"--host-programs", "--drive", "C=" + drive_c().string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         for (int number = 1; fs::exists(disk(number)); ++number)
             arguments.push_back(disk(number).string());

@@ -51,8 +51,8 @@ TEST_F(InstallLog, EveryTransferLineAndDecisionIsAppendedWithATimeStamp) {
     fs::permissions(disk / "DONE.BAT", fs::perms::owner_all);
     std::ofstream(log) << "an earlier run\n";
 
-    ASSERT_TRUE(terminal_->start(
-        {"--drive", "C=" + drive_c.string(), "--log", log.string(), disk.string()}));
+    ASSERT_TRUE(terminal_->start({"--host-programs", "--drive", "C=" + drive_c.string(), "--log",
+                                  log.string(), disk.string()}));
     accept_destinations();
     wait_for("<< File already exists >>");
     terminal_->send_text("y");
