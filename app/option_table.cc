@@ -85,7 +85,8 @@ int take_program_time_limit(const CommandOption&, const char* value, OptionParse
         parse.command_line.dos_emulator.time_limit = std::stoi(text);
         return 0;
     }
-    error = "wrenfold: bad --program-time-limit value '" + text + "' (expected seconds, 0 to 86400)";
+    error =
+        "wrenfold: bad --program-time-limit value '" + text + "' (expected seconds, 0 to 86400)";
     return 1;
 }
 

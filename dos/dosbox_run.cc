@@ -63,7 +63,8 @@ std::string absolute_or_empty(const std::string& path) {
 
 // $XDG_RUNTIME_DIR/wrenfold when that directory exists, else the state directory's "dosbox".
 std::string private_base() {
-    const std::string runtime = absolute_or_empty(environment_variable("XDG_RUNTIME_DIR").value_or(""));
+    const std::string runtime =
+        absolute_or_empty(environment_variable("XDG_RUNTIME_DIR").value_or(""));
     struct stat st;
     if (!runtime.empty() && stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return runtime + "/wrenfold";
@@ -166,7 +167,8 @@ struct ChildStart {
 }
 
 void pause_briefly() {
-    const timespec step{0, 20 * 1000 * 1000};
+    constexpr long kStepNanoseconds = 20000000L;
+    const timespec step{0, kStepNanoseconds};
     nanosleep(&step, nullptr);
 }
 
@@ -273,9 +275,9 @@ int run_dosbox(const DosBoxCall& call, DosBoxOutcome& outcome) {
     std::vector<std::string> words = call.command;
     for (const std::string& file : call.configurations) words.insert(words.end(), {"-conf", file});
     const std::string drive(1, call.private_drive);
-    words.insert(words.end(), {"-conf", configuration, "-noautoexec", "-c",
-                               "mount " + drive + " \"" + directory + "\"", "-c",
-                               drive + ":\\" + kBatchName});
+    words.insert(words.end(),
+                 {"-conf", configuration, "-noautoexec", "-c",
+                  "mount " + drive + " \"" + directory + "\"", "-c", drive + ":\\" + kBatchName});
     ChildStart start{std::move(words), child_environment(), directory,
                      directory + "/" + kOutputName};
     const int exec_error = start_and_wait(start, call.time_limit, outcome);
@@ -284,7 +286,10 @@ int run_dosbox(const DosBoxCall& call, DosBoxOutcome& outcome) {
     read_file(directory + "/" + kDosBoxStartedFile, 16, &started);
     for (const std::string& name : call.results) {
         bool exists = false;
-        std::string text = read_file(directory + "/" + name, kResultLimit, &exists);
+        std::string path = directory;
+        path += '/';
+        path += name;
+        std::string text = read_file(path, kResultLimit, &exists);
         if (exists) outcome.results[name] = std::move(text);
     }
     if (exec_error != 0) {
@@ -307,7 +312,10 @@ bool split_command_words(const std::string& text, std::vector<std::string>& word
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (quote == '\'') {
-            if (c == '\'') quote = '\0'; else word += c;
+            if (c == '\'')
+                quote = '\0';
+            else
+                word += c;
         } else if (quote == '"') {
             if (c == '"') {
                 quote = '\0';

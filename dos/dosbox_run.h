@@ -17,7 +17,7 @@
 namespace wf {
 
 struct DosBoxCall {
-    std::vector<std::string> command;  // the emulator and its own leading words ("dosbox")
+    std::vector<std::string> command;         // the emulator and its own leading words ("dosbox")
     std::vector<std::string> configurations;  // read before ours (the user's --dosbox-conf)
     std::string configuration;                // our configuration's text (no [autoexec])
     std::string batch;                        // run at start from the private drive

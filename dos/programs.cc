@@ -216,8 +216,7 @@ int run_program_on_host(const std::string& dos_program, const std::vector<std::s
     std::string described = dos_program;
     for (const std::string& argument : arguments) described += " " + argument;
     note_program_run(described);
-    if (found && runs_in_dos_emulator(host))
-        return run_in_dos_emulator(described);
+    if (found && runs_in_dos_emulator(host)) return run_in_dos_emulator(described);
     TerminalHandedOver terminal;
     return start_and_wait(words.front(), words, directory, !found);
 }

@@ -61,12 +61,14 @@ std::vector<std::string> processes_mentioning(const std::string& text) {
 class DosPrograms : public ::testing::Test, protected InstallRoot {
   protected:
     DosPrograms() {
-        for (const char* name : {"home", "run", "tmp", "trap"}) fs::create_directories(root() / name);
+        for (const char* name : {"home", "run", "tmp", "trap"})
+            fs::create_directories(root() / name);
         fs::create_directories(disk(1));
         for (const char* name : {"WRITE.COM", "ARGS.COM", "WAITKEY.COM"})
             fs::copy_file(fs::path(WF_TEST_DATA) / "dos" / name, disk(1) / name);
         // Host programs named as the lines' words: each records that it ran.
-        for (const char* name : {"sh", "COPY", "copy", "ECHO", "echo", "WRITE", "SETUP.BAT", "rm"}) {
+        for (const char* name :
+             {"sh", "COPY", "copy", "ECHO", "echo", "WRITE", "SETUP.BAT", "rm"}) {
             const fs::path trap = root() / "trap" / name;
             write_host_file(trap, "#!/bin/sh\necho \"$0 $*\" >> " +
                                       shell_word((root() / "trap.log").string()) + "\n");
@@ -90,12 +92,12 @@ class DosPrograms : public ::testing::Test, protected InstallRoot {
                shell_word(home().string()) + " XDG_RUNTIME_DIR=" + shell_word(runtime().string()) +
                " XDG_STATE_HOME=" + shell_word((root() / "state").string()) +
                " TMPDIR=" + shell_word((root() / "tmp").string()) +
-               " COMSPEC=" + shell_word((root() / "trap/sh").string()) + " PATH=" +
-               shell_word((root() / "trap").string()) + ":\"$PATH\" ";
+               " COMSPEC=" + shell_word((root() / "trap/sh").string()) +
+               " PATH=" + shell_word((root() / "trap").string()) + ":\"$PATH\" ";
     }
     std::string command(const std::string& variables, const std::vector<std::string>& words) const {
-        std::string text = environment() + variables + " " + WF_BINARY +
-                           " --unattended --log " + shell_word(log().string());
+        std::string text = environment() + variables + " " + WF_BINARY + " --unattended --log " +
+                           shell_word(log().string());
         for (const std::string& word : words) text += " " + shell_word(word);
         return text;
     }
@@ -186,7 +188,8 @@ TEST_F(DosPrograms, WhatStopsADosProgramIsReported) {
         const char* reason;
     } cases[] = {
         {"SDL_VIDEODRIVER=bogus", {}, "DOSBox did not start: Can't init SDL"},
-        {"", {"--dos-emulator-command", "/nonexistent/dosbox"},
+        {"",
+         {"--dos-emulator-command", "/nonexistent/dosbox"},
          "a DOS program, and DOSBox is not installed"},
         {"", {"--dos-emulator=none"}, "DOS programs are not run (--dos-emulator=none)"},
     };
@@ -210,9 +213,9 @@ TEST_F(DosPrograms, AWaitingProgramIsEndedWithItsDosBox) {
     write_script("RUN,\"A:\\WAITKEY.COM\"\r\nRUN,\"A:\\WRITE.COM\"\r\n");
     const auto start = std::chrono::steady_clock::now();
     const CommandRun run = wrenfold("", on_drive_c({"--program-time-limit", "2"}));
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
     EXPECT_LT(seconds, 2 + 10);
     EXPECT_TRUE(has(read_host_file(log()),
                     "Could not run A:\\WAITKEY.COM: still running after the time limit (2 "
@@ -223,13 +226,15 @@ TEST_F(DosPrograms, AWaitingProgramIsEndedWithItsDosBox) {
 
     // SIGTERM while the program waits: the installer ends as the signal says, DOSBox with it.
     fs::remove(drive_c() / "WROTE.TXT");
-    const std::string script =
-        command("", on_drive_c({})) + " </dev/null >/dev/null 2>&1 & pid=$!\n"
-        "for i in $(seq 100); do\n"
-        "  ls " + shell_word(runtime().string()) + "/wrenfold/*/WFBEGAN.TXT >/dev/null 2>&1 && break\n"
-        "  sleep 0.1\n"
-        "done\n"
-        "kill -TERM $pid; wait $pid 2>/dev/null; echo \"status $?\"\n";
+    const std::string script = command("", on_drive_c({})) +
+                               " </dev/null >/dev/null 2>&1 & pid=$!\n"
+                               "for i in $(seq 100); do\n"
+                               "  ls " +
+                               shell_word(runtime().string()) +
+                               "/wrenfold/*/WFBEGAN.TXT >/dev/null 2>&1 && break\n"
+                               "  sleep 0.1\n"
+                               "done\n"
+                               "kill -TERM $pid; wait $pid 2>/dev/null; echo \"status $?\"\n";
     const CommandRun signalled = run_host_command(script);
     EXPECT_EQ(signalled.out, "status 143\n");
     EXPECT_FALSE(fs::exists(drive_c() / "WROTE.TXT"));
