@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "dos/dos_attributes.h"
 #include "dos/dos_path.h"
 #include "dos/drive_access.h"
 #include "platform/code_page.h"
@@ -388,6 +389,7 @@ int File::apply_attributes(unsigned attributes) const {
     mode_t mode = st.st_mode & 07777;
     mode_t wanted = mode_with_attributes(mode, attributes);
     if (wanted != mode && fchmod(fd_, wanted) != 0) return errno;
+    write_dos_attributes(fd_, attributes);  // a refusal is logged, and the file stays whole
     return 0;
 }
 
@@ -576,6 +578,7 @@ int get_file_attributes(const std::string& dos_path, unsigned& attributes) {
     if (int error = stat_dos_path(dos_path, host, st)) return error;
     std::size_t slash = host.rfind('/');
     attributes = attributes_of(host.substr(slash == std::string::npos ? 0 : slash + 1), st);
+    if (S_ISREG(st.st_mode)) attributes |= read_dos_attributes(host);
     return 0;
 }
 

@@ -72,7 +72,9 @@ class File {
     // The MS-DOS date and time stamp of the open file. Return 0 or an error number.
     int get_dos_time(uint16_t& dos_date, uint16_t& dos_time);
     int set_dos_time(uint16_t dos_date, uint16_t dos_time);
-    // Sets the open file's attributes as set_file_attributes does. Returns 0 or an error number.
+    // Sets the open file's attributes: read-only as set_file_attributes does, hidden, system and
+    // archive in user.DOSATTRIB (dos_attributes.h; a file system without it is logged once).
+    // Returns 0 or an error number.
     int set_attributes(unsigned attributes);
     // Copies up to `count` bytes from the source's position on to this file's, both untranslated:
     // in the kernel where it can (copy_file_range), else through `buffer`. Returns the count
@@ -138,8 +140,9 @@ struct LocalTimeRules {
 LocalTimeRules local_time_rules(int64_t unix_time);
 
 // Read-only is the absence of write permission; archive is reported for regular files; hidden
-// for names that begin with '.'; directory for directories. Setting read-only removes every
-// write bit, clearing it gives the owner write permission; other bits are not kept.
+// for names that begin with '.', hidden and system as a regular file's user.DOSATTRIB holds
+// them; directory for directories. Setting read-only removes every write bit, clearing it gives
+// the owner write permission; other bits are not kept (File::set_attributes keeps them).
 int get_file_attributes(const std::string& dos_path, unsigned& attributes);
 int set_file_attributes(const std::string& dos_path, unsigned attributes);
 // Gives `to` the host permission bits of `from` (a copied executable stays executable).

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "dos/dos_attributes.h"
 #include "dos/dos_path.h"
 #include "dos/file_replacement.h"
 #include "dos/files.h"
@@ -183,6 +184,8 @@ void transfer_item(const RunState& run, const DestinationEntry& entry, FileItem&
         unsigned attributes = 0;
         if (get_file_attributes(target, attributes) == 0 && (attributes & kAttrReadOnly))
             set_file_attributes(target, attributes & ~kAttrReadOnly);
+    } else if (unsigned attributes = 0; get_file_attributes(source, attributes) == 0) {
+        keep_dos_attributes(target, attributes);
     }
 }
 
@@ -259,8 +262,6 @@ int copy_file(const std::string& source, const std::string& target, int append,
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
     if (!buffer) return kCopyNoMemory;
 
-    unsigned source_attributes = 0;
-    get_file_attributes(source, source_attributes);
     File in;
     if (in.open(source, FileMode::Read, Translation::Binary) != 0) return kCopySourceFailed;
     if (same_file(source, in, target)) return kCopyOntoItself;
@@ -283,7 +284,6 @@ int copy_file(const std::string& source, const std::string& target, int append,
         return result;
     out.file().set_dos_time(stamp.date, stamp.time);
     out.file().take_permission_bits(in);
-    out.file().set_attributes(source_attributes);
     in.close();
     // Bytes the disk could not take can show up only when the file is closed.
     return out.commit() == 0 ? kCopyDone : kCopyWriteShort;
