@@ -104,6 +104,14 @@ bool asks_for_monochrome(const std::vector<std::string>& dos_arguments) {
     return false;
 }
 
+// A relative host path made absolute, so that a chained run started in another directory
+// writes the same file.
+void make_absolute(std::string& path) {
+    if (path.empty() || path[0] == '/') return;
+    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+    if (cwd) path = std::string(cwd.get()) + "/" + path;
+}
+
 // The message, the usage line and where to read more, on standard error; the status 1.
 int usage_error(const std::string& error) {
     std::fprintf(stderr, "%s\n%s\n%s\n", error.c_str(), usage_line().c_str(),
@@ -326,11 +334,8 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
             command_line.dosbox_note = drive_c_fallback_note(no_drive_c, drive_c);
     }
     select_drive(0);
-    std::string& log_file = command_line.log_file;
-    if (!log_file.empty() && log_file[0] != '/') {
-        std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-        if (cwd) log_file = std::string(cwd.get()) + "/" + log_file;
-    }
+    make_absolute(command_line.log_file);
+    make_absolute(command_line.events_file);
     return 0;
 }
 
@@ -381,6 +386,10 @@ std::vector<std::string> chained_run_arguments(const CommandLine& command_line,
     if (!command_line.log_file.empty()) {
         words.push_back("--log");
         words.push_back(command_line.log_file);
+    }
+    if (!command_line.events_file.empty()) {
+        words.push_back("--events");
+        words.push_back(command_line.events_file);
     }
     if (command_line.no_journal) words.push_back("--no-journal");
     add_emulator_words(command_line.dos_emulator, words);

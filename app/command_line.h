@@ -30,6 +30,7 @@ struct CommandLine {
     bool show_version = false;
     bool check = false;       // --check: check the script instead of installing
     std::string log_file;     // --log FILE: the installation log, empty for none
+    std::string events_file;  // --events FILE: the JSON event stream, empty for none
     bool no_journal = false;  // --no-journal: keep no install journal (nothing to undo)
     JournalCommand journal_command = JournalCommand::None;
     std::string run;  // the RUN of --undo (empty: the latest unfinished), --uninstall, --forget

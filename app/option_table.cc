@@ -100,6 +100,11 @@ int take_log(const CommandOption&, const char* value, OptionParse& parse, std::s
     return 0;
 }
 
+int take_events(const CommandOption&, const char* value, OptionParse& parse, std::string&) {
+    parse.command_line.events_file = value;
+    return 0;
+}
+
 int take_plain(const CommandOption&, const char*, OptionParse& parse, std::string&) {
     parse.command_line.plain = true;
     return 0;
@@ -204,6 +209,10 @@ const std::vector<CommandOption>& command_options() {
          "append every line of the transfer window and every\n"
          "decision, each with a time stamp, to FILE\n",
          take_log},
+        {"events", OptionValue::Required, "--events FILE",
+         "append every event of the run (files, archive lines,\n"
+         "programs, the end) to FILE as JSON, one object a line\n",
+         take_events},
         {"plain", OptionValue::None, "--plain",
          "ask every question as plain lines of text, answered by\n"
          "typing a line (for screen readers, braille displays, serial\n"

@@ -32,12 +32,6 @@ constexpr int kScreenColumns = 80;
 constexpr int kDefaultColumns = 80;
 constexpr int kDefaultRows = 24;
 
-PlainConsole* echo_console = nullptr;
-
-void echo_transfer_text(const std::string& text) {
-    if (echo_console) echo_console->write_raw(text);
-}
-
 int size_or(int value, int fallback) { return value > 0 ? value : fallback; }
 
 }  // namespace
@@ -53,15 +47,9 @@ PlainQuestions::PlainQuestions(std::string notice, bool run_programs)
     std::setlocale(LC_CTYPE, "");
 }
 
-PlainQuestions::~PlainQuestions() {
-    if (echo_console == &console_) echo_console = nullptr;
-}
-
 void PlainQuestions::start() {
     if (!notice_.empty()) std::fprintf(stderr, "%s\n", notice_.c_str());
     init_text_windows_headless(kScreenRows, kScreenColumns);
-    echo_console = &console_;
-    set_text_echo(echo_transfer_text);
     console_.say(plain_text(PlainText::Introduction));
 }
 
@@ -145,6 +133,8 @@ void PlainQuestions::announce_transfer(const std::string& title) {
     console_.blank_line();
     console_.say(title);
 }
+
+void PlainQuestions::write_transfer_text(const std::string& text) { console_.write_raw(text); }
 
 void PlainQuestions::show_view_file(const std::string& file) {
     std::string name = file;

@@ -5,18 +5,18 @@
 
 #include <string>
 
+#include "app/text_events.h"
 #include "plain/console.h"
 #include "script/questions.h"
 
 namespace wf {
 
-class PlainQuestions final : public Questions {
+class PlainQuestions final : public TextEvents<Questions> {
   public:
     // notice: a line for standard error when the run starts (why this front end was chosen),
     // empty for none. run_programs: false under --no-run, when every program is shown as not
     // run instead.
     explicit PlainQuestions(std::string notice = {}, bool run_programs = true);
-    ~PlainQuestions() override;
     PlainQuestions(const PlainQuestions&) = delete;
     PlainQuestions& operator=(const PlainQuestions&) = delete;
 
@@ -39,7 +39,6 @@ class PlainQuestions final : public Questions {
     bool confirm_program_run(const std::string& command_line) override;
     void show_launch_failure(int error_number) override;
     std::string answer_zip_write_error(std::size_t capacity) override;
-    void announce_transfer(const std::string& title) override;
     void show_view_file(const std::string& file) override;
     void show_drive_busy(char drive_letter, bool waiting) override;
     [[noreturn]] void show_fatal_error(const FatalError& error,
@@ -47,6 +46,9 @@ class PlainQuestions final : public Questions {
     bool take_back_changed_file(const std::string& host_path, bool created) override;
 
   private:
+    void announce_transfer(const std::string& title) override;
+    void write_transfer_text(const std::string& text) override;
+
     std::string notice_;
     bool run_programs_;
     PlainConsole console_;

@@ -3,17 +3,17 @@
 #include <cstdio>
 
 #include "app/console_text.h"
-#include "engine/disk_space.h"
-#include "machine/requirements.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/fatal_error.h"
 #include "script/question_steps.h"
+#include "ui/alert_boxes.h"
 #include "ui/destinations.h"
 #include "ui/fatal_window.h"
 #include "ui/options.h"
 #include "ui/prompts.h"
 #include "ui/screens.h"
+#include "ui/transfer_window.h"
 #include "ui/window.h"
 #include "viewer/text_viewer.h"
 
@@ -45,7 +45,9 @@ void ScreenQuestions::show_requirement_failure(const std::string& message) {
 
 bool ScreenQuestions::continue_without_space(char drive_letter, int32_t free_bytes,
                                              int64_t needed) {
-    return ask_insufficient_space(drive_letter, free_bytes, needed);
+    if (ask_insufficient_space(drive_letter, free_bytes, needed)) return true;
+    clear_screen(0x07);  // the run ends
+    return false;
 }
 
 int ScreenQuestions::ask_overwrite(int kind, const std::string& name) {
@@ -87,16 +89,59 @@ bool ScreenQuestions::confirm_program_run(const std::string& command_line) {
     return false;
 }
 
+// Among the programs the screen is theirs: the box shows on the installer's screen, and the
+// next program gets a clear screen again.
 void ScreenQuestions::show_launch_failure(int error_number) {
+    if (programs_running_) restore_screen();
     wf::show_launch_failure(error_number);
+    if (!programs_running_) return;
+    save_screen();
+    clear_screen(0x07);
 }
 
 std::string ScreenQuestions::answer_zip_write_error(std::size_t capacity) {
     return read_typed_answer(capacity);
 }
 
-// The transfer window itself shows the title.
-void ScreenQuestions::announce_transfer(const std::string&) {}
+void ScreenQuestions::transfer_began(const std::string&, const std::string& title) {
+    open_transfer_windows(title);
+}
+
+void ScreenQuestions::transfer_ended(const std::string&) { close_transfer_windows(); }
+
+void ScreenQuestions::file_transferred(TransferAction, const std::string&, const std::string&,
+                                       const std::string& line) {
+    print_transfer_text(line + "\n");
+}
+
+void ScreenQuestions::copy_failed(int, const std::string&, const std::string&,
+                                  const std::string& line) {
+    print_transfer_text(line + "\n");
+}
+
+void ScreenQuestions::archive_began(const std::string&, const std::string& line) {
+    print_transfer_text("\n");
+    print_transfer_text(line);
+    print_transfer_text("\n");
+}
+
+void ScreenQuestions::engine_text(const std::string& text, const std::string&) {
+    print_transfer_text(text);
+}
+
+void ScreenQuestions::transfer_busy() { update_screen_if_due(); }
+
+void ScreenQuestions::programs_began() {
+    programs_running_ = true;
+    save_screen();
+}
+
+void ScreenQuestions::program_began(const std::string&) { clear_screen(0x07); }
+
+void ScreenQuestions::programs_ended() {
+    programs_running_ = false;
+    restore_screen();
+}
 
 void ScreenQuestions::show_transfer_progress(int percent) { show_progress_figure(percent); }
 

@@ -30,15 +30,34 @@ class ScreenQuestions final : public Questions {
     bool confirm_program_run(const std::string& command_line) override;
     void show_launch_failure(int error_number) override;
     std::string answer_zip_write_error(std::size_t capacity) override;
-    void announce_transfer(const std::string& title) override;
     void show_transfer_progress(int percent) override;
     void show_view_file(const std::string& file) override;
     [[noreturn]] void show_fatal_error(const FatalError& error,
                                        const std::string& system_error) override;
     bool take_back_changed_file(const std::string& host_path, bool created) override;
 
+    // The events as the screen shows them: the transfer's windows and log lines, the screen
+    // handed to the programs.
+    void transfer_began(const std::string& disk_label, const std::string& title) override;
+    void transfer_ended(const std::string& disk_label) override;
+    void file_transferred(TransferAction action, const std::string& source,
+                          const std::string& target, const std::string& line) override;
+    void copy_failed(int code, const std::string& source, const std::string& target,
+                     const std::string& line) override;
+    void archive_began(const std::string& archive, const std::string& line) override;
+    void archive_ended(const std::string&, int) override {}
+    void engine_text(const std::string& text, const std::string& member) override;
+    void engine_answer(const std::string&) override {}  // shown as it was typed
+    void transfer_busy() override;
+    void programs_began() override;
+    void program_began(const std::string& command) override;
+    void program_ended(const std::string&, const ProgramOutcome&) override {}
+    void programs_ended() override;
+    void system_file_updated(const std::string&, bool) override {}
+
   private:
     bool run_programs_;
+    bool programs_running_ = false;
 };
 
 }  // namespace wf

@@ -131,8 +131,6 @@ void write_line(std::FILE* stream, const std::string& text) {
     write_text(stream, !text.empty() && text.back() == '\n' ? text : text + "\n");
 }
 
-void echo_log_text(const std::string& text) { write_text(stdout, text); }
-
 void unattended_note(const std::string& text) {
     std::string line = text;
     trim_trailing_blanks(line);
@@ -271,7 +269,6 @@ int create_system_file(int kind, std::string& path_to_use) {
 
 void AnswerQuestions::start() {
     init_text_windows_headless(kScreenRows, kScreenColumns);
-    set_text_echo(echo_log_text);
     ignore_broken_pipe();
 }
 
@@ -363,9 +360,10 @@ void AnswerQuestions::show_launch_failure(int error_number) {
 }
 
 // An empty line, as Enter alone gives it.
-std::string AnswerQuestions::answer_zip_write_error(std::size_t) {
-    print_formatted("\n");
-    return {};
+std::string AnswerQuestions::answer_zip_write_error(std::size_t) { return {}; }
+
+void AnswerQuestions::engine_answer(const std::string& answer) {
+    write_transfer_text(answer + "\n");
 }
 
 void AnswerQuestions::announce_transfer(const std::string& title) {
@@ -373,6 +371,8 @@ void AnswerQuestions::announce_transfer(const std::string& title) {
     const std::string disk = disk_in_drive_text();
     if (!disk.empty()) unattended_complaint("wrenfold: " + disk);
 }
+
+void AnswerQuestions::write_transfer_text(const std::string& text) { write_text(stdout, text); }
 
 // On standard error, only where someone watches it: never in a pipe or a file, nor in the
 // log. The figure stands after whatever the terminal's line holds (the member's line of

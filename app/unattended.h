@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/text_events.h"
 #include "script/entries.h"
 #include "script/questions.h"
 
@@ -46,7 +47,7 @@ std::vector<std::string> unattended_option_words(const UnattendedAnswers& answer
 // none of the disk directories with kStatusDiskNotListed, a drive another installation is
 // writing with kStatusDriveBusy (nobody is there to see a wait), and a write error on standard
 // output (a closed pipe too) with kStatusOutputFailed after a line on standard error.
-class AnswerQuestions final : public Questions {
+class AnswerQuestions final : public TextEvents<Questions> {
   public:
     explicit AnswerQuestions(UnattendedAnswers answers) : answers_(std::move(answers)) {}
 
@@ -70,14 +71,17 @@ class AnswerQuestions final : public Questions {
     bool confirm_program_run(const std::string& command_line) override;
     void show_launch_failure(int error_number) override;
     std::string answer_zip_write_error(std::size_t capacity) override;
-    void announce_transfer(const std::string& title) override;
     void show_transfer_progress(int percent) override;
     void show_view_file(const std::string& file) override;
     [[noreturn]] void show_fatal_error(const FatalError& error,
                                        const std::string& system_error) override;
     bool take_back_changed_file(const std::string&, bool) override { return false; }
+    void engine_answer(const std::string& answer) override;
 
   private:
+    void announce_transfer(const std::string& title) override;
+    void write_transfer_text(const std::string& text) override;
+
     UnattendedAnswers answers_;
     std::string awaited_disk_;   // the label of the disk the run looks for
     bool figure_shown_ = false;  // a progress figure stands on standard error

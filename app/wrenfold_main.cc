@@ -7,6 +7,7 @@
 #include "app/check.h"
 #include "app/command_line.h"
 #include "app/dosbox_setup.h"
+#include "app/event_stream.h"
 #include "app/front_end.h"
 #include "app/installer_steps.h"
 #include "app/journal_commands.h"
@@ -14,6 +15,7 @@
 #include "engine/install_log.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "script/events.h"
 #include "script/fatal_error.h"
 #include "script/interpreter.h"
 #include "script/questions.h"
@@ -46,7 +48,21 @@ int main(int argc, char** argv) {
     }
     wf::tell_dosbox_note(command_line.dosbox_note, wf::uses_full_screen(command_line));
     const std::unique_ptr<wf::Questions> front_end = wf::front_end_for(command_line);
-    wf::RunState run(*front_end);
+    // The front end shows the events first; the log and the --events stream record them.
+    wf::EventFanOut events;
+    events.add(*front_end);
+    wf::TransferLogEvents transfer_log;
+    events.add(transfer_log);
+    wf::EventStream event_stream;
+    if (!command_line.events_file.empty()) {
+        if (int error = event_stream.open(command_line.events_file, wf::disk_list_text())) {
+            std::fprintf(stderr, "wrenfold: --events %s: %s\n", command_line.events_file.c_str(),
+                         wf::error_text(error).c_str());
+            return 1;
+        }
+        events.add(event_stream);
+    }
+    wf::RunState run(*front_end, events);
     run.program_arguments = wf::dos_program_arguments(command_line);
     run.script_base_name = wf::script_base_name_from(run.program_arguments);
     const wf::FatalErrorRun fatal_error_run(run);

@@ -5,10 +5,10 @@
 #include "engine/install_log.h"
 #include "engine/transfer_progress.h"
 #include "script/catalogue.h"
+#include "script/events.h"
 #include "script/fatal_error.h"
 #include "script/questions.h"
 #include "script/run_state.h"
-#include "ui/window.h"
 #include "unzip/zip_archive.h"
 
 namespace wf {
@@ -16,32 +16,29 @@ namespace wf {
 namespace {
 
 constexpr std::size_t kPathCapacity = 80;
-constexpr std::size_t kPrintPiece = 200;  // print_formatted takes at most 259 characters
-
-// The engine's lines go into the active window (the transfer log); the inflater's texts for
-// the standard error stream go there too, where the user sees them without a broken screen.
-class WindowZipOutput : public ZipOutput {
+// The engine's lines go to the transfer log; the inflater's texts for the standard error
+// stream go there too, where the user sees them without a broken screen.
+class EventZipOutput : public ZipOutput {
   public:
-    explicit WindowZipOutput(Questions& questions) : questions_(questions) {}
-    void print(const std::string& text) override {
-        for (std::size_t at = 0; at < text.size(); at += kPrintPiece)
-            print_formatted("%s", text.substr(at, kPrintPiece).c_str());
-    }
+    explicit EventZipOutput(const RunState& run) : run_(run) {}
+    void print(const std::string& text) override { run_.events.engine_text(text, {}); }
     void print_error(const std::string& text) override { print(text); }
     // The policies ask as the transfer modes they stand for do.
     int ask_overwrite(OverwritePolicy policy, const std::string& path) override {
-        return questions_.ask_overwrite(static_cast<int>(policy), path);
+        return run_.questions.ask_overwrite(static_cast<int>(policy), path);
     }
     std::string read_answer(std::size_t capacity) override {
-        return questions_.answer_zip_write_error(capacity);
+        std::string answer = run_.questions.answer_zip_write_error(capacity);
+        run_.events.engine_answer(answer);
+        return answer;
     }
     void data_progress(uint64_t done, uint64_t total) override {
-        update_screen_if_due();
-        note_transfer_progress(questions_, done, total);
+        run_.events.transfer_busy();
+        note_transfer_progress(run_.questions, done, total);
     }
 
   private:
-    Questions& questions_;
+    const RunState& run_;
 };
 
 // A transfer mode as the engine's policy for existing files: the same decision, and the same
@@ -103,21 +100,19 @@ void install_archives(EntryList<DestinationEntry>& destinations, const RunState&
     std::string noted_directory = get_current_directory();
     if (noted_directory.empty()) fatal_error(FatalCode::NoCurrentDirectory);
 
-    WindowZipOutput output(run.questions);
+    EventZipOutput output(run);
     for (DestinationEntry& entry : destinations) {
         if (!is_installed(entry)) continue;
         for (ArchiveItem& item : entry.archives) {
             if (item.done) continue;
             std::string path = archive_path(entry, item);
-            print_formatted("\n");
-            print_formatted(
-                "%s",
-                format_message(message_text(kMsgSearching), {split_dos_path(path).name}).c_str());
-            print_formatted("\n");
+            run.events.archive_began(
+                path, format_message(message_text(kMsgSearching), {split_dos_path(path).name}));
             if (!enter(drive_index(path), directory_to_enter(path)))
                 fatal_error(FatalCode::ChangeDirectoryFailed);
             const ZipResult result = extract_archive(path, overwrite_policy(item.mode), output,
                                                      {.keep_attributes = run.keep_attributes});
+            run.events.archive_ended(path, static_cast<int>(result));
             // A failed extraction keeps the copy: the fatal message sends the user to a manual
             // installation, which needs the archive at hand. The journal has it as an installed
             // file, so an undo takes it away with the rest.

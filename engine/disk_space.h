@@ -19,10 +19,7 @@ inline constexpr int kSpaceAbortStatus = 14;
 std::array<int64_t, 26> collect_drive_totals(EntryList<DestinationEntry>& destinations);
 
 // For each drive in letter order whose total is not 0 and exceeds its free space, asks the
-// front end whether to continue; Abort clears the screen and ends the program with status 14.
+// front end whether to continue; Abort ends the program with status 14.
 void check_disk_space(EntryList<DestinationEntry>& destinations, Questions& questions);
-
-// The space box on the screen: true for Continue, false for Abort; Escape asks again.
-bool ask_insufficient_space(char drive_letter, int32_t free_bytes, int64_t needed);
 
 }  // namespace wf

@@ -17,13 +17,12 @@
 #include "engine/transfer_progress.h"
 #include "platform/system.h"
 #include "script/catalogue.h"
+#include "script/events.h"
 #include "script/fatal_error.h"
 #include "script/interpreter.h"
 #include "script/questions.h"
 #include "script/run_state.h"
 #include "script/text.h"
-#include "ui/screens.h"
-#include "ui/window.h"
 
 namespace wf {
 
@@ -65,47 +64,34 @@ const SplitRecord* find_split(const std::vector<SplitRecord>& split_list,
     return nullptr;
 }
 
-void log_line(const std::string& text) { print_formatted("%s\n", text.c_str()); }
-
 DosTimestamp file_time(const std::string& path) {
     DosTimestamp stamp;
     if (get_file_time(path, stamp.date, stamp.time) != 0) return DosTimestamp{};
     return stamp;
 }
 
-// The title window with the disk's name and the log window below it, which stays active for
-// the log lines and the archive extraction's messages.
-class TransferWindows {
+// The transfer of one disk, from its title to its end, as the front end and the log are told.
+class TransferReport {
   public:
-    TransferWindows(Questions& questions, const std::string& disk_label) {
-        std::string title = format_message(message_text(kMsgInstallingFrom), {disk_label});
-        int length = static_cast<int>(title.size());
-        int h = (screen_rows() / 2 - 8) / 2;
-        open_window_centered(kCenterHorizontal, h - 1, 37 - length / 2, h + 1, length / 2 + 42,
-                             kBorderSingle, color_scheme.window_color, color_scheme.window_color);
-        set_window_shadow(true, color_scheme.shadow_color);
-        print_centered(0, color_scheme.window_color, title);
-        questions.announce_transfer(title);
+    TransferReport(InstallEvents& events, const std::string& disk_label)
+        : events_(events), disk_label_(disk_label) {
+        events_.transfer_began(disk_label_,
+                               format_message(message_text(kMsgInstallingFrom), {disk_label_}));
         log_disk_in_drive();
-        int middle = screen_rows() / 2;
-        open_window_centered(kCenterHorizontal, middle - 4, 4, middle + 9, 74, kBorderSingle,
-                             color_scheme.window_color, color_scheme.window_color);
-        set_window_shadow(true, color_scheme.shadow_color);
     }
-    ~TransferWindows() {
-        close_window();
-        close_window();
-    }
-    TransferWindows(const TransferWindows&) = delete;
-    TransferWindows& operator=(const TransferWindows&) = delete;
+    ~TransferReport() { events_.transfer_ended(disk_label_); }
+    TransferReport(const TransferReport&) = delete;
+    TransferReport& operator=(const TransferReport&) = delete;
 
   private:
-    TransferLogCapture log_capture_;
+    InstallEvents& events_;
+    std::string disk_label_;
 };
 
-[[noreturn]] void copy_failed(int result, const std::string& source, const std::string& target) {
-    // The log window shows the code; the fatal window that follows names the files.
-    print_formatted("Err %d\n", result);
+[[noreturn]] void copy_failed(InstallEvents& events, int result, const std::string& source,
+                              const std::string& target) {
+    // The log shows the code; the fatal window that follows names the files.
+    events.copy_failed(result, source, target, "Err " + std::to_string(result));
     switch (result) {
         case kCopySourceFailed:
         case kCopyTargetFailed:
@@ -165,21 +151,26 @@ void transfer_item(const RunState& run, const DestinationEntry& entry, FileItem&
     switch (action) {
         case Action::Copy:
             if (split.part == 1) split_list.push_back({target, SplitState::Copied});
-            log_line(format_message(message_text(kMsgTransferring), {source, target}));
+            run.events.file_transferred(
+                TransferAction::Transferred, source, target,
+                format_message(message_text(kMsgTransferring), {source, target}));
             result = copy_file(source, target, 0, &run.questions);
             break;
         case Action::Append:
-            log_line(format_message(message_text(kMsgAppending), {source, target}));
+            run.events.file_transferred(
+                TransferAction::Appended, source, target,
+                format_message(message_text(kMsgAppending), {source, target}));
             result = copy_file(source, target, 1, &run.questions);
             break;
         case Action::Bypass:
             if (split.part == 0 || split.part == 1) {
-                log_line(format_message(message_text(kMsgBypassing), {target}));
+                run.events.file_transferred(TransferAction::Bypassed, source, target,
+                                            format_message(message_text(kMsgBypassing), {target}));
             }
             if (split.part == 1) split_list.push_back({target, SplitState::Bypassed});
             return;
     }
-    if (result != kCopyDone) copy_failed(result, source, target);
+    if (result != kCopyDone) copy_failed(run.events, result, source, target);
     if (!run.keep_attributes) {
         unsigned attributes = 0;
         if (get_file_attributes(target, attributes) == 0 && (attributes & kAttrReadOnly))
@@ -242,7 +233,7 @@ int copy_bytes(File& in, File& out, long count, char* buffer, int source_failure
     const auto total = static_cast<uint64_t>(std::max(count, 0L));
     if (progress) note_transfer_progress(*progress, 0, total);
     while (count > 0) {
-        update_screen_if_due();
+        if (progress) progress->transfer_busy();
         std::size_t piece = std::min(static_cast<std::size_t>(count), kCopyPiece);
         bool source_failed = false;
         long copied = out.copy_from(in, piece, buffer, kCopyBufferSize, source_failed);
@@ -293,7 +284,7 @@ void transfer_files(EntryList<DestinationEntry>& destinations, const RunState& r
                     const std::string& disk_label) {
     std::string source_dir = program_directory(run.program_path());
     std::vector<SplitRecord> split_list;
-    TransferWindows windows(run.questions, disk_label);
+    TransferReport report(run.events, disk_label);
     for (DestinationEntry& entry : destinations) {
         if (!is_installed(entry)) continue;
         for (FileItem& item : entry.files)

@@ -3,37 +3,14 @@
 #include "disks/disk_images.h"
 #include "dos/dos_path.h"
 #include "platform/log_file.h"
-#include "ui/window.h"
 
 namespace wf {
-
-namespace {
-
-std::string pending_text;  // the window line written so far
-PrintObserver previous_observer = nullptr;
-
-void write_pending() {
-    // Blank lines in the window only space the log out; the log keeps the lines with text.
-    if (pending_text.find_first_not_of(' ') != std::string::npos) write_log_line(pending_text);
-    pending_text.clear();
-}
-
-void capture_window_text(const std::string& text) {
-    for (char c : text) {
-        if (c == '\n')
-            write_pending();
-        else if (c != '\r')
-            pending_text.push_back(c);
-    }
-}
-
-}  // namespace
 
 int open_install_log(const std::string& host_path) { return open_log_file(host_path); }
 
 void log_installation_start() {
-    std::string text = "Installation started: wrenfold " WRENFOLD_VERSION ", disks";
-    for (const std::string& disk : disk_directories()) text += " " + disk_source_name(disk);
+    std::string text =
+        "Installation started: wrenfold " WRENFOLD_VERSION ", disks " + disk_list_text();
     constexpr int kDriveC = 2;
     if (drive_exists(kDriveC)) text += ", drive C: " + drive_host_directory(kDriveC);
     write_log_line(text);
@@ -54,13 +31,49 @@ void log_disk_in_drive() {
     if (!text.empty()) write_log_line(text);
 }
 
-TransferLogCapture::TransferLogCapture() {
-    previous_observer = set_print_observer(&capture_window_text);
+std::string disk_list_text() {
+    std::string text;
+    for (const std::string& disk : disk_directories()) {
+        if (!text.empty()) text += ' ';
+        text += disk_source_name(disk);
+    }
+    return text;
 }
 
-TransferLogCapture::~TransferLogCapture() {
-    write_pending();
-    set_print_observer(previous_observer);
+TransferLogEvents::~TransferLogEvents() { write_pending(); }
+
+void TransferLogEvents::transfer_ended(const std::string&) { write_pending(); }
+
+void TransferLogEvents::file_transferred(TransferAction, const std::string&, const std::string&,
+                                         const std::string& line) {
+    capture(line + "\n");
+}
+
+void TransferLogEvents::copy_failed(int, const std::string&, const std::string&,
+                                    const std::string& line) {
+    capture(line + "\n");
+}
+
+void TransferLogEvents::archive_began(const std::string&, const std::string& line) {
+    capture("\n" + line + "\n");
+}
+
+void TransferLogEvents::engine_text(const std::string& text, const std::string&) { capture(text); }
+
+void TransferLogEvents::engine_answer(const std::string& answer) { capture(answer + "\n"); }
+
+void TransferLogEvents::capture(const std::string& text) {
+    for (char c : text) {
+        if (c == '\n')
+            write_pending();
+        else if (c != '\r')
+            pending_.push_back(c);
+    }
+}
+
+void TransferLogEvents::write_pending() {
+    if (pending_.find_first_not_of(' ') != std::string::npos) write_log_line(pending_);
+    pending_.clear();
 }
 
 }  // namespace wf

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "script/events.h"
+
 namespace wf {
 
 // Opens the log at a host path for appending; 0, or the system's error number.
@@ -18,19 +20,33 @@ void log_installation_start();
 std::string disk_in_drive_text();
 // Writes disk_in_drive_text to the log, when there is one to write.
 void log_disk_in_drive();
+// The disks of the run as the user gave them (an image by its file's name), separated by blanks.
+std::string disk_list_text();
 
 // One decision: an overwrite question answered, an archive extracted, a program run, a system
 // file changed, a fatal error. The platform notes the chaining and the end with its status.
 void log_decision(const std::string& text);
 
-// While alive, every text written into the windows with print_formatted goes into the log, one
-// log line per line of text (the transfer window, with the archive engine's lines in it).
-class TransferLogCapture {
+// The transfer log as the log records it, from the run's events: one log line per line of
+// the transfer window's text (the files, the archive engine's lines and the answers typed in
+// it); blank lines only space the window out.
+class TransferLogEvents final : public IgnoredEvents {
   public:
-    TransferLogCapture();
-    ~TransferLogCapture();
-    TransferLogCapture(const TransferLogCapture&) = delete;
-    TransferLogCapture& operator=(const TransferLogCapture&) = delete;
+    ~TransferLogEvents() override;
+    void transfer_ended(const std::string& disk_label) override;
+    void file_transferred(TransferAction action, const std::string& source,
+                          const std::string& target, const std::string& line) override;
+    void copy_failed(int code, const std::string& source, const std::string& target,
+                     const std::string& line) override;
+    void archive_began(const std::string& archive, const std::string& line) override;
+    void engine_text(const std::string& text, const std::string& member) override;
+    void engine_answer(const std::string& answer) override;
+
+  private:
+    void capture(const std::string& text);
+    void write_pending();
+
+    std::string pending_;  // the window line written so far
 };
 
 }  // namespace wf

@@ -7,13 +7,13 @@
 #include "dos/programs.h"
 #include "engine/install_log.h"
 #include "platform/system.h"
+#include "script/events.h"
 #include "script/interpreter.h"
 #include "script/markers.h"
 #include "script/questions.h"
 #include "script/run_state.h"
 #include "script/text.h"
 #include "script/tokenizer.h"
-#include "ui/window.h"
 
 namespace wf {
 
@@ -195,23 +195,26 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
     if (confirmed.empty()) return;
     prepared = std::move(confirmed);
 
-    save_screen();
+    run.events.programs_began();
     for (PreparedItem& entry : prepared) {
-        clear_screen(0x07);
+        const std::string& command = entry.item->command_line;
+        run.events.program_began(command);
         LaunchOutcome outcome;
         const int started = launch(entry, outcome);
+        const int error = last_error_number();
         log_launch(*entry.item, started, outcome);
+        run.events.program_ended(command, {.started = started >= 0,
+                                           .through_interpreter = outcome.through_interpreter,
+                                           .status = outcome.status,
+                                           .error_number = started < 0 ? error : 0});
         const bool reported_status = !outcome.through_interpreter && outcome.status > 0;
         if (started < 0 || (reported_status && run.report_run_errors)) {
-            int error = last_error_number();
-            restore_screen();
+            set_last_error(error);
             run.questions.show_launch_failure(error);
-            save_screen();
-            clear_screen(0x07);
         }
         entry.item->done = 1;
     }
-    restore_screen();
+    run.events.programs_ended();
 }
 
 bool split_direct_command(const std::string& command_line, std::vector<std::string>& fields) {

@@ -13,8 +13,6 @@
 #include "script/questions.h"
 #include "script/text.h"
 #include "script/tokenizer.h"
-#include "ui/screens.h"
-#include "ui/window.h"
 
 namespace wf {
 
@@ -43,13 +41,6 @@ constexpr int32_t kKbPerEmsPage = 16;
 // Field buffers: five characters for most arguments, three for DPMI, plus the terminator.
 constexpr int kArgumentCapacity = 6;
 constexpr int kDpmiArgumentCapacity = 4;
-
-constexpr int kStatusAborted = 6;
-constexpr uint8_t kMenuBarAttribute = 0x70;
-constexpr int kDialogFrameAndShadow = 6;  // the box is 4 wider than its message, the shadow 2
-constexpr uint8_t kClearedScreenAttribute = 0x07;
-
-enum DialogChoice { kChoiceContinue = 1, kChoiceAbort = 2 };
 
 Requirement requirement_of(std::string_view token) {
     for (const RequirementKeyword& keyword : kKeywords)
@@ -141,46 +132,7 @@ MachineAnswers machine_answers_for(Requirement requirement) {
     return machine;
 }
 
-int run_failure_dialog(const std::string& full_message) {
-    const ColorScheme& colors = color_scheme;
-    // A replaced message may be longer than the screen allows: the box and its shadow must fit.
-    std::string message = full_message.substr(
-        0, static_cast<size_t>(std::max(1, screen_columns() - kDialogFrameAndShadow)));
-    int length = static_cast<int>(message.size());
-    int button = static_cast<int>(message_text(kMsgContinue).size());
-    open_window_centered(kCenterBoth, 1, 1, 7, length + 4, kBorderSingle, colors.alert_color,
-                         colors.alert_color);
-    set_window_shadow(true, colors.shadow_color);
-    print_centered(0, colors.alert_color, message);
-    print_centered(2, colors.alert_color, message_text(kMsgWhatToDo));
-    WindowInfo window = active_window_info();
-    draw_separator(3, 0, window.right - window.left + 1, kBorderSingle, colors.alert_color);
-    const std::string& continue_text = message_text(kMsgContinue);
-    const std::string& abort_text = message_text(kMsgAbort);
-    begin_menu(2);
-    add_menu_item(4, length / 2 - button / 2 - 4, continue_text,
-                  continue_text.size() > 1 ? continue_text[1] : '\0', kChoiceContinue);
-    add_menu_item(4, length / 2 + button / 2, abort_text,
-                  abort_text.size() > 1 ? abort_text[1] : '\0', kChoiceAbort);
-    end_menu(kChoiceContinue, kMenuHorizontal, colors.alert_color, colors.alert_color,
-             colors.alert_color, kMenuBarAttribute);
-    int choice = run_menu();
-    close_window();
-    return choice;
-}
-
 }  // namespace
-
-void show_requirement_dialog(const std::string& message) {
-    for (;;) {
-        int choice = run_failure_dialog(message);
-        if (choice == kChoiceContinue) return;
-        if (choice == kChoiceAbort) {
-            clear_screen(kClearedScreenAttribute);
-            terminate_program(kStatusAborted);
-        }
-    }
-}
 
 void check_requirement(const std::string& keyword, const std::string& line, uint16_t position,
                        Questions& questions) {

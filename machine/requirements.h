@@ -17,10 +17,6 @@ bool is_requirement_keyword(const std::string& token);
 void check_requirement(const std::string& keyword, const std::string& line, uint16_t position,
                        Questions& questions);
 
-// The requirement-failure dialog on the screen: Continue returns, Abort ends the program with
-// status 6, Escape shows the dialog again.
-void show_requirement_dialog(const std::string& message);
-
 // The machine's answers that the requirements compare with. Amounts are kilobytes, held in 32
 // bits so that amounts of 32768 KB and more compare as they are.
 struct MachineAnswers {

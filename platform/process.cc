@@ -22,6 +22,7 @@ TerminationHandler termination_handler = nullptr;
 std::string exit_note;
 RunEndHooks run_end_hooks;
 std::string closing_note;
+void (*exit_observer)(int status) = nullptr;
 
 void on_signal(int signal_number) {
     if (run_end_hooks.note_signal != nullptr) run_end_hooks.note_signal(signal_number);
@@ -53,6 +54,7 @@ void run_cleanups() {
 
 [[noreturn]] void terminate_program(int status) {
     write_log_line("Installation ended, exit status " + std::to_string(status));
+    if (exit_observer != nullptr) exit_observer(status);
     if (run_end_hooks.finish != nullptr) run_end_hooks.finish(status);
     run_cleanups();
     if (status != 0 && !exit_note.empty()) {
@@ -73,6 +75,7 @@ void set_exit_note(const std::string& text) { exit_note = text; }
 void set_run_end_hooks(const RunEndHooks& hooks) { run_end_hooks = hooks; }
 
 void set_closing_note(const std::string& text) { closing_note = text; }
+void set_exit_observer(void (*observer)(int status)) { exit_observer = observer; }
 
 TerminationHandler set_termination_handler(TerminationHandler handler) {
     TerminationHandler previous = termination_handler;

@@ -24,6 +24,9 @@ struct RunEndHooks {
     void (*print_hint)() = nullptr;
 };
 void set_run_end_hooks(const RunEndHooks& hooks);
+// Told the status at terminate_program, before the run-end hooks (never from a signal): the
+// --events stream writes its last line there. Null clears it.
+void set_exit_observer(void (*observer)(int status));
 
 // Lines for standard error should the program end with a status other than 0 while the note
 // is set (after the cleanups, so that they stay below the screen). Empty clears it.

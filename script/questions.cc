@@ -1,8 +1,11 @@
 #include "script/questions.h"
 
 #include "platform/process.h"
+#include "script/run_state.h"
 
 namespace wf {
+
+RunState::RunState(Questions& front_end) : questions(front_end), events(front_end) {}
 
 void SilentQuestions::show_wrong_disk() {
     constexpr int kStatusNoDisk = 2;

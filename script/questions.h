@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "script/entries.h"
+#include "script/events.h"
 #include "script/fatal_error.h"
 
 namespace wf {
@@ -34,7 +35,7 @@ struct DestinationField {
     std::string directory;
 };
 
-class Questions {
+class Questions : public InstallEvents {
   public:
     virtual ~Questions() = default;
 
@@ -96,8 +97,6 @@ class Questions {
     // shown in the transfer log as it is typed; ended by Enter.
     virtual std::string answer_zip_write_error(std::size_t capacity) = 0;
 
-    // The transfer of a disk starts under this title.
-    virtual void announce_transfer(const std::string& title) = 0;
     // How far the long file or member being transferred has come, 0 to 100 (at most ten times
     // a second, see engine/transfer_progress.h); -1 when the figure is to go. Nothing by
     // default.
@@ -125,7 +124,7 @@ class Questions {
 // A front end that shows nothing: each question gets the answer its dialog preselects, a disk
 // that is not there ends the run (status 2), as nobody could insert it. Tools and tests that
 // need a front end but ask nobody use it; a small front end may start from it.
-class SilentQuestions : public Questions {
+class SilentQuestions : public IgnoringEvents<Questions> {
   public:
     void start() override {}
     void show_welcome(const std::string&, EntryList<TextLine>&) override {}
@@ -149,7 +148,6 @@ class SilentQuestions : public Questions {
     bool confirm_program_run(const std::string&) override { return true; }
     void show_launch_failure(int) override {}
     std::string answer_zip_write_error(std::size_t) override { return {}; }
-    void announce_transfer(const std::string&) override {}
     void show_view_file(const std::string&) override {}
     [[noreturn]] void show_fatal_error(const FatalError& error, const std::string&) override;
     bool take_back_changed_file(const std::string&, bool) override { return false; }

@@ -47,7 +47,7 @@ need_packages() {
 }
 
 # What building and running the installer needs.
-build_packages=(g++ make cmake pkg-config libncurses-dev)
+build_packages=(g++ make cmake pkg-config libncurses-dev nlohmann-json3-dev)
 # What the test suite adds: GoogleTest, libvterm for the screen tests, zlib as the ZIP engine's
 # independent check, the tools that make and check the Debian package, dosfstools and mtools,
 # which make the floppy images the image reader is tested on, clang-format for the layout

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Checks that no subsystem includes a folder above it, sets up, builds with AddressSanitizer,
+# Checks that no subsystem includes a folder above it and that no installation step draws or
+# prints, sets up, builds with AddressSanitizer,
 # UndefinedBehaviorSanitizer and warnings as errors, checks the layout of the C++ files and
 # runs clang-tidy's bugprone and performance checks over them, and runs the whole test suite.
 # Installs what building and the tests need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/check-includes.sh
+scripts/check-steps.sh
 if [ ! -d build-test ]; then
   echo "First run: installing the missing packages, building and testing take a few minutes on"
   echo "a fast line (2 with 15 cores, 5 with 4); later runs rebuild only what changed."

@@ -234,9 +234,11 @@ int update_autoexec_path(EntryList<DestinationEntry>& destinations,
     if (!dialogs.ask_system_file(found, kSystemFileAutoexecPath, path)) return 0;
     bool write_failed = false;
     if (rewrite_path_line(path, directories, write_failed)) {
+        dialogs.report_update(path, true);
         dialogs.show_status_note(message_text(kMsgUpdatingAutoexec));
         return 1;
     }
+    if (write_failed) dialogs.report_update(path, false);
     dialogs.show_status_note(write_failed ? kAutoexecWriteError : message_text(kMsgPathAlreadyOk));
     return 0;
 }
@@ -254,8 +256,10 @@ int update_autoexec_set(EntryList<std::string>& set_lines,
     if (!dialogs.ask_system_file(found, kSystemFileAutoexecSet, path)) return 0;
     std::string text;
     std::vector<std::string> items(set_lines.begin(), set_lines.end());
-    if (read_system_file(path, text) && replace_system_file(path, rewrite_set_text(text, items)))
-        return 1;
+    const bool written =
+        read_system_file(path, text) && replace_system_file(path, rewrite_set_text(text, items));
+    dialogs.report_update(path, written);
+    if (written) return 1;
     dialogs.show_status_note(kAutoexecWriteError);
     return 0;
 }

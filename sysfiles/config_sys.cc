@@ -95,7 +95,9 @@ int update_config_sys(int16_t files, const SystemFileDialogs& dialogs) {
         return 0;
     }
     dialogs.show_status_note(message_text(kMsgUpdatingConfig));
-    if (rewrite_files_setting(path, files)) return 1;
+    const bool written = rewrite_files_setting(path, files) != 0;
+    dialogs.report_update(path, written);
+    if (written) return 1;
     dialogs.show_status_note(message_text(kMsgConfigWriteError));
     return 0;
 }

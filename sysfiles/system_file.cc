@@ -7,6 +7,7 @@
 #include "dos/drives.h"
 #include "dos/file_replacement.h"
 #include "dos/files.h"
+#include "script/events.h"
 #include "script/questions.h"
 #include "script/run_state.h"
 #include "script/text.h"
@@ -35,7 +36,10 @@ SystemFileDialogs front_end_system_file_dialogs(RunState& run) {
                 }
                 return answer;
             },
-            [&run](const std::string& text) { run.questions.show_status_note(text); }};
+            [&run](const std::string& text) { run.questions.show_status_note(text); },
+            [&run](const std::string& path, bool written) {
+                run.events.system_file_updated(path, written);
+            }};
 }
 
 bool read_system_file(const std::string& path, std::string& text) {

@@ -16,6 +16,12 @@ struct SystemFileDialogs {
     // As ask_system_file: 1 to go ahead, 0 not to; path_to_use may be replaced.
     std::function<int(bool file_found, int kind, std::string& path_to_use)> ask_system_file;
     std::function<void(const std::string& text)> show_status_note;
+    // Told of each rewrite tried at a DOS path and whether it was written; may be empty.
+    std::function<void(const std::string& path, bool written)> file_updated;
+
+    void report_update(const std::string& path, bool written) const {
+        if (file_updated) file_updated(path, written);
+    }
 };
 // The run's front end; a file the user located puts its directory into the run's
 // located_system_directory, where the SET update looks first.

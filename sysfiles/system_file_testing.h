@@ -33,7 +33,8 @@ struct ScriptedDialogs {
                     }
                     return answer;
                 },
-                [this](const std::string& text) { notes.push_back(text); }};
+                [this](const std::string& text) { notes.push_back(text); },
+                {}};
     }
 };
 

@@ -9,6 +9,9 @@
 
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,77 @@ TEST_F(Unattended, ExampleGivesTheTreeOfTheInteractiveRunWithTheSameAnswers) {
     EXPECT_NE(installed.at("CONFIG.SYS"), old_config);
     EXPECT_NE(installed.at("AUTOEXEC.BAT"), old_autoexec);
     EXPECT_EQ(run.err, "");
+}
+
+// The --events stream of the two-disk example against the tree the run made: every file it
+// names as transferred is there, every file under the product's directory is named by an event
+// (a file, an engine line, or the program that wrote it), and the run's start and end frame it.
+TEST_F(Unattended, EventStreamDescribesTheTreeItMade) {
+    copy_example();
+    write_host_file(drive_c() / "CONFIG.SYS", "FILES=20\r\n");
+    const fs::path events_file = root() / "events.jsonl";
+    const RunResult run =
+        this->run({"--select", "TOURS,FONTS", "--sysfiles=yes", "--events", events_file.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::vector<nlohmann::json> events;
+    std::istringstream lines(read_host_file(events_file));
+    for (std::string line; std::getline(lines, line);)
+        events.push_back(nlohmann::json::parse(line));
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events.front()["event"], "run_started");
+    EXPECT_EQ(events.back(), (nlohmann::json{{"event", "run_ended"}, {"status", 0}}));
+
+    std::vector<std::string> titles, programs;
+    std::set<std::string> named;  // below C:\STARS\, upper-cased, '/' between names
+    std::set<std::string> system_files;
+    auto upper = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (const nlohmann::json& event : events) {
+        const std::string kind = event["event"];
+        if (kind == "transfer_began") titles.push_back(event["title"]);
+        if (kind == "archive_ended") {
+            // The archive's copy goes once its members are out.
+            EXPECT_EQ(event["result"], 0) << event.dump();
+            std::string archive = event["archive"];
+            std::replace(archive.begin(), archive.end(), '\\', '/');
+            named.erase(upper(archive.substr(3)));
+        }
+        if (kind == "system_file" && event["written"] == true)
+            system_files.insert(upper(event["path"]));
+        if (kind == "program_ended") {
+            programs.push_back(event["command"]);
+            EXPECT_TRUE(event["started"].get<bool>()) << event.dump();
+        }
+        if (kind == "file" && event["action"] != "bypassed") {
+            std::string target = event["target"];
+            ASSERT_EQ(target.rfind("C:\\STARS\\", 0), 0u) << target;
+            std::replace(target.begin(), target.end(), '\\', '/');
+            named.insert(upper(target.substr(3)));
+        }
+        if (kind == "engine_line") {
+            const std::string line = event["line"];
+            const std::size_t colon = line.find(": ");
+            if (line.find("Inflating") != std::string::npos ||
+                line.find("Extracting") != std::string::npos)
+                named.insert(upper("STARS/" +
+                                   line.substr(colon + 2, line.find_last_not_of(' ') - colon - 1)));
+        }
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Installing files from Disk 1 ",
+                                                "Installing files from Disk 2 "}));
+    EXPECT_EQ(system_files, (std::set<std::string>{"C:\\CONFIG.SYS", "C:\\AUTOEXEC.BAT"}));
+    ASSERT_EQ(programs.size(), 1u);
+    named.insert("STARS/INSTALL.LOG");  // what the program writes
+
+    std::set<std::string> installed;
+    for (const auto& [name, content] : tree_of(drive_c()))
+        if (name.rfind("STARS/", 0) == 0 && fs::is_regular_file(drive_c() / name))
+            installed.insert(upper(name));
+    for (const std::string& name : named) EXPECT_TRUE(installed.count(name)) << name;
+    for (const std::string& name : installed) EXPECT_TRUE(named.count(name)) << name;
 }
 
 TEST_F(Unattended, DefaultsInstallTheScriptAsItStandsAndReportOnStandardOutput) {

@@ -432,19 +432,6 @@ int print_wrapped(const std::string& text) {
     return 0;
 }
 
-namespace {
-void (*text_echo)(const std::string& text) = nullptr;
-PrintObserver print_observer = nullptr;
-}  // namespace
-
-void set_text_echo(void (*echo)(const std::string& text)) { text_echo = echo; }
-
-PrintObserver set_print_observer(PrintObserver observer) {
-    PrintObserver previous = print_observer;
-    print_observer = observer;
-    return previous;
-}
-
 int print_formatted(const char* format, ...) {
     char text[260];
     va_list arguments;
@@ -452,8 +439,6 @@ int print_formatted(const char* format, ...) {
     int length = std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     if (length < 0) return fail(kWindowErrorBadArgument);
-    if (text_echo) text_echo(text);
-    if (print_observer) print_observer(text);
     return print_wrapped(text);
 }
 

@@ -108,13 +108,6 @@ int print_centered_line(const std::string& text);
 int print_wrapped(const std::string& text);
 // printf-style into a text of at most 259 characters, then written as print_wrapped does.
 int print_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Where print_formatted's texts go besides the window (a front end without a screen: its output);
-// nullptr for nowhere.
-void set_text_echo(void (*echo)(const std::string& text));
-// Told of every text print_formatted writes (the installation log copies the transfer window).
-// Returns the previous observer; nullptr for none.
-using PrintObserver = void (*)(const std::string& text);
-PrintObserver set_print_observer(PrintObserver observer);
 
 // A horizontal line on an interior row, from col over length cells, style 0 single, 1 double.
 // Where it meets a side border of the window the border gets a tee, so the line joins it.

@@ -21,6 +21,7 @@
 #include "fuzz/targets/sandbox.h"
 #include "platform/process.h"
 #include "script/catalogue.h"
+#include "script/events.h"
 #include "script/fatal_error.h"
 #include "script/run_state.h"
 #include "ui/screens.h"
@@ -163,13 +164,13 @@ int installer(const uint8_t* data, std::size_t size) {
     const TerminationHandler previous_end = set_termination_handler(&throw_status);
     reset_message_catalogue();
     AnswerQuestions front_end(command_line.answers);
-    RunState run(front_end);
+    IgnoredEvents quiet;  // the transfer's lines would flood the fuzzer's output
+    RunState run(front_end, quiet);
     run.program_arguments = dos_program_arguments(command_line);
     run.script_base_name = script_base_name_from(run.program_arguments);
     try {
         const FatalErrorRun fatal_error_run(run);
         front_end.start();
-        set_text_echo(nullptr);
         choose_colors(false, false);
         interpret_script(command_line, run);
     } catch (const RunEnded&) {
