@@ -130,8 +130,8 @@ void EventStream::program_ended(const std::string& command, const ProgramOutcome
 }
 
 void EventStream::system_file_updated(const std::string& path, bool written) {
-    file_.write(
-        json{{"event", "system_file"}, {"path", text(path)}, {"written", written}}.dump() + "\n");
+    file_.write(json{{"event", "system_file"}, {"path", text(path)}, {"written", written}}.dump() +
+                "\n");
 }
 
 void EventStream::run_ended(int status) {

@@ -10,8 +10,8 @@ namespace wf {
 
 int OutputFile::open(const std::string& host_path) {
     // Non-blocking for the open alone: a FIFO nobody reads fails at once (ENXIO).
-    UniqueFd fd(::open(host_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC,
-                       0644));
+    UniqueFd fd(
+        ::open(host_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
     if (fd.get() < 0) return errno;
     const int flags = fcntl(fd.get(), F_GETFL);
     if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;

@@ -75,6 +75,7 @@ void set_exit_note(const std::string& text) { exit_note = text; }
 void set_run_end_hooks(const RunEndHooks& hooks) { run_end_hooks = hooks; }
 
 void set_closing_note(const std::string& text) { closing_note = text; }
+
 void set_exit_observer(void (*observer)(int status)) { exit_observer = observer; }
 
 TerminationHandler set_termination_handler(TerminationHandler handler) {
