@@ -122,6 +122,22 @@ TEST(MemberNames, AUnicodeNameWithoutADosSpellingIsRefused) {
     EXPECT_EQ(tree_of(drive.host()), std::vector<std::string>{"ok.txt"});
 }
 
+TEST(MemberNames, AUnicodeNameIsMappedAsAnyOtherName) {
+    // The field's name goes through the same mapping: it cannot climb out of the destination.
+    ScopedTestDrive drive;
+    const std::string header_name = "safe.txt";
+    drive.write("N.ZIP",
+                testing::TestArchive{.members = {{.name = header_name,
+                                                  .data = "x",
+                                                  .host = 3,
+                                                  .extra = unicode_path(header_name, "../ü.txt")}}}
+                    .build());
+    RecordingOutput output;
+    EXPECT_EQ(extract_archive("N.ZIP", OverwritePolicy::Replace, output), ZipResult::ok);
+    EXPECT_EQ(drive.read("_./ü.txt"), "x");
+    EXPECT_FALSE(fs::exists(fs::path(drive.host()).parent_path() / "ü.txt"));
+}
+
 TEST(MemberNames, TheNameLimitCountsDosCharactersNotUtf8Bytes) {
     // 70 characters in 144 bytes of UTF-8: within the limit of 79.
     std::string utf8;
