@@ -267,20 +267,6 @@ std::string help_text() {
            "finished runs are removed after WRENFOLD_BACKUP_DAYS days (default 30).\n";
 }
 
-std::string version_text(const std::string& program) {
-#ifdef WRENFOLD_VERSION
-    const std::string name = program + " " + WRENFOLD_VERSION;
-#else
-    const std::string name = program;
-#endif
-    return name +
-           "\n"
-           "Copyright (C) 2026 The Wrenfold developers\n"
-           "License MIT: <https://opensource.org/license/mit>\n"
-           "This is free software: you are free to change and redistribute it.\n"
-           "There is NO WARRANTY, to the extent permitted by law.\n";
-}
-
 int apply_command_line(CommandLine& command_line, std::string& error) {
     MachineSettings settings;
     std::string bad_item;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/unattended.h"
+#include "app/version.h"
 #include "dos/dos_emulator.h"
 
 namespace wf {
@@ -50,13 +51,11 @@ struct CommandLine {
 int parse_command_line(int argc, char* const* argv, CommandLine& command_line, std::string& error);
 
 // "Usage: wrenfold [options] [DISK_DIR ...]" and "Try 'wrenfold --help' for more
-// information." (no line ends), the --help text and the --version text (the version line, the
-// copyright and the licence; each ending in a line end). wrenfold-unzip prints the same
-// version text under its own name.
+// information." (no line ends) and the --help text (ending in a line end); the --version
+// text is app/version.h's.
 std::string usage_line();
 std::string try_help_line();
 std::string help_text();
-std::string version_text(const std::string& program = "wrenfold");
 
 // Sets up the drive map (A: the first disk directory, then the --drive mappings, then the
 // mounts of the --dosbox-conf file for drives still free, C: the default drive_c unless mapped)

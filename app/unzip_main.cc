@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/command_line.h"
+#include "app/version.h"
 #include "dos/dos_path.h"
 #include "dos/files.h"
 #include "platform/code_page.h"
