@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/installer_steps.h"
 #include "disks/disk_images.h"
@@ -43,10 +44,10 @@ struct CheckStop {
 
 [[noreturn]] void stop_at_fatal_error(const FatalError& error) { throw CheckStop{error}; }
 
-bool same_name(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return upper_case_char(x) == upper_case_char(y);
-           });
+// Names that are the same without regard to case have the same key.
+std::string name_key(std::string name) {
+    for (char& c : name) c = upper_case_char(c);
+    return name;
 }
 
 // The check's front end: a requirement the machine does not meet is passed without a box, so
@@ -71,6 +72,7 @@ class Checker {
     }
     ~Checker() {
         set_token_cut_observer(previous_observer_);
+        set_entry_append_observer(previous_append_observer_);
         set_fatal_error_handler(previous_handler_);
         active_checker = nullptr;
     }
@@ -89,6 +91,7 @@ class Checker {
             if (LineReader language = open_language_file(program_path()))
                 load_language_file(language);
             previous_observer_ = set_token_cut_observer(&note_token_cut);
+            previous_append_observer_ = set_entry_append_observer(&note_new_record);
             const ScriptSteps steps = check_steps();
             while (!context_.finished) {
                 try {
@@ -172,7 +175,6 @@ class Checker {
         module_line_ = 0;
         module_ended_ = false;
         return [this, reader](std::string& line) {
-            note_new_records();
             if (!reader(line)) {
                 module_ended_ = true;
                 return false;
@@ -182,24 +184,12 @@ class Checker {
         };
     }
 
-    // Gives every record declared since the last call the line just read.
-    void note_new_records() {
-        auto note = [this](const void* record) { origins_.try_emplace(record, here()); };
-        for (const DestinationEntry& entry : context_.destinations) {
-            note(&entry);
-            for (const FileItem& item : entry.files) note(&item);
-            for (const ArchiveItem& item : entry.archives) note(&item);
-        }
-        for (const ProgramItem& item : context_.prerun_programs) note(&item);
-        for (const ProgramItem& item : context_.run_programs) note(&item);
-        for (const ViewItem& item : context_.view_files) note(&item);
-        for (const std::string& line : context_.set_lines) note(&line);
+    // Every record is noted with the line being read as it is appended.
+    static void note_new_record(const void* record) {
+        active_checker->origins_.try_emplace(record, active_checker->here());
     }
 
-    const Origin& origin_of(const void* record) {
-        note_new_records();
-        return origins_[record];
-    }
+    const Origin& origin_of(const void* record) { return origins_[record]; }
 
     // Optional parts may never be installed: what would stop them is a warning only.
     static bool installed_for_certain(const DestinationEntry& entry) {
@@ -220,11 +210,11 @@ class Checker {
     // must be brought to its place by a FILE line handled before it.
     void check_transfer() {
         const std::string source_directory = program_directory(program_path());
-        std::vector<std::string> targets;
+        std::unordered_set<std::string> targets;  // by name_key
         for (DestinationEntry& entry : context_.destinations) {
             for (FileItem& item : entry.files) {
                 const SplitName split = split_file_name(item.name);
-                targets.push_back(entry.path + split.target_name);
+                targets.insert(name_key(entry.path + split.target_name));
                 if (item.done) continue;
                 item.done = 1;
                 const std::string source = file_name_of(split.source_name);
@@ -241,9 +231,7 @@ class Checker {
                 if (item.done) continue;
                 item.done = 1;
                 const std::string path = archive_path(entry, item);
-                const bool brought = std::any_of(targets.begin(), targets.end(),
-                                                 [&](const auto& t) { return same_name(t, path); });
-                if (!brought)
+                if (targets.count(name_key(path)) == 0)
                     add(installed_for_certain(entry),
                         installed_for_certain(entry) ? status_of(FatalCode::ZipCorrupted) : 0,
                         "UNZip archive " + path + " is brought by no FILE line", origin_of(&item));
@@ -332,12 +320,13 @@ class Checker {
     ScriptContext context_;
     FatalErrorHandler previous_handler_ = nullptr;
     TokenCutObserver previous_observer_ = nullptr;
+    EntryAppendObserver previous_append_observer_ = nullptr;
     int module_number_ = 0;
     std::string module_file_;
     unsigned module_line_ = 0;
     bool module_ended_ = false;
     bool entry_count_checked_ = false;
-    std::map<const void*, Origin> origins_;
+    std::unordered_map<const void*, Origin> origins_;
     std::set<const void*> checked_;
     std::set<const ProgramItem*> noted_;
     std::vector<std::pair<Origin, CheckFinding>> findings_;

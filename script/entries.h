@@ -81,6 +81,12 @@ inline bool is_installed(const DestinationEntry& entry) {
 template <typename T>
 T& entry_list_append(T record, EntryList<T>& list);
 
+// Told of every record as it is appended to any list (the script check notes the line that
+// declared it). Returns the observer before.
+using EntryAppendObserver = void (*)(const void* record);
+EntryAppendObserver set_entry_append_observer(EntryAppendObserver observer);
+EntryAppendObserver entry_append_observer();
+
 // First record in list order for which pred(key, record) holds, or nullptr.
 template <typename T, typename Key, typename Pred>
 T* entry_list_find(const Key& key, EntryList<T>& list, Pred pred) {

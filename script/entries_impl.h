@@ -13,6 +13,7 @@ T& entry_list_append(T record, EntryList<T>& list) {
     } catch (const std::bad_alloc&) {
         fatal_error(FatalCode::NoMemory);
     }
+    if (EntryAppendObserver observer = entry_append_observer()) observer(&list.records.back());
     return list.records.back();
 }
 
