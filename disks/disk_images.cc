@@ -221,10 +221,13 @@ std::vector<std::string> images_of_directory(const std::string& directory) {
     if (list_host_directory(directory, names) != 0) return {};
     std::vector<std::string> images;
     for (const std::string& name : names) {
+        // Names first: a disk of many files needs no look at each.
+        const bool script = name.size() > 4 && name.compare(name.size() - 4, 4, ".001") == 0;
+        if (!script && !has_image_extension(name)) continue;
         const std::string path = join_host_path(directory, name);
         if (!is_regular(path)) continue;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".001") == 0) return {};
-        if (has_image_extension(name)) images.push_back(path);
+        if (script) return {};
+        images.push_back(path);
     }
     std::sort(images.begin(), images.end(), natural_less);
     return images;

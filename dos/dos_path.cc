@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 
 #include "dos/drive_access.h"
 #include "platform/code_page.h"
@@ -108,10 +110,49 @@ int parse_dos_path(const std::string& dos_path, int& drive, std::vector<std::str
     return 0;
 }
 
+// Directories found on the way to a path, by drive and the match keys of their DOS names, with
+// their host spellings: a script's FILE lines resolve one path after another in the same few
+// directories. Only directories found by name with no link among them are kept, for the run:
+// its own changes that could alter them (a directory made, an entry removed, a program run)
+// drop them all. A kept directory is taken only when its path still leads to the directory
+// that was found (its device and inode), with which the look-up of the last component starts.
+struct KeptDirectory {
+    std::vector<std::string> host_names;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+struct KeptDirectories {
+    unsigned listings_generation = 0;
+    std::unordered_map<std::string, KeptDirectory> by_key;
+};
+
+constexpr std::size_t kMostKeptDirectories = 4096;
+
+KeptDirectories& kept_directories() {
+    static KeptDirectories kept;
+    if (kept.listings_generation != host_listings_generation()) {
+        kept.by_key.clear();
+        kept.listings_generation = host_listings_generation();
+    }
+    return kept;
+}
+
+std::string directory_key(int drive, const std::vector<std::string>& components,
+                          std::size_t count) {
+    std::string key(1, static_cast<char>('A' + drive));
+    for (std::size_t i = 0; i < count; ++i) {
+        key += '\\';
+        key += name_match_key(components[i]);
+    }
+    return key;
+}
+
 // The host path of a parsed DOS path. `components` receive their host spellings: that of the
-// entry found for each that exists, dos_name_to_host's for the others.
+// entry found for each that exists, dos_name_to_host's for the others. `last`, when given,
+// receives the lstat of the last component and whether it exists.
 int map_components(int drive_index, std::vector<std::string>& components, std::string& host,
-                   bool follow_last_link = true) {
+                   bool follow_last_link = true, LastComponent* last = nullptr) {
     Drive& drive = drive_map().drives[drive_index];
     if (drive.root.empty()) return ENOENT;
     if (drive.created_on_use && !drive.made) {
@@ -124,26 +165,65 @@ int map_components(int drive_index, std::vector<std::string>& components, std::s
     }
     const std::string& root = drive.real_root;
     std::string path = root;
+    const std::size_t directories = components.empty() ? 0 : components.size() - 1;
+    std::string key;
+    std::size_t first = 0;
+    struct stat directory_status;
+    if (directories > 0) {
+        key = directory_key(drive_index, components, directories);
+        KeptDirectories& kept = kept_directories();
+        auto found = kept.by_key.find(key);
+        if (found != kept.by_key.end()) {
+            std::string kept_path = root;
+            for (const std::string& name : found->second.host_names)
+                kept_path = join_host_path(kept_path, name);
+            if (stat(kept_path.c_str(), &directory_status) == 0 &&
+                directory_status.st_dev == found->second.device &&
+                directory_status.st_ino == found->second.inode) {
+                std::copy(found->second.host_names.begin(), found->second.host_names.end(),
+                          components.begin());
+                first = directories;
+                path = std::move(kept_path);
+            } else {
+                kept.by_key.erase(found);
+            }
+        }
+    }
     bool existing = true;
-    for (std::size_t i = 0; i < components.size(); ++i) {
+    bool keep = first == 0 && directories > 0;
+    if (last != nullptr) last->exists = false;
+    for (std::size_t i = first; i < components.size(); ++i) {
         std::string& component = components[i];
+        const bool is_last = i + 1 == components.size();
         bool is_link = false;
+        struct stat status;
         if (existing) {
-            std::string name = find_host_entry(path, component, &is_link);
+            std::string name = find_host_entry(path, component, &is_link, &status,
+                                               is_last && first > 0 ? &directory_status : nullptr);
             if (name.empty()) {
                 existing = false;
             } else {
                 component = name;
+                if (is_last && last != nullptr) last->exists = true, last->status = status;
             }
         }
+        if (!existing || (!is_last && is_link)) keep = false;
         if (!existing) component = dos_name_to_host(component);
         std::string next = join_host_path(path, component);
-        bool follow = follow_last_link || i + 1 < components.size();
+        bool follow = follow_last_link || !is_last;
         if (existing && follow && is_link) {
             next = real_path(next);
             if (next.empty() || !is_within(next, root)) return EACCES;
         }
         path = next;
+        if (keep && i + 1 == directories) {
+            KeptDirectories& kept = kept_directories();
+            if (kept.by_key.size() >= kMostKeptDirectories) kept.by_key.clear();
+            std::vector<std::string> names(components.begin(), components.end());
+            names.pop_back();  // the last component
+            kept.by_key.insert_or_assign(
+                key, KeptDirectory{std::move(names), status.st_dev, status.st_ino});
+        }
     }
     host = path;
     return 0;
@@ -156,9 +236,11 @@ std::string below_root(const std::string& host, const std::string& root) {
 }
 
 int resolve(const std::string& dos_path, int& drive, std::vector<std::string>& components,
-            std::string& host_path, bool follow_last_link = true) {
+            std::string& host_path, bool follow_last_link = true, LastComponent* last = nullptr) {
     int error = parse_dos_path(dos_path, drive, components);
-    if (error == 0) error = map_components(drive, components, host_path, follow_last_link);
+    if (error == 0) {
+        error = map_components(drive, components, host_path, follow_last_link, last);
+    }
     if (error != 0) set_last_error(error);
     return error;
 }
@@ -197,17 +279,22 @@ int map_drive(int index, const std::string& host_directory) {
     if (stat(root.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     drive_map().drives[index] = Drive{root, root, false, false, {}, {}};
+    forget_resolved_directories();
     return 0;
 }
 
 void map_drive_created_on_use(int index, const std::string& host_directory) {
     if (index < 0 || index >= kDriveCount || host_directory.empty()) return;
     drive_map().drives[index] = Drive{host_directory, {}, true, false, {}, {}};
+    forget_resolved_directories();
 }
 
 void unmap_drive(int index) {
     if (index >= 0 && index < kDriveCount) drive_map().drives[index] = Drive{};
+    forget_resolved_directories();
 }
+
+void forget_resolved_directories() { kept_directories().by_key.clear(); }
 
 std::string drive_host_directory(int index) {
     if (index < 0 || index >= kDriveCount) return {};
@@ -272,9 +359,10 @@ int resolve_dos_path_keep_link(const std::string& dos_path, std::string& host_pa
     return resolve(dos_path, drive, components, host_path, false);
 }
 
-int resolve_drive_path(const std::string& dos_path, DrivePath& path, bool follow_last_link) {
+int resolve_drive_path(const std::string& dos_path, DrivePath& path, bool follow_last_link,
+                       LastComponent* last) {
     std::vector<std::string> components;
-    int error = resolve(dos_path, path.drive, components, path.host, follow_last_link);
+    int error = resolve(dos_path, path.drive, components, path.host, follow_last_link, last);
     if (error == 0) path.relative = below_root(path.host, drive_map().drives[path.drive].real_root);
     return error;
 }
@@ -346,6 +434,7 @@ bool switch_distribution_disk(const std::string& file_name) {
         if (map.deferred.refresh == nullptr || !map.deferred.refresh(map.disks)) break;
     }
     map.drives[0] = saved;
+    forget_resolved_directories();
     return false;
 }
 
@@ -353,6 +442,7 @@ void reset_drive_map() {
     const DeferredDisks deferred = drive_map().deferred;
     drive_map() = DriveMap{};
     drive_map().deferred = deferred;
+    forget_resolved_directories();
     unlock_drives_for_tests();
 }
 

@@ -2,6 +2,8 @@
 // of each drive, and the one translation of a DOS path into a host path.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -62,8 +64,17 @@ struct DrivePath {
     std::string relative;  // below the drive's root in the host's spelling; "" for the root
     std::string host;      // the same as a host path, for listings and messages
 };
-// As resolve_dos_path (or resolve_dos_path_keep_link when follow_last_link is false).
-int resolve_drive_path(const std::string& dos_path, DrivePath& path, bool follow_last_link = true);
+// What the look-up found of a path's last component.
+struct LastComponent {
+    bool exists = false;
+    struct stat status {};  // its lstat, when it exists
+};
+// As resolve_dos_path (or resolve_dos_path_keep_link when follow_last_link is false); `last`,
+// when given, receives what was found of the last component on the way.
+int resolve_drive_path(const std::string& dos_path, DrivePath& path, bool follow_last_link = true,
+                       LastComponent* last = nullptr);
+// Drops the directories kept from earlier look-ups, after a change that may alter them.
+void forget_resolved_directories();
 // The root directory of a mapped drive, held open from its first use for as long as the
 // mapping lasts; -1 with errno set when it cannot be opened.
 int drive_root_descriptor(int drive);

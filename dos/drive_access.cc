@@ -181,6 +181,10 @@ void use_component_walk_for_tests(bool walk) { walk_only = walk; }
 int open_drive_entry(const std::string& dos_path, DriveEntry& entry, bool follow_last_link) {
     DrivePath path;
     if (int error = resolve_drive_path(dos_path, path, follow_last_link)) return error;
+    return open_drive_entry(std::move(path), entry);
+}
+
+int open_drive_entry(DrivePath path, DriveEntry& entry) {
     if (path.drive == 0) return fail_with(EROFS);
     if (int error = lock_drives_for_writing()) return fail_with(error);
     if (path.relative.empty()) return fail_with(EEXIST);  // the root is there, and stays

@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 
+#include "dos/dos_path.h"
 #include "platform/unique_fd.h"
 
 namespace wf {
@@ -57,6 +58,8 @@ struct DriveEntry {
 // distribution disk, is never changed (EROFS). Takes the drive locks first. Returns 0 or an
 // error number (also the last error); EEXIST for a drive's root.
 int open_drive_entry(const std::string& dos_path, DriveEntry& entry, bool follow_last_link);
+// The same for a path resolved already.
+int open_drive_entry(DrivePath path, DriveEntry& entry);
 // Records a change to `entry` before it is made; 0 to go ahead, else the error number that kept
 // the record from being written (the change must not be made then).
 int note_drive_change(DriveChangeKind kind, const DriveEntry& entry);

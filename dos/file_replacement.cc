@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -70,23 +71,39 @@ void untrack(int directory, const std::string& name) {
         if (slot.directory == directory && name == slot.name) slot.directory = -1;
 }
 
-// Directories already cleared of stale temporary files in this run, by device and inode.
+// Directories already cleared of stale temporary files in this run, by device and inode, and
+// the host paths they were met at (so that a FILE line after another into the same directory
+// needs no look at it).
 std::set<std::pair<dev_t, ino_t>>& cleared_directories() {
     static std::set<std::pair<dev_t, ino_t>> cleared;
     return cleared;
 }
 
-void remove_stale_temporaries(int directory) {
+std::map<std::string, dev_t>& cleared_paths() {
+    static std::map<std::string, dev_t> cleared;
+    return cleared;
+}
+
+constexpr std::size_t kMostClearedPaths = 4096;
+
+// `entry_path`: the host path of the entry about to be written in `directory`. Returns the
+// directory's device (0 when unknown).
+dev_t remove_stale_temporaries(int directory, const std::string& entry_path) {
+    if (!drives_locked()) return 0;
+    std::string path = entry_path.substr(0, entry_path.rfind('/'));
+    if (auto found = cleared_paths().find(path); found != cleared_paths().end())
+        return found->second;
     struct stat st;
-    if (!drives_locked() || fstat(directory, &st) != 0 ||
-        !cleared_directories().emplace(st.st_dev, st.st_ino).second)
-        return;
+    if (fstat(directory, &st) != 0) return 0;
+    if (cleared_paths().size() >= kMostClearedPaths) cleared_paths().clear();
+    cleared_paths().emplace(std::move(path), st.st_dev);
+    if (!cleared_directories().emplace(st.st_dev, st.st_ino).second) return st.st_dev;
     int listing_fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing_fd < 0) return;
+    if (listing_fd < 0) return st.st_dev;
     DIR* listing = fdopendir(listing_fd);
     if (listing == nullptr) {
         ::close(listing_fd);
-        return;
+        return st.st_dev;
     }
     while (dirent* item = readdir(listing)) {
         struct stat entry;
@@ -96,6 +113,7 @@ void remove_stale_temporaries(int directory) {
             unlinkat(directory, item->d_name, 0);
     }
     closedir(listing);
+    return st.st_dev;
 }
 
 std::string next_temporary_name() {
@@ -171,6 +189,7 @@ FileReplacement::FileReplacement(FileReplacement&& other) noexcept
       file_(std::move(other.file_)),
       kind_(other.kind_),
       known_new_(other.known_new_),
+      device_(other.device_),
       pending_(std::move(other.pending_)) {}
 
 int FileReplacement::begin(const std::string& target, bool follow_link, Translation translation,
@@ -178,7 +197,7 @@ int FileReplacement::begin(const std::string& target, bool follow_link, Translat
     abandon();
     shared_directory_.reset();
     if (int error = open_drive_entry(target, entry_, follow_link)) return error;
-    remove_stale_temporaries(directory());
+    device_ = remove_stale_temporaries(directory(), entry_.host_path);
     struct stat st;
     bool exists = fstatat(directory(), entry_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISDIR(st.st_mode)) return fail_with(EISDIR);
@@ -186,6 +205,21 @@ int FileReplacement::begin(const std::string& target, bool follow_link, Translat
     known_new_ = false;
     pending_ = prepare_host_entry(entry_.host_path);
     return start(translation, exists && S_ISREG(st.st_mode) ? &st : nullptr);
+}
+
+int FileReplacement::begin(const FileEntry& target, Translation translation) {
+    abandon();
+    shared_directory_.reset();
+    if (int error = open_drive_entry(target.path, entry_)) return error;
+    device_ = remove_stale_temporaries(directory(), entry_.host_path);
+    const bool exists = target.exists;
+    if (exists && S_ISDIR(target.status.st_mode)) return fail_with(EISDIR);
+    kind_ = exists ? DriveChangeKind::ReplaceFile : DriveChangeKind::CreateFile;
+    known_new_ = false;
+    pending_ = prepare_host_entry(entry_.host_path);
+    // Where nothing was, the new file needs no temporary name (nor its record in the journal).
+    if (!exists && start_unnamed(translation) == 0) return 0;
+    return start(translation, exists && S_ISREG(target.status.st_mode) ? &target.status : nullptr);
 }
 
 int FileReplacement::begin_new(const ResolvedDirectory& directory, const std::string& name,
@@ -315,7 +349,11 @@ int FileReplacement::commit_unnamed() {
         return fail_with(error);
     }
     unnamed_ = false;
-    forget_host_listing(host_directory_of(entry_.host_path));
+    if (known_new_) {
+        forget_host_listing(host_directory_of(entry_.host_path));
+    } else {
+        note_host_entry_created(pending_);
+    }
     return 0;
 }
 

@@ -5,9 +5,10 @@
 //
 // Temporary names are "~WF" and five hexadecimal digits with the extension ".TMP". One left by a
 // killed run is removed by the next run that writes into its directory while it holds the drive
-// locks (no other installation can be writing there then). A file where nothing was (begin_new)
-// is made without a name (O_TMPFILE) and linked to its name whole, where the file system allows:
-// a kill leaves nothing at all then, and the directory is searched once instead of three times.
+// locks (no other installation can be writing there then). A file where nothing was (begin_new,
+// or begin from a look-up that found nothing) is made without a name (O_TMPFILE) and linked to
+// its name whole, where the file system allows: a kill leaves nothing at all then, and the
+// directory is searched once instead of three times.
 #pragma once
 
 #include <sys/stat.h>
@@ -63,6 +64,8 @@ class FileReplacement {
     // or an error number.
     int begin(const std::string& target, bool follow_link, Translation translation,
               DriveChangeKind kind = DriveChangeKind::ReplaceFile);
+    // The same for a target looked up already (never a link), from what the look-up found.
+    int begin(const FileEntry& target, Translation translation);
     // Starts a new file for the DOS name `name` (under its host spelling) in a directory this
     // run made, where nothing of that name can be yet (no look-up, no stale temporary files to
     // remove).
@@ -78,6 +81,8 @@ class FileReplacement {
     bool started() const { return unnamed_ || !temporary_.empty(); }
     // Whether the new file has no name yet (begin_new where the file system allows it).
     bool unnamed() const { return unnamed_; }
+    // The device of the target's directory, when begin found it (else 0).
+    dev_t device() const { return device_; }
 
     // Closes the file and renames it over the target. Returns 0 or an error number; on an error
     // the temporary file is removed and the target is as it was.
@@ -107,6 +112,7 @@ class FileReplacement {
     File file_;
     DriveChangeKind kind_ = DriveChangeKind::ReplaceFile;
     bool known_new_ = false;
+    dev_t device_ = 0;
     PendingEntry pending_;
 };
 

@@ -200,6 +200,21 @@ int File::open(const std::string& dos_path, FileMode mode, Translation translati
     return open_flags(dos_path, mode_flags(mode), translation);
 }
 
+int File::open(const FileEntry& entry, Translation translation) {
+    close();
+    if (!entry.exists) return fail_with(ENOENT);
+    if (!S_ISREG(entry.status.st_mode))
+        return fail_with(S_ISDIR(entry.status.st_mode) ? EISDIR : EINVAL);
+    // The look-up found a regular file; should another entry have taken its place since, a
+    // link is not followed and a FIFO or device is not waited for (O_NONBLOCK stays, which
+    // means nothing to a regular file).
+    int fd = open_beneath(entry.path.drive, entry.path.relative,
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail_with(errno);
+    adopt(fd, translation);
+    return 0;
+}
+
 void File::set_translation(Translation translation) { translation_ = translation; }
 
 bool File::fill_read_buffer() {
@@ -394,11 +409,12 @@ int File::apply_attributes(unsigned attributes) const {
 }
 
 long File::copy_from(File& source, std::size_t count, char* buffer, std::size_t buffer_size,
-                     bool& source_failed) {
+                     bool& source_failed, bool* try_kernel) {
     source_failed = false;
     if (fd_ < 0 || source.fd_ < 0) return fail(EBADF);
     std::size_t done = 0;
-    bool in_kernel = source.read_pos_ >= source.read_buffer_.size() && drop_read_ahead();
+    bool in_kernel = (try_kernel == nullptr || *try_kernel) &&
+                     source.read_pos_ >= source.read_buffer_.size() && drop_read_ahead();
     while (in_kernel && done < count) {
         ssize_t copied = copy_file_range(source.fd_, nullptr, fd_, nullptr, count - done, 0);
         if (copied < 0 && errno == EINTR) continue;
@@ -418,6 +434,8 @@ long File::copy_from(File& source, std::size_t count, char* buffer, std::size_t 
             return static_cast<long>(done);
         }
         in_kernel = false;
+        if (try_kernel != nullptr && (errno == EXDEV || errno == EOPNOTSUPP || errno == ENOSYS))
+            *try_kernel = false;
     }
     while (done < count) {
         long got = source.read(buffer, std::min(buffer_size, count - done));
@@ -437,6 +455,12 @@ int File::take_permission_bits(const File& source) {
     if (fd_ < 0 || source.fd_ < 0) return fail_with(EBADF);
     if (fstat(source.fd_, &st) != 0 || fchmod(fd_, st.st_mode & 07777) != 0)
         return fail_with(errno);
+    return 0;
+}
+
+int File::set_permission_bits(mode_t mode) {
+    if (fd_ < 0) return fail_with(EBADF);
+    if (fchmod(fd_, mode & 07777) != 0) return fail_with(errno);
     return 0;
 }
 
@@ -572,6 +596,21 @@ LocalTimeRules local_time_rules(int64_t unix_time) {
     return rules;
 }
 
+int look_up_file_entry(const std::string& dos_path, FileEntry& entry) {
+    entry = FileEntry{};
+    std::size_t cut = dos_path.find_last_of("\\/:");
+    std::string_view name =
+        std::string_view(dos_path).substr(cut == std::string::npos ? 0 : cut + 1);
+    if (name.empty() || name.back() == '.' || name.find_first_of("*?") != std::string_view::npos)
+        return EINVAL;
+    LastComponent last;
+    if (int error = resolve_drive_path(dos_path, entry.path, false, &last)) return error;
+    if (entry.path.relative.empty() || (last.exists && S_ISLNK(last.status.st_mode))) return EINVAL;
+    entry.exists = last.exists;
+    entry.status = last.status;
+    return 0;
+}
+
 int get_file_attributes(const std::string& dos_path, unsigned& attributes) {
     std::string host;
     struct stat st;
@@ -617,6 +656,7 @@ int make_directory(const std::string& dos_path, ResolvedDirectory& made) {
     PendingEntry pending = prepare_host_entry(entry.host_path);
     if (mkdirat(entry.directory.get(), entry.name.c_str(), 0777) != 0) return fail_with(errno);
     note_host_entry_created(pending);
+    forget_resolved_directories();
     made.host_path = entry.host_path;
     made.drive = entry.drive;
     made.relative = entry.relative;
@@ -643,6 +683,7 @@ int remove_entry(const std::string& dos_path, bool follow_last_link, bool links_
     if (int error = note_drive_change(DriveChangeKind::Remove, entry)) return error;
     if (unlinkat(entry.directory.get(), entry.name.c_str(), 0) != 0) return fail_with(errno);
     forget_host_listing(entry.host_path.substr(0, entry.host_path.rfind('/')));
+    forget_resolved_directories();
     return 0;
 }
 

@@ -2,11 +2,15 @@
 // (status, time stamps, attributes, directories, wildcard search, delete, rename).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dos/dos_path.h"
 
 namespace wf {
 
@@ -17,6 +21,19 @@ struct ResolvedDirectory {
     int drive = -1;
     std::string relative;  // below the drive's root
 };
+
+// A DOS path looked up once, for the queries and the copy of one file: its place below its
+// drive's root in the host's spelling and what the look-up found there. Only a plain entry
+// qualifies: a name without wildcards below a drive's root, not a symbolic link; any other path
+// goes through the functions that take a DOS path.
+struct FileEntry {
+    DrivePath path;
+    bool exists = false;
+    struct stat status {};  // the entry's lstat, when it exists
+};
+// Returns 0 (entry filled, whether or not it exists), EINVAL when the path is no plain entry, or
+// the look-up's error number.
+int look_up_file_entry(const std::string& dos_path, FileEntry& entry);
 
 enum class FileMode {
     Read,             // "r": existing file
@@ -49,6 +66,8 @@ class File {
 
     // Returns 0 or an error number. An open handle is closed first.
     int open(const std::string& dos_path, FileMode mode, Translation translation);
+    // Opens an existing entry for reading, as open with FileMode::Read.
+    int open(const FileEntry& entry, Translation translation);
     bool is_open() const { return fd_ >= 0; }
     void set_translation(Translation translation);
 
@@ -79,11 +98,16 @@ class File {
     // Copies up to `count` bytes from the source's position on to this file's, both untranslated:
     // in the kernel where it can (copy_file_range), else through `buffer`. Returns the count
     // copied; when it is short, `source_failed` tells whether the source stopped it (an error or
-    // its end) rather than this file (a full disk).
+    // its end) rather than this file (a full disk). `in_kernel`, when given, says whether to try
+    // the kernel's copy and is set false when the kernel refuses it for these two files (another
+    // file system), so that the caller need not try again for the same pair.
     long copy_from(File& source, std::size_t count, char* buffer, std::size_t buffer_size,
-                   bool& source_failed);
+                   bool& source_failed, bool* in_kernel = nullptr);
     // Gives the open file the host permission bits of another open file.
     int take_permission_bits(const File& source);
+    // Gives the open file the host permission bits of `mode` (as take_permission_bits does from
+    // a file whose status is known).
+    int set_permission_bits(mode_t mode);
     // Whether both open files are one host file (device and inode).
     bool same_host_file(const File& other) const;
     int descriptor() const { return fd_; }

@@ -138,6 +138,28 @@ TEST(CopyFile, ReplacesOrAppendsAndKeepsTimeStampAndPermissions) {
     EXPECT_EQ(mode_of(drive.host("TOOL.EXE")), 0444u);
 }
 
+// From another file system (a tmpfs, where there is one), where the kernel refuses to copy: the
+// bytes go through the buffer, for the first file and for the next, which does not ask again.
+TEST(CopyFile, FromAnotherFileSystemThroughTheBuffer) {
+    TestDrive drive;
+    std::error_code no_tmpfs;
+    if (!fs::is_directory("/dev/shm", no_tmpfs)) GTEST_SKIP() << "no /dev/shm";
+    const fs::path other = fs::path("/dev/shm") / ("wf-test-" + std::to_string(getpid()));
+    fs::create_directories(other);
+    ASSERT_EQ(map_drive(3, other.string()), 0);
+    std::string bytes(300000 + 17, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    write_dated_file(other / "ONE.DAT", bytes, 760000000);
+    write_dated_file(other / "TWO.DAT", bytes.substr(5), 770000000);
+    EXPECT_EQ(copy_file("D:\\ONE.DAT", "C:\\ONE.DAT", 0), kCopyDone);
+    EXPECT_EQ(copy_file("D:\\TWO.DAT", "C:\\TWO.DAT", 0), kCopyDone);
+    EXPECT_EQ(copy_file("D:\\ONE.DAT", "C:\\TWO.DAT", 1), kCopyDone);
+    fs::remove_all(other);
+    EXPECT_EQ(read_host_file(drive.host("ONE.DAT")), bytes);
+    EXPECT_EQ(read_host_file(drive.host("TWO.DAT")), bytes.substr(5) + bytes);
+    EXPECT_EQ(mtime_of(drive.host("ONE.DAT")), 760000000);
+}
+
 TEST(CopyFile, FailureResults) {
     TestDrive drive;
     write_dated_file(drive.disk("SRC.TXT"), "source");
@@ -314,6 +336,29 @@ TEST_F(TransferFiles, FatalCodes) {
     }
     EXPECT_FALSE(fs::exists(drive_.root().parent_path().parent_path() / "A.TXT"));
     EXPECT_EQ(read_host_file(drive_.disk("SELF.TXT")), "self");
+}
+
+// Each path is looked up once, without regard to case: a source and a target spelled otherwise
+// on the host are found, the target replaced under its own spelling, and a directory put in the
+// place of one the earlier lines went into is the one the next line goes into.
+TEST_F(TransferFiles, NamesInAnyCaseAndADirectoryReplacedBetweenLines) {
+    write_dated_file(drive_.disk("lower.txt"), "new lower", 800000000);
+    write_dated_file(drive_.disk("MIXED.TXT"), "new mixed", 800000000);
+    write_dated_file(drive_.host("App/Mixed.Txt"), "old", 700000000);
+    DestinationEntry& app = add_entry("C:\\APP\\");
+    add_file(app, "LOWER.TXT", TransferMode::Upgrade);
+    add_file(app, "MIXED.TXT", TransferMode::Upgrade);
+    EXPECT_EQ(transfer(), 0);
+    EXPECT_EQ(host_names_in(drive_.host("App")),
+              (std::vector<std::string>{"LOWER.TXT", "Mixed.Txt"}));
+    EXPECT_EQ(read_host_file(drive_.host("App/Mixed.Txt")), "new mixed");
+
+    fs::rename(drive_.host("App"), drive_.host("Old"));
+    fs::create_directories(drive_.host("app"));
+    add_file(app, "MIXED.TXT", TransferMode::None);
+    EXPECT_EQ(transfer(), 0);
+    EXPECT_EQ(host_names_in(drive_.host("app")), std::vector<std::string>{"MIXED.TXT"});
+    EXPECT_EQ(read_host_file(drive_.host("Old/Mixed.Txt")), "new mixed");
 }
 
 TEST_F(TransferFiles, ReadOnlySourceGivesAWritableTargetUnlessAttributesAreKept) {

@@ -59,9 +59,11 @@ std::string host_name_key(const std::string& host_name) {
 
 // The current listing of a directory, read again when its time stamps changed; null when it
 // cannot be read.
-const Listing* current_listing(const std::string& directory) {
-    struct stat st;
-    if (stat(directory.c_str(), &st) != 0) return nullptr;
+const Listing* current_listing(const std::string& directory,
+                               const struct stat* directory_status = nullptr) {
+    struct stat own;
+    if (directory_status == nullptr && stat(directory.c_str(), &own) != 0) return nullptr;
+    const struct stat& st = directory_status != nullptr ? *directory_status : own;
     auto& kept = listings();
     auto found = kept.find(directory);
     if (found != kept.end() && describes(found->second, st)) {
@@ -102,17 +104,19 @@ int list_host_directory(const std::string& host_directory, std::vector<std::stri
     return 0;
 }
 
-std::string find_host_entry(const std::string& directory, const std::string& name, bool* is_link) {
+std::string find_host_entry(const std::string& directory, const std::string& name, bool* is_link,
+                            struct stat* status, const struct stat* directory_status) {
     just_checked().clear();
     std::string base = directory.back() == '/' ? directory : directory + "/";
-    struct stat st;
+    struct stat own;
+    struct stat& st = status != nullptr ? *status : own;
     if (is_link != nullptr) *is_link = false;
     std::string spelling = dos_name_to_host(name);
     if (lstat((base + spelling).c_str(), &st) == 0) {
         if (is_link != nullptr) *is_link = S_ISLNK(st.st_mode);
         return spelling;
     }
-    const Listing* listing = current_listing(directory);
+    const Listing* listing = current_listing(directory, directory_status);
     if (listing == nullptr) return {};
     auto found = listing->by_key.find(name_match_key(name));
     if (found == listing->by_key.end()) return {};
@@ -160,10 +164,19 @@ void forget_host_listing(const std::string& directory) {
     if (just_checked() == directory) just_checked().clear();
 }
 
+namespace {
+
+unsigned listings_generation = 0;
+
+}  // namespace
+
 void forget_host_listings() {
     listings().clear();
     just_checked().clear();
+    ++listings_generation;
 }
+
+unsigned host_listings_generation() { return listings_generation; }
 
 std::string join_host_path(const std::string& directory, const std::string& name) {
     return directory.back() == '/' ? directory + name : directory + "/" + name;

@@ -2,6 +2,8 @@
 // among the host's names without regard to case.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +25,12 @@ int list_host_directory(const std::string& host_directory, std::vector<std::stri
 // files in one directory does not read it again for each. Host time stamps move in clock
 // ticks of a few milliseconds, so a change by another process within the tick of this layer's
 // own last change can go unseen: forget_host_listings after running a program.
-// `is_link`, when given, tells whether the entry found is a symbolic link.
+// `is_link`, when given, tells whether the entry found is a symbolic link; `status`, when
+// given, receives its lstat. `directory_status`, when given, is a stat of the directory just
+// taken, which the check of the kept listing uses instead of its own.
 std::string find_host_entry(const std::string& directory, const std::string& name,
-                            bool* is_link = nullptr);
+                            bool* is_link = nullptr, struct stat* status = nullptr,
+                            const struct stat* directory_status = nullptr);
 
 // This layer's own creation of an entry keeps the kept listing of its directory valid: take a
 // PendingEntry just before creating it and pass it to note_host_entry_created after success.
@@ -42,6 +47,9 @@ void note_host_entry_created(const PendingEntry& entry);
 void forget_host_listing(const std::string& directory);
 // Drops every kept listing.
 void forget_host_listings();
+// Counts the calls of forget_host_listings: what is kept above this layer (resolved
+// directories) is dropped with the listings.
+unsigned host_listings_generation();
 
 // `name` in the host directory `directory`.
 std::string join_host_path(const std::string& directory, const std::string& name);
