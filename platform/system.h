@@ -57,4 +57,8 @@ TextSize standard_output_size();
 // The installer's own DOS path, on the distribution drive ("A:\WRENFOLD.EXE").
 std::string installer_program_path();
 
+// The processors this process may run on (its affinity mask, as taskset or a container's CPU
+// set leave it); at least 1.
+int processors_available();
+
 }  // namespace wf

@@ -228,11 +228,20 @@ class PlantingOutput : public RecordingOutput {
     std::function<void()> plant;
 };
 
-// New files finish on another thread, yet every line comes in the members' order: one whose
-// file cannot take its name (its directory removed meanwhile) ends with "cannot create" before
-// the next member's line, a bad CRC's lines stay with their member, and a question waits for
-// every file before it (more than the finisher holds at a time).
-TEST_F(MemberTest, LinesAndQuestionsKeepTheMembersOrderWhileFilesFinishElsewhere) {
+// New files finish on another thread (or in line, where it would not pay), yet every line
+// comes in the members' order, the same both ways: one whose file cannot take its name (its
+// directory removed meanwhile) ends with "cannot create" before the next member's line, a bad
+// CRC's lines stay with their member, and a question waits for every file before it (more than
+// the finisher holds at a time).
+class FinishingThread : public MemberTest, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override { use_finishing_thread_for_tests(GetParam()); }
+    void TearDown() override { use_finishing_thread_for_tests(-1); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, FinishingThread, ::testing::Values(1, 0));
+
+TEST_P(FinishingThread, LinesAndQuestionsKeepTheMembersOrder) {
     class AskingOutput : public PlantingOutput {
       public:
         int ask_overwrite(OverwritePolicy, const std::string& path) override {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "dos/files.h"
+#include "platform/system.h"
 #include "unzip/archive_input.h"
 #include "unzip/extraction_state.h"
 #include "unzip/member_extraction.h"
@@ -182,6 +183,18 @@ int walk_central_directory(ExtractionState& state) {
 }
 
 // Everything after the archive is open: the end record, its checks, the central directory.
+// Finishing new files on a thread of their own wins only while another processor runs it beside
+// the decoding, and once there are members enough to pay for starting it: on one processor the
+// thread costs a switch per batch and about half again the processor time.
+constexpr unsigned kMembersForTheFinishingThread = 32;
+int finishing_thread_setting = -1;  // -1: decided by the machine; 0 never; 1 always
+
+bool finishing_thread_pays(unsigned members) {
+    if (finishing_thread_setting >= 0) return finishing_thread_setting == 1;
+    static const bool second_processor = processors_available() >= 2;
+    return second_processor && members >= kMembersForTheFinishingThread;
+}
+
 int process_archive(ExtractionState& state) {
     if (!find_end_record(state)) return code(ZipResult::archive_error);
     int64_t end_position =
@@ -192,6 +205,8 @@ int process_archive(ExtractionState& state) {
     read_end_record(record, state.end);
     EndRecord& end = state.end;
     int result = 0;
+    if (state.ordered != nullptr && !finishing_thread_pays(end.total_entries))
+        state.ordered = nullptr;  // the same work, in line
 
     if (end.this_disk == 1 && end.central_disk == 1) {
         state.output->print(
@@ -256,6 +271,8 @@ int process_archive(ExtractionState& state) {
 }
 
 }  // namespace
+
+void use_finishing_thread_for_tests(int setting) { finishing_thread_setting = setting; }
 
 ZipResult extract_archive(const std::string& archive_path, OverwritePolicy policy,
                           ZipOutput& output, ExtractionFlags flags) {

@@ -32,4 +32,9 @@ struct ExtractionFlags {
 [[nodiscard]] ZipResult extract_archive(const std::string& archive_path, OverwritePolicy policy,
                                         ZipOutput& output, ExtractionFlags flags = {});
 
+// New files are finished on a second thread while the next members are decoded, where another
+// processor is free to run it and the archive has a few dozen members; else in line, with the
+// same lines. Tests force either way (1 always, 0 never, -1 the machine decides).
+void use_finishing_thread_for_tests(int setting);
+
 }  // namespace wf
