@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "disks/fat_image.h"
+#include "disks/iso_image.h"
 #include "dos/files.h"
 #include "platform/host_directory.h"
 #include "platform/log_file.h"
@@ -28,6 +29,7 @@ struct ImageDisk {
     std::string directory;  // where its copy goes; made only when the disk goes into A:
     std::string label;      // its volume label
     bool made = false;
+    bool iso = false;  // a CD-ROM image; else a FAT image
 };
 
 // The disks of this run that are images, and the directories of images given (looked at again
@@ -103,16 +105,70 @@ ImageDisk* image_disk_of(const std::string& directory) {
     return nullptr;
 }
 
-int write_copied_file(const FatVolume& volume, const FatTreeEntry& item, const std::string& host,
+// One entry of an image's tree, whichever its format.
+struct DiskItem {
+    std::string path;  // its DOS path below the root ("SUB\FILE.TXT")
+    bool directory = false;
+    bool read_only = false;
+    uint16_t dos_date = 0;
+    uint16_t dos_time = 0;
+    std::size_t index = 0;  // in the format's own tree
+};
+
+// An image opened and proved sound: its whole tree walked, every chain or extent checked.
+struct OpenImage {
+    bool iso = false;
+    FatVolume fat;
+    std::vector<FatTreeEntry> fat_tree;
+    IsoVolume cd;
+    std::vector<IsoEntry> iso_tree;
+    std::vector<DiskItem> items;
+    std::string label;
+};
+
+bool open_image(const std::string& image, bool iso, OpenImage& open, std::string& error) {
+    open.iso = iso;
+    if (iso) {
+        if (!open_iso_image(image, open.cd, error) || !read_iso_tree(open.cd, open.iso_tree, error))
+            return false;
+        open.label = open.cd.label;
+        for (std::size_t i = 0; i < open.iso_tree.size(); ++i) {
+            const IsoEntry& entry = open.iso_tree[i];
+            open.items.push_back({entry.path, entry.directory, true, entry.dos_date,
+                                  entry.dos_time, i});
+        }
+        return true;
+    }
+    if (!open_fat_image(image, open.fat, error) || !read_fat_tree(open.fat, open.fat_tree, error))
+        return false;
+    open.label = open.fat.label;
+    for (std::size_t i = 0; i < open.fat_tree.size(); ++i) {
+        const FatTreeEntry& item = open.fat_tree[i];
+        open.items.push_back({item.path, item.entry.is_directory(),
+                              (item.entry.attributes & kAttrReadOnly) != 0, item.entry.dos_date,
+                              item.entry.dos_time, i});
+    }
+    return true;
+}
+
+bool read_item(const OpenImage& open, const DiskItem& item, const FatSink& sink,
+               std::string& error) {
+    if (open.iso) return read_iso_file(open.cd, open.iso_tree[item.index], sink, error);
+    const FatTreeEntry& entry = open.fat_tree[item.index];
+    return read_fat_file(open.fat, entry.entry, entry.path, sink, error);
+}
+
+int write_copied_file(const OpenImage& open, const DiskItem& item, const std::string& host,
                       std::string& error) {
-    const bool read_only = (item.entry.attributes & kAttrReadOnly) != 0;
+    // A CD-ROM's files are read-only to DOS, but a copy that a program may change is not.
+    const bool read_only = item.read_only && !open.iso;
     int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     read_only ? 0444 : 0644);
     if (fd < 0) return errno;
     disk_copies().made.push_back(host);
     int write_error = 0;
-    const bool read = read_fat_file(
-        volume, item.entry, item.path,
+    const bool read = read_item(
+        open, item,
         [&](const uint8_t* data, std::size_t size) {
             while (size > 0) {
                 ssize_t put = ::write(fd, data, size);
@@ -128,7 +184,7 @@ int write_copied_file(const FatVolume& volume, const FatTreeEntry& item, const s
             return true;
         },
         error);
-    const int64_t when = dos_time_to_unix(item.entry.dos_date, item.entry.dos_time);
+    const int64_t when = dos_time_to_unix(item.dos_date, item.dos_time);
     const struct timespec times[2] = {{when, 0}, {when, 0}};
     futimens(fd, times);
     if (::close(fd) != 0 && read) {
@@ -146,33 +202,32 @@ std::string host_path_below(const std::string& directory, const std::string& dos
 
 // Copies the whole image into `directory`, made here. Returns 0, or 1 with `error` the text
 // after the image's name.
-int copy_image(const std::string& image, const std::string& directory, std::string& error) {
-    FatVolume volume;
-    std::vector<FatTreeEntry> tree;
-    if (!open_fat_image(image, volume, error) || !read_fat_tree(volume, tree, error)) return 1;
+int copy_image(const ImageDisk& disk, const std::string& directory, std::string& error) {
+    OpenImage open;
+    if (!open_image(disk.image, disk.iso, open, error)) return 1;
     DiskCopies& copies = disk_copies();
     if (mkdir(directory.c_str(), 0755) != 0) {
         error = "no room for its copy: " + error_text(errno);
         return 1;
     }
     copies.made.push_back(directory);
-    std::vector<const FatTreeEntry*> directories;
-    for (const FatTreeEntry& item : tree) {
+    std::vector<const DiskItem*> directories;
+    for (const DiskItem& item : open.items) {
         const std::string host = host_path_below(directory, item.path);
         int failure = 0;
-        if (item.entry.is_directory()) {
+        if (item.directory) {
             failure = mkdir(host.c_str(), 0755) != 0 ? errno : 0;
             if (failure == 0) copies.made.push_back(host);
             directories.push_back(&item);
         } else {
-            failure = write_copied_file(volume, item, host, error);
+            failure = write_copied_file(open, item, host, error);
         }
         if (failure > 0) error = item.path + ": " + error_text(failure);
         if (failure != 0) return 1;
     }
     // Directories last, as writing their files moved their times.
-    for (const FatTreeEntry* item : directories) {
-        const int64_t when = dos_time_to_unix(item->entry.dos_date, item->entry.dos_time);
+    for (const DiskItem* item : directories) {
+        const int64_t when = dos_time_to_unix(item->dos_date, item->dos_time);
         const struct timespec times[2] = {{when, 0}, {when, 0}};
         utimensat(AT_FDCWD, host_path_below(directory, item->path).c_str(), times,
                   AT_SYMLINK_NOFOLLOW);
@@ -235,36 +290,16 @@ std::vector<std::string> images_of_directory(const std::string& directory) {
 
 std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// The entry of the DOS path `dos_path` below the image's root, looked up in place.
-bool find_on_image(const FatVolume& volume, const std::string& dos_path, FatEntry& found) {
-    std::vector<FatEntry> entries;
+// Whether the image holds the file `dos_path` below its root (either separator, any case).
+bool image_holds(const ImageDisk& disk, const std::string& dos_path) {
+    OpenImage open;
     std::string error;
-    uint32_t directory = 0;
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t end = std::min(dos_path.find_first_of("\\/", at), dos_path.size());
-        const std::string component = ascii_lower(std::string_view(dos_path).substr(at, end - at));
-        if (!read_fat_directory(volume, directory, "a directory", entries, error)) return false;
-        const auto it = std::find_if(entries.begin(), entries.end(), [&](const FatEntry& entry) {
-            return ascii_lower(entry.name) == component;
-        });
-        if (it == entries.end()) return false;
-        if (end == dos_path.size()) {
-            found = *it;
-            return true;
-        }
-        if (!it->is_directory()) return false;
-        directory = it->first_cluster;
-        at = end + 1;
-    }
-}
-
-bool image_holds(const std::string& image, const std::string& dos_path) {
-    FatVolume volume;
-    std::string error;
-    FatEntry entry;
-    return !dos_path.empty() && open_fat_image(image, volume, error) &&
-           find_on_image(volume, dos_path, entry) && !entry.is_directory();
+    if (dos_path.empty() || !open_image(disk.image, disk.iso, open, error)) return false;
+    std::string wanted = ascii_lower(dos_path);
+    std::replace(wanted.begin(), wanted.end(), '/', '\\');
+    return std::any_of(open.items.begin(), open.items.end(), [&](const DiskItem& item) {
+        return !item.directory && ascii_lower(item.path) == wanted;
+    });
 }
 
 bool directory_holds(const std::string& directory, const std::string& name) {
@@ -279,7 +314,7 @@ bool directory_holds(const std::string& directory, const std::string& name) {
 
 bool disk_holds(const std::string& directory, const std::string& name) {
     const ImageDisk* disk = image_disk_of(directory);
-    if (disk != nullptr && !disk->made) return image_holds(disk->image, name);
+    if (disk != nullptr && !disk->made) return image_holds(*disk, name);
     return directory_holds(directory, name);
 }
 
@@ -295,9 +330,6 @@ std::string kind_of_file(const std::string& path) {
         ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6)))
         return "a ZIP archive, not a disk: unpack it first (wrenfold-unzip -d DIR " + path +
                ") and give DIR";
-    constexpr off_t kIsoDescriptor = 32769;  // "CD001" in the first volume descriptor
-    if (pread(fd.get(), head, 5, kIsoDescriptor) == 5 && std::string_view(head, 5) == "CD001")
-        return "an ISO 9660 CD-ROM image, not read as a disk: give a directory holding its files";
     return {};
 }
 
@@ -306,16 +338,19 @@ std::string kind_of_file(const std::string& path) {
 int add_image_disk(const std::string& image, std::string& directory, std::string& error) {
     error = kind_of_file(image);
     if (!error.empty()) return 1;
-    FatVolume volume;
-    std::vector<FatTreeEntry> tree;
-    if (!open_fat_image(image, volume, error) || !read_fat_tree(volume, tree, error)) return 1;
+    std::unique_ptr<ImageBytes> bytes = open_image_file(image, error);
+    if (bytes == nullptr) return 1;
+    const bool iso = looks_like_iso_image(*bytes);
+    bytes.reset();
+    OpenImage open;
+    if (!open_image(image, iso, open, error)) return 1;
     DiskCopies& copies = disk_copies();
     if (int failure = make_copy_root(copies)) {
         error = "no room for its copy: " + error_text(failure);
         return 1;
     }
     directory = copies.root + "/" + std::to_string(copies.disks.size() + 1);
-    copies.disks.push_back({image, directory, volume.label, false});
+    copies.disks.push_back({image, directory, open.label, false, iso});
     return 0;
 }
 
@@ -333,7 +368,7 @@ int add_image_folder(const std::string& folder, const std::vector<std::string>& 
             return 1;
         }
         disks.push_back(directory);
-        if (image_holds(image, first_module)) first.push_back(image);
+        if (image_holds(disk_copies().disks.back(), first_module)) first.push_back(image);
     }
     if (first.size() > 1) {
         error = "wrenfold: " + folder + ": two first disks, " + name_of(first[0]) + " and " +
@@ -394,15 +429,21 @@ int open_disk_sources(const std::vector<std::string>& given, const std::string& 
     for (auto it = directories.begin() + 1; it != directories.end(); ++it)
         if (disk_holds(*it, first_module)) {
             std::rotate(directories.begin(), it, it + 1);
-            break;
+            return 0;
         }
+    // A CD-ROM is the whole set: without the first module it is not the installer's.
+    const ImageDisk* first = image_disk_of(directories.front());
+    if (first != nullptr && first->iso) {
+        error = "wrenfold: " + first->image + ": an ISO image with no " + first_module;
+        return 1;
+    }
     return 0;
 }
 
 int disk_image_holds(const std::string& directory, const std::string& dos_path) {
     const ImageDisk* disk = image_disk_of(directory);
     if (disk == nullptr || disk->made) return -1;
-    return image_holds(disk->image, dos_path) ? 1 : 0;
+    return image_holds(*disk, dos_path) ? 1 : 0;
 }
 
 int make_disk_copy(const std::string& directory, std::string& error) {
@@ -414,7 +455,7 @@ int make_disk_copy(const std::string& directory, std::string& error) {
         other.made = false;
     }
     std::string text;
-    if (copy_image(disk->image, directory, text) != 0) {
+    if (copy_image(*disk, directory, text) != 0) {
         remove_tree(directory);
         error = "wrenfold: " + disk->image + ": " + text;
         return 1;

@@ -412,26 +412,34 @@ bool open_volume(std::unique_ptr<ImageBytes> bytes, FatVolume& volume, std::stri
 
 }  // namespace
 
-bool open_fat_image(const std::string& host_path, FatVolume& volume, std::string& error) {
+std::unique_ptr<ImageBytes> open_image_file(const std::string& host_path, std::string& error) {
     // Non-blocking, so that a FIFO given as an image cannot hang the open.
     int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = error_text(errno);
-        return false;
+        return nullptr;
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool directory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
         error = directory ? error_text(EISDIR) : "not a regular file";
         ::close(fd);
-        return false;
+        return nullptr;
     }
-    return open_volume(std::make_unique<FileBytes>(fd, static_cast<uint64_t>(st.st_size)), volume,
-                       error);
+    return std::make_unique<FileBytes>(fd, static_cast<uint64_t>(st.st_size));
+}
+
+std::unique_ptr<ImageBytes> image_bytes_of(const uint8_t* data, std::size_t size) {
+    return std::make_unique<MemoryBytes>(data, size);
+}
+
+bool open_fat_image(const std::string& host_path, FatVolume& volume, std::string& error) {
+    std::unique_ptr<ImageBytes> bytes = open_image_file(host_path, error);
+    return bytes != nullptr && open_volume(std::move(bytes), volume, error);
 }
 
 bool open_fat_image(const uint8_t* data, std::size_t size, FatVolume& volume, std::string& error) {
-    return open_volume(std::make_unique<MemoryBytes>(data, size), volume, error);
+    return open_volume(image_bytes_of(data, size), volume, error);
 }
 
 bool read_fat_directory(const FatVolume& volume, uint32_t first_cluster, const std::string& where,

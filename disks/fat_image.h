@@ -27,6 +27,12 @@ class ImageBytes {
     virtual bool read(uint64_t offset, void* out, std::size_t count) const = 0;
 };
 
+// A host file's bytes, read as needed (any size; a FIFO cannot hang the open); null with
+// `error` when it is no regular file or cannot be opened.
+std::unique_ptr<ImageBytes> open_image_file(const std::string& host_path, std::string& error);
+// A copy of `size` bytes.
+std::unique_ptr<ImageBytes> image_bytes_of(const uint8_t* data, std::size_t size);
+
 enum class FatType { Fat12, Fat16 };
 
 struct FatGeometry {

@@ -18,8 +18,8 @@ CORPUS = os.path.join(ROOT, "fuzz", "corpus")
 LIMIT = 16384  # seeds stay small: the fuzzer mutates them many times a second
 
 
-def put(target, data):
-    if len(data) > LIMIT:
+def put(target, data, limit=LIMIT):
+    if len(data) > limit:
         return
     directory = os.path.join(CORPUS, target)
     os.makedirs(directory, exist_ok=True)
@@ -128,6 +128,27 @@ def fat_image_seeds():
                            check=True, env=env)
             data = open(image, "rb").read()
             put("fat_image", data[:cut] if cut else data)
+            put("disk_source", data[:cut] if cut else data)
+    iso_image_seeds()
+
+
+def iso_image_seeds():
+    """A small CD-ROM image made by xorriso, when it is there: its descriptors start at 32 KB."""
+    if not shutil.which("xorriso"):
+        return
+    with tempfile.TemporaryDirectory() as work:
+        tree = os.path.join(work, "tree")
+        os.makedirs(os.path.join(tree, "SUB"))
+        for name, size in (("INSTALL.001", 10), ("README", 3), ("SUB/TWO.BIN", 1500)):
+            with open(os.path.join(tree, name), "wb") as f:
+                f.write(bytes((i * 7) & 0xFF for i in range(size)))
+        image = os.path.join(work, "seed.iso")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-no-pad", "-V", "SEED", "-o",
+                        image, tree], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        data = open(image, "rb").read()
+        for target in ("iso_image", "disk_source"):
+            put(target, data, limit=len(data))
 
 
 if __name__ == "__main__":

@@ -50,7 +50,7 @@ need_packages() {
 build_packages=(g++ make cmake pkg-config libncurses-dev nlohmann-json3-dev)
 # What the test suite adds: GoogleTest, libvterm for the screen tests, zlib as the ZIP engine's
 # independent check, the tools that make and check the Debian package, dosfstools and mtools,
-# which make the floppy images the image reader is tested on, clang-format for the layout
-# check and clang-tidy for scripts/check-tidy.sh.
+# which make the floppy images the image reader is tested on, xorriso, which makes its CD-ROM
+# images, clang-format for the layout check and clang-tidy for scripts/check-tidy.sh.
 test_packages=(libgtest-dev libgmock-dev libvterm-dev zlib1g-dev dpkg-dev file lintian
-               dosfstools mtools clang-format clang-tidy)
+               dosfstools mtools xorriso clang-format clang-tidy)

@@ -1,7 +1,7 @@
-// Disk sets as users keep them, made at test time by mkfs.fat, mcopy and Python's zipfile: each
-// installs the tree its three directories install, or is refused at once with a message that
-// says what the file is. Images too large or too full for their format are refused before they
-// cost time, memory or temporary space.
+// Disk sets as users keep them, made at test time by mkfs.fat, mcopy, xorriso and Python's
+// zipfile: each installs the tree its three directories install, or is refused at once with a
+// message that says what the file is. Images too large or too full for their format are refused
+// before they cost time, memory or temporary space.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,6 +99,15 @@ TEST_F(DiskSources, EachSetInstallsTheTreeOfItsDirectoriesOrIsRefusedWithWhatItI
                           fs::copy_options::overwrite_existing);
     make_partitioned_image(root() / "hd.img", all);
 
+    const std::string iso = "xorriso -as mkisofs -quiet -V GAME_CD -o ";
+    ASSERT_EQ(run_host_command(iso + shell_word((root() / "cd.iso").string()) + " " +
+                               shell_word(all.string()) + " >/dev/null 2>&1")
+                  .status,
+              0);
+    ASSERT_EQ(run_host_command(iso + shell_word((root() / "other.iso").string()) + " " +
+                               shell_word(disk(2).string()) + " >/dev/null 2>&1")
+                  .status,
+              0);
     make_images(root() / "named", {"Install.img", "Disk 2.img", "Disk 3.img"});
     make_images(root() / "bonus", {"Install.img", "Disk 2.img", "Disk 3.img"});
     write_host_file(root() / "extras/README.TXT", "extras\r\n");
@@ -117,6 +126,10 @@ TEST_F(DiskSources, EachSetInstallsTheTreeOfItsDirectoriesOrIsRefusedWithWhatItI
     const std::string r = root().string();
     const std::vector<Case> cases = {
         {"a partitioned image", {r + "/hd.img"}, ""},
+        {"a CD-ROM image", {r + "/cd.iso"}, ""},
+        {"a CD-ROM image of another disk",
+         {r + "/other.iso"},
+         "wrenfold: " + r + "/other.iso: an ISO image with no INSTALL.001\n"},
         {"images named Install, Disk 2, Disk 3", {r + "/named"}, ""},
         {"an extra image that sorts first", {r + "/bonus"}, ""},
         {"images named by their labels only, the last disk first", {r + "/labels"}, ""},

@@ -24,6 +24,8 @@ int installer(const uint8_t* data, std::size_t size);
 int script_check(const uint8_t* data, std::size_t size);
 int viewer(const uint8_t* data, std::size_t size);
 int fat_image(const uint8_t* data, std::size_t size);
+int iso_image(const uint8_t* data, std::size_t size);
+int disk_source(const uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
     std::string_view name;  // also the directory of its corpus and regressions
@@ -44,6 +46,8 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"script_check", script_check},
     {"viewer", viewer},
     {"fat_image", fat_image},
+    {"iso_image", iso_image},
+    {"disk_source", disk_source},
 };
 
 }  // namespace wf::fuzz

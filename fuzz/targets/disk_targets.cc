@@ -1,0 +1,68 @@
+// Fuzz targets of the CD-ROM image reader and of the disk sources: an image of arbitrary bytes
+// opened and its tree walked, every file read whole; and the same bytes given as a disk, which
+// is proved, copied when it goes into drive A: and taken away again.
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "disks/disk_images.h"
+#include "disks/iso_image.h"
+#include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/sandbox.h"
+
+namespace wf::fuzz {
+
+int iso_image(const uint8_t* data, std::size_t size) {
+    IsoVolume volume;
+    std::string error;
+    if (!open_iso_image(data, size, volume, error)) {
+        if (error.empty()) __builtin_trap();
+        return 0;
+    }
+    std::vector<IsoEntry> tree;
+    const bool sound = read_iso_tree(volume, tree, error);
+    if (!sound && error.empty()) __builtin_trap();
+    for (const IsoEntry& entry : tree) {
+        if (entry.directory) continue;
+        uint64_t read = 0;
+        const bool whole = read_iso_file(
+            volume, entry,
+            [&](const uint8_t*, std::size_t piece) {
+                read += piece;
+                return true;
+            },
+            error);
+        // Every extent of a sound tree lies inside the image.
+        if (!whole || read != entry.size || entry.offset + entry.size > size) __builtin_trap();
+    }
+    return 0;
+}
+
+int disk_source(const uint8_t* data, std::size_t size) {
+    static const std::filesystem::path sandbox = make_sandbox_directory("wf-fuzz-disks");
+    const std::filesystem::path image = sandbox / "disk.img";
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(data),
+                                                 static_cast<std::streamsize>(size));
+    setenv("TMPDIR", sandbox.c_str(), 1);
+    std::vector<std::string> disks;
+    std::string error;
+    if (open_disk_sources({image.string()}, "INSTALL.001", disks, error) != 0) {
+        if (error.empty()) __builtin_trap();
+    } else {
+        if (disks.size() != 1 || disk_source_name(disks.front()) != image.string())
+            __builtin_trap();
+        disk_image_holds(disks.front(), "INSTALL.001");
+        // A proved image copies whole; the copy goes with the rest.
+        if (make_disk_copy(disks.front(), error) != 0) __builtin_trap();
+    }
+    remove_disk_copies();
+    std::filesystem::remove(image);
+    if (!std::filesystem::is_empty(sandbox)) __builtin_trap();
+    return 0;
+}
+
+}  // namespace wf::fuzz
