@@ -12,6 +12,8 @@
 # WF_BENCH_BASELINE (optional).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/packages.sh
+need_packages "the disk sources benchmark" time dosfstools mtools python3
 rounds=${1:-9}
 scratch=${WF_BENCH_SCRATCH:-/tmp/wf-bench}
 build=${WF_BENCH_BUILD:-build-bench}
@@ -80,15 +82,16 @@ env = dict(os.environ, TMPDIR=tmp, XDG_STATE_HOME=os.path.join(work, "state"))
 def run(binary, disk, expect=0):
     shutil.rmtree(drive, ignore_errors=True)
     os.makedirs(drive)
-    words = [binary, "--unattended", "--no-journal", "--drive", "C=" + drive, disk]
+    # GNU time reports the program's own peak (a child of Python counts Python's too).
+    words = ["/usr/bin/time", "-f", "%M", binary, "--unattended", "--no-journal", "--drive",
+             "C=" + drive, disk]
     start = time.perf_counter()
-    child = subprocess.Popen(words, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(child.pid, 0)
+    child = subprocess.run(words, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code != expect:
-        sys.exit(f"{' '.join(words)}: status {code}: {child.stderr.read().decode()}")
-    return wall, usage.ru_maxrss
+    lines = child.stderr.decode().splitlines()
+    if child.returncode != expect:
+        sys.exit(f"{' '.join(words)}: status {child.returncode}: {child.stderr.decode()}")
+    return wall, int(lines[-1])
 
 binaries = [("in place", program)] + ([("baseline", baseline)] if baseline else [])
 for name, disk in (("start-up", "startup"), ("install", "set")):
