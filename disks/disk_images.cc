@@ -134,8 +134,8 @@ bool open_image(const std::string& image, bool iso, OpenImage& open, std::string
         open.label = open.cd.label;
         for (std::size_t i = 0; i < open.iso_tree.size(); ++i) {
             const IsoEntry& entry = open.iso_tree[i];
-            open.items.push_back({entry.path, entry.directory, true, entry.dos_date,
-                                  entry.dos_time, i});
+            open.items.push_back(
+                {entry.path, entry.directory, true, entry.dos_date, entry.dos_time, i});
         }
         return true;
     }

@@ -11,7 +11,7 @@ namespace {
 constexpr uint64_t kDescriptorOffset = 16 * 2048;  // the volume descriptors start at sector 16
 constexpr int kMaxDescriptors = 64;                // a set holds a few; more is no CD
 constexpr uint64_t kMaxVolumeBytes = uint64_t{900} << 20;  // the largest CD-ROM
-constexpr int kMaxDepth = 8;                       // the nesting ISO 9660 allows
+constexpr int kMaxDepth = 8;                               // the nesting ISO 9660 allows
 constexpr std::size_t kMaxEntries = 65536;
 constexpr std::size_t kPieceBytes = 32768;
 
@@ -66,7 +66,7 @@ bool read_descriptors(const ImageBytes& bytes, IsoVolume& volume, std::string& e
         if (!bytes.read(kDescriptorOffset + uint64_t{2048} * i, sector, sizeof sector) ||
             std::memcmp(sector + 1, "CD001", 5) != 0)
             break;
-        if (sector[0] == 255) break;  // the set's terminator
+        if (sector[0] == 255) break;   // the set's terminator
         if (sector[0] != 1) continue;  // boot records and Joliet's supplementary descriptors
         const uint32_t block = le16(sector + 128);
         const uint64_t volume_bytes = uint64_t{le32(sector + 80)} * block;
@@ -151,8 +151,8 @@ bool add_record(Walk& walk, const uint8_t* record, const std::string& prefix, in
         return false;
     }
     if (entry.directory && depth >= kMaxDepth) {
-        walk.error = "directories nested deeper than " + std::to_string(kMaxDepth) +
-                     " levels at " + entry.path;
+        walk.error = "directories nested deeper than " + std::to_string(kMaxDepth) + " levels at " +
+                     entry.path;
         return false;
     }
     if (entry.directory) subdirectories.push_back(walk.tree.size());

@@ -19,10 +19,9 @@ namespace fs = std::filesystem;
 // Makes `image` of `tree` with xorriso as mkisofs (level 1 names), Rock Ridge and Joliet names
 // added when `extras` is true.
 void make_iso_image(const fs::path& image, const fs::path& tree, bool extras = false) {
-    const std::string command = "xorriso -as mkisofs -quiet -V GAME_CD " +
-                                std::string(extras ? "-R -J " : "") + "-o " +
-                                shell_word(image.string()) + " " + shell_word(tree.string()) +
-                                " >/dev/null 2>&1";
+    const std::string command =
+        "xorriso -as mkisofs -quiet -V GAME_CD " + std::string(extras ? "-R -J " : "") + "-o " +
+        shell_word(image.string()) + " " + shell_word(tree.string()) + " >/dev/null 2>&1";
     ASSERT_EQ(run_host_command(command).status, 0) << command;
 }
 
@@ -143,7 +142,8 @@ TEST(IsoImageTest, DirectoriesDeeperThanTheFormatAllowsAreRefused) {
     std::vector<IsoEntry> tree;
     ASSERT_TRUE(open_iso_image((dir.path() / "cd.iso").string(), volume, error)) << error;
     EXPECT_FALSE(read_iso_tree(volume, tree, error));
-    EXPECT_EQ(error, "directories nested deeper than 8 levels at D1\\D2\\D3\\D4\\D5\\D6\\D7\\D8\\D9");
+    EXPECT_EQ(error,
+              "directories nested deeper than 8 levels at D1\\D2\\D3\\D4\\D5\\D6\\D7\\D8\\D9");
 }
 
 }  // namespace

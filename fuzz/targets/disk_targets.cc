@@ -45,8 +45,8 @@ int iso_image(const uint8_t* data, std::size_t size) {
 int disk_source(const uint8_t* data, std::size_t size) {
     static const std::filesystem::path sandbox = make_sandbox_directory("wf-fuzz-disks");
     const std::filesystem::path image = sandbox / "disk.img";
-    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                 static_cast<std::streamsize>(size));
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     setenv("TMPDIR", sandbox.c_str(), 1);
     std::vector<std::string> disks;
     std::string error;
