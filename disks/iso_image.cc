@@ -8,9 +8,9 @@
 namespace wf {
 namespace {
 
-constexpr uint64_t kDescriptorOffset =
-    uint64_t{16} * 2048;             // the volume descriptors start at sector 16
-constexpr int kMaxDescriptors = 64;  // a set holds a few; more is no CD
+// The volume descriptors start at sector 16.
+constexpr uint64_t kDescriptorOffset = uint64_t{16} * 2048;
+constexpr int kMaxDescriptors = 64;                        // a set holds a few; more is no CD
 constexpr uint64_t kMaxVolumeBytes = uint64_t{900} << 20;  // the largest CD-ROM
 constexpr int kMaxDepth = 8;                               // the nesting ISO 9660 allows
 constexpr std::size_t kMaxEntries = 65536;
