@@ -230,4 +230,15 @@ bool utf8_to_cp437(std::string_view utf8, std::string& cp437) {
     return whole;
 }
 
+bool is_utf8(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        char32_t character = 0;
+        const size_t length = decode_utf8(text, at, character);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
 }  // namespace wf

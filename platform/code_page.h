@@ -61,5 +61,7 @@ std::string locale_to_cp437(std::string_view text);
 // UTF-8 or holds a character without a spelling; each such character (or stray byte) is then
 // '?' in `cp437`.
 bool utf8_to_cp437(std::string_view utf8, std::string& cp437);
+// Whether the text is UTF-8: shortest forms, within Unicode, no surrogates.
+bool is_utf8(std::string_view text);
 
 }  // namespace wf

@@ -68,25 +68,27 @@ TEST(Utf8Names, SpelledInCodePage437WhereItCan) {
         const char* utf8;
         const char* cp437;
         bool whole;
+        bool is_utf8;
     };
     const Case cases[] = {
         {"Grüße/für.txt",
          "Gr\x81\xE1"
          "e/f\x81r.txt",
-         true},
-        {"plain.txt", "plain.txt", true},
-        {"€uro.txt", "?uro.txt", false},       // the euro sign came after code page 437
-        {"日本", "??", false},                 // one '?' a character, not a byte
-        {"\xE2\x98\xBA.txt", "?.txt", false},  // the smiley's glyph is a control code
-        {"M\x9aLL", "M?LL", false},            // not UTF-8
-        {"\xC1\x81", "??", false},             // an overlong form of 'A'
-        {"\xED\xA0\x80", "???", false},        // a surrogate
-        {"\xF0\x9F\x98\x80x", "?x", false},    // beyond U+FFFF
+         true, true},
+        {"plain.txt", "plain.txt", true, true},
+        {"€uro.txt", "?uro.txt", false, true},       // the euro sign came after code page 437
+        {"日本", "??", false, true},                 // one '?' a character, not a byte
+        {"\xE2\x98\xBA.txt", "?.txt", false, true},  // the smiley's glyph is a control code
+        {"\xF0\x9F\x98\x80x", "?x", false, true},    // beyond U+FFFF
+        {"M\x9aLL", "M?LL", false, false},           // not UTF-8
+        {"\xC1\x81", "??", false, false},            // an overlong form of 'A'
+        {"\xED\xA0\x80", "???", false, false},       // a surrogate
     };
     for (const Case& c : cases) {
         std::string cp437;
         EXPECT_EQ(utf8_to_cp437(c.utf8, cp437), c.whole) << c.utf8;
         EXPECT_EQ(cp437, c.cp437) << c.utf8;
+        EXPECT_EQ(is_utf8(c.utf8), c.is_utf8) << c.utf8;
     }
 }
 

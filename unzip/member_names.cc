@@ -49,7 +49,9 @@ DosNameForm dos_member_name(std::string_view header_name, uint16_t flags,
 
 std::string member_name_utf8(std::string_view header_name, uint16_t flags,
                              std::span<const uint8_t> extra) {
-    if (auto unicode = unicode_member_name(header_name, flags, extra)) return *unicode;
+    // A name that says it is UTF-8 and is not is shown by its bytes, as an old name is.
+    if (auto unicode = unicode_member_name(header_name, flags, extra); unicode && is_utf8(*unicode))
+        return *unicode;
     return cp437_text_to_utf8(header_name);
 }
 

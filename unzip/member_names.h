@@ -22,7 +22,7 @@ constexpr uint16_t kUnicodePathTag = 0x7075;  // Info-ZIP's Unicode path extra f
 // The member's name as UTF-8, when the archive gives it so: the Unicode path field's name
 // when the field is there and its CRC matches `header_name` (the whole name field as stored),
 // else `header_name` itself when `flags` has bit 11; nullopt when the name is code page 437
-// bytes. The text is not checked to be UTF-8.
+// bytes. The text is not checked to be UTF-8 (is_utf8 in platform/code_page.h does).
 std::optional<std::string> unicode_member_name(std::string_view header_name, uint16_t flags,
                                                std::span<const uint8_t> extra);
 
@@ -38,7 +38,7 @@ DosNameForm dos_member_name(std::string_view header_name, uint16_t flags,
                             std::span<const uint8_t> extra, std::string& dos_name);
 
 // The member's name for the host's eyes (UTF-8): its Unicode name, or its code page 437 bytes
-// as UTF-8.
+// as UTF-8 (also when the Unicode name is not UTF-8 after all).
 std::string member_name_utf8(std::string_view header_name, uint16_t flags,
                              std::span<const uint8_t> extra);
 

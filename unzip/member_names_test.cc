@@ -72,6 +72,8 @@ TEST(MemberNames, UnicodeNameFromTheFlagOrAMatchingField) {
     EXPECT_EQ(dos_member_name("F\x81R.TXT", 0, {}, dos), DosNameForm::cp437);
     EXPECT_EQ(dos, "F\x81R.TXT");
     EXPECT_EQ(member_name_utf8("F\x81R.TXT", 0, {}), "FüR.TXT");
+    EXPECT_EQ(member_name_utf8("für.txt", kUtf8NameFlag, {}), "für.txt");
+    EXPECT_EQ(member_name_utf8("F\x81R.TXT", kUtf8NameFlag, {}), "FüR.TXT");  // not UTF-8
     EXPECT_EQ(dos_member_name("für.txt", kUtf8NameFlag, {}, dos), DosNameForm::from_unicode);
     EXPECT_EQ(dos, "f\x81r.txt");
     EXPECT_EQ(dos_member_name("€.txt", kUtf8NameFlag, {}, dos), DosNameForm::no_spelling);
