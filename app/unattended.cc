@@ -193,32 +193,40 @@ constexpr const char* kDirectoryRule =
     " (a DOS directory name has 1 to 8 letters, digits or national letters and an extension of "
     "up to 3 characters)";
 
+// A --dest answer through the directory field's rules; its drive prefix goes to prefix_drive.
+void take_given_directory(const DestinationEntry& entry, const std::string& given,
+                          std::string& directory, std::string& prefix_drive) {
+    std::string text;
+    for (char c : given) text += upper_case_char(c);
+    if (text.size() > kDirectoryFieldLength)
+        refuse_destination(entry, text + " is longer than the directory field's " +
+                                      std::to_string(kDirectoryFieldLength) + " characters");
+    if (!directory_is_fixed(entry) && check_destination_path(text) != 0)
+        refuse_destination(entry, text + " is not a valid DOS directory" + kDirectoryRule);
+    take_drive_prefix(text, prefix_drive);
+    if (directory_is_fixed(entry) &&
+        !equals_nocase(without_final_backslash(text), without_final_backslash(directory)))
+        refuse_destination(entry, "its directory " + without_final_backslash(directory) +
+                                      " is fixed by the script");
+    directory = text;
+}
+
+// The script's directory is what the dialog shows, and it must pass the field's rule there
+// before the user can confirm it; a NOMOD directory is never edited, so never checked.
+void check_script_directory(const DestinationEntry& entry, const std::string& drive,
+                            const std::string& directory) {
+    if (directory_is_fixed(entry) || check_destination_path(directory) == 0) return;
+    refuse_destination(entry, "the script's directory " + drive + ":\\" +
+                                  without_final_backslash(directory) +
+                                  " is not a valid DOS directory" + kDirectoryRule +
+                                  "; give one with --dest " + entry.label + "=PATH");
+}
+
 void answer_destination_fields(const UnattendedAnswers& answers, const DestinationEntry& entry,
                                std::string& drive, std::string& directory) {
     std::string prefix_drive;
     const std::string* given = given_destination(answers, entry);
-    // The script's default is what the dialog shows, and it must pass the field's rule there
-    // before the user can confirm it; a NOMOD directory is never edited, so never checked.
-    if (given == nullptr && !directory_is_fixed(entry) && check_destination_path(directory) != 0)
-        refuse_destination(entry, "the script's directory " + drive + ":\\" +
-                                      without_final_backslash(directory) +
-                                      " is not a valid DOS directory" + kDirectoryRule +
-                                      "; give one with --dest " + entry.label + "=PATH");
-    if (given != nullptr) {
-        std::string text;
-        for (char c : *given) text += upper_case_char(c);
-        if (text.size() > kDirectoryFieldLength)
-            refuse_destination(entry, text + " is longer than the directory field's " +
-                                          std::to_string(kDirectoryFieldLength) + " characters");
-        if (!directory_is_fixed(entry) && check_destination_path(text) != 0)
-            refuse_destination(entry, text + " is not a valid DOS directory" + kDirectoryRule);
-        take_drive_prefix(text, prefix_drive);
-        if (directory_is_fixed(entry) &&
-            !equals_nocase(without_final_backslash(text), without_final_backslash(directory)))
-            refuse_destination(entry, "its directory " + without_final_backslash(directory) +
-                                          " is fixed by the script");
-        directory = text;
-    }
+    if (given != nullptr) take_given_directory(entry, *given, directory, prefix_drive);
     const std::string& checked = prefix_drive.empty() ? drive : prefix_drive;
     switch (classify_destination_drive(checked.empty() ? ' ' : checked[0])) {
         case DriveCheck::NoSuchDrive:
@@ -228,6 +236,8 @@ void answer_destination_fields(const UnattendedAnswers& answers, const Destinati
         case DriveCheck::Accepted:
             break;
     }
+    // The script's directory after its drive, the field before it in the dialog.
+    if (given == nullptr) check_script_directory(entry, drive, directory);
     if (!prefix_drive.empty()) drive = prefix_drive;
 }
 
