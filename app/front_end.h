@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/command_line.h"
+#include "app/command_line_record.h"
 #include "script/questions.h"
 
 namespace wf {

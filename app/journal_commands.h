@@ -2,7 +2,7 @@
 // (--installs, --undo, --uninstall, --forget), and the journal of an installation run.
 #pragma once
 
-#include "app/command_line.h"
+#include "app/command_line_record.h"
 
 namespace wf {
 

@@ -11,7 +11,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "dos/drive_access.h"
 #include "platform/code_page.h"
 #include "platform/host_directory.h"
 #include "platform/system.h"
@@ -42,6 +41,8 @@ DriveMap& drive_map() {
     static DriveMap map;
     return map;
 }
+
+unsigned map_generation = 0;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -443,7 +444,9 @@ void reset_drive_map() {
     drive_map() = DriveMap{};
     drive_map().deferred = deferred;
     forget_resolved_directories();
-    unlock_drives_for_tests();
+    ++map_generation;
 }
+
+unsigned drive_map_generation() { return map_generation; }
 
 }  // namespace wf

@@ -113,6 +113,9 @@ std::string distribution_disk_name(const std::string& host_path);
 // Forgets every mapping and the disk directories (and the drive locks), makes A: current and
 // every current directory the root. The deferred disks' operations stay.
 void reset_drive_map();
+// Counts the resets of the drive map, so that what was taken for a map (the drive locks of
+// drive_access.h) is dropped with it.
+unsigned drive_map_generation();
 // The same, for tests: map C: to a temporary directory afterwards with map_drive(2, dir).
 inline void reset_drive_map_for_tests() { reset_drive_map(); }
 

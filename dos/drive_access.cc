@@ -113,10 +113,14 @@ struct LockState {
     bool locked = false;
     std::vector<UniqueFd> held;
     std::vector<std::pair<dev_t, ino_t>> identities;
+    unsigned map_generation = 0;  // the drive map the locks were taken for
 };
 
+// The locks belong to the drive map they were taken for: a map made anew drops them.
 LockState& lock_state() {
     static LockState state;
+    if (state.map_generation != drive_map_generation()) state = LockState{};
+    state.map_generation = drive_map_generation();
     return state;
 }
 

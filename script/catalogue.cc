@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "script/fatal_error.h"
 #include "script/tokenizer.h"
 
 namespace wf {
@@ -211,11 +210,11 @@ void load_language_file(const LineReader& read_line) {
     }
 }
 
-void handle_onerror(std::string_view line, uint16_t position) {
+bool handle_onerror(std::string_view line, uint16_t position) {
     std::string text;
-    if (next_token(text, kOnErrorCapacity, line, position) != 0)
-        fatal_error(FatalCode::TokenMissing);
+    if (next_token(text, kOnErrorCapacity, line, position) != 0) return false;
     catalogue().texts[kMsgOnError] = text;
+    return true;
 }
 
 std::string format_message(const std::string& format, const std::vector<MessageArg>& args) {

@@ -28,9 +28,9 @@ using LineReader = std::function<bool(std::string& line)>;
 // Replaces messages 0 upward with the counted lines of the language file.
 void load_language_file(const LineReader& read_line);
 
-// ONERROR: the line's next field (at most 149 characters) replaces message 79; a missing
-// field is fatal error 3.
-void handle_onerror(std::string_view line, uint16_t position);
+// ONERROR: the line's next field (at most 149 characters) replaces message 79. False when the
+// field is missing (the interpreter's fatal error 3).
+bool handle_onerror(std::string_view line, uint16_t position);
 
 // One value for a conversion of a message format.
 using MessageArg = std::variant<std::string, long>;

@@ -92,7 +92,7 @@ TEST_F(Catalogue, OnErrorReplacesTheAdvice) {
     handle_onerror(long_line, 8);
     EXPECT_EQ(message_text(kMsgOnError), std::string(149, 'a'));
 
-    EXPECT_EQ(fatal_code_of([] { handle_onerror("ONERROR", 7); }), 3);
+    EXPECT_FALSE(handle_onerror("ONERROR", 7));
 }
 
 TEST(FormatMessage, FillsOnlyTheKnownConversions) {

@@ -6,7 +6,6 @@
 #include "platform/process.h"
 #include "platform/system.h"
 #include "script/catalogue.h"
-#include "script/questions.h"
 #include "script/run_state.h"
 
 namespace wf {
@@ -166,7 +165,7 @@ void fatal_error(FatalCode code, std::string subject, std::string target) {
     }
     write_log_line("Fatal error " + std::to_string(status) + ": " +
                    fatal_error_lines(error, system_error).first);
-    if (fatal_run) fatal_run->questions.show_fatal_error(error, system_error);
+    if (fatal_run) fatal_run->show_fatal_error(*fatal_run, error, system_error);
     terminate_program(status);  // a front end's show_fatal_error does not return
 }
 

@@ -254,7 +254,7 @@ void dispatch(ScriptContext& context, RunState& run, const ScriptSteps& steps,
             run.report_run_errors = true;
             break;
         case Keyword::OnError:
-            handle_onerror(line, position);
+            if (!handle_onerror(line, position)) fatal_error(FatalCode::TokenMissing);
             break;
         case Keyword::View:
             handle_view(line, position, context.view_files);

@@ -5,7 +5,19 @@
 
 namespace wf {
 
-RunState::RunState(Questions& front_end) : questions(front_end), events(front_end) {}
+namespace {
+
+void show_on_front_end(const RunState& run, const FatalError& error,
+                       const std::string& system_error) {
+    run.questions.show_fatal_error(error, system_error);
+}
+
+}  // namespace
+
+RunState::RunState(Questions& front_end) : RunState(front_end, front_end) {}
+
+RunState::RunState(Questions& front_end, InstallEvents& listeners)
+    : questions(front_end), events(listeners), show_fatal_error(show_on_front_end) {}
 
 void SilentQuestions::show_wrong_disk() {
     constexpr int kStatusNoDisk = 2;

@@ -12,7 +12,7 @@
 
 #include "script/entries.h"
 #include "script/events.h"
-#include "script/fatal_error.h"
+#include "script/fatal_codes.h"
 
 namespace wf {
 

@@ -9,18 +9,22 @@ namespace wf {
 
 class Questions;
 class InstallEvents;
+struct FatalError;
 
 struct RunState {
     // The front end renders the events (a front end is an InstallEvents).
     explicit RunState(Questions& front_end);
     // `listeners` gets the events: the front end and whoever records them beside it.
-    RunState(Questions& front_end, InstallEvents& listeners)
-        : questions(front_end), events(listeners) {}
+    RunState(Questions& front_end, InstallEvents& listeners);
 
     // The front end that asks every question of the run.
     Questions& questions;
     // Where the steps report what happens.
     InstallEvents& events;
+    // Has the front end show a fatal error (it does not return); the fatal path calls it
+    // without knowing the question interface.
+    void (*show_fatal_error)(const RunState& run, const FatalError& error,
+                             const std::string& system_error);
     // The installer's arguments as the DOS program would see them: program_arguments[0] is the
     // installer's own DOS path (on the distribution drive), the rest are the DOS-style
     // arguments (-Aname, /m) that remain after the Linux options were taken.

@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/check-includes.sh
 scripts/check-steps.sh
+scripts/check-cycles.sh
 if [ ! -d build-test ]; then
   echo "First run: installing the missing packages, building and testing take a few minutes on"
   echo "a fast line (2 with 15 cores, 5 with 4); later runs rebuild only what changed."
@@ -16,6 +17,7 @@ scripts/setup.sh --tests build-test -DWRENFOLD_SANITIZE=ON -DWRENFOLD_WERROR=ON 
   -DCMAKE_BUILD_TYPE=Debug
 scripts/check-format.sh
 scripts/check-tidy.sh build-test
+scripts/check-links.sh build-test
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 rm -rf build-test/test-state  # the journals of the last run's installations

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/window.h"
 #include "ui/window_state.h"
 
 namespace wf {

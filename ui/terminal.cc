@@ -17,6 +17,7 @@
 #include "platform/machine_probes.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "ui/window.h"
 #include "ui/window_state.h"
 
 namespace wf {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ui/window.h"
 #include "ui/window_state.h"
 
 namespace wf {

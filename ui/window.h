@@ -13,6 +13,7 @@
 
 #include "script/text.h"
 #include "ui/keys.h"
+#include "ui/screen_cells.h"
 
 namespace wf {
 
@@ -23,14 +24,6 @@ inline constexpr int kWindowErrorBadArgument = 3;  // bad bounds or row, no menu
 inline constexpr int kWindowErrorNotStarted = 4;   // init_text_windows has not run
 
 int last_error();
-
-// Border styles. Style 0 is a single line, 1 a double line, 5 no border at all (the interior is
-// then the whole window). Adding kBorderGrow to open_window's style grows the frame from the
-// centre.
-inline constexpr int kBorderSingle = 0;
-inline constexpr int kBorderDouble = 1;
-inline constexpr int kBorderNone = 5;
-inline constexpr int kBorderGrow = 0x80;
 
 // Centre bits of open_window_centered.
 inline constexpr int kCenterHorizontal = 1;
@@ -124,15 +117,8 @@ int print_on_screen(int row, int col, uint8_t attribute, const std::string& text
 int save_screen();
 int restore_screen();
 
-// One cell of the screen as it is shown (windows, shadows and all): for tests and for code that
-// must read the screen back.
-struct ScreenCell {
-    uint8_t character = ' ';
-    uint8_t attribute = 0x07;
-    // Part of the menu bar or of the field being edited: a terminal without colours shows it
-    // reversed whatever its attribute, so that the selection never disappears there.
-    bool selected = false;
-};
+// The cell at a place of the screen as it is shown (windows, shadows and all): for tests and for
+// code that must read the screen back.
 ScreenCell screen_cell(int row, int col);
 
 // Bar menus in the active window. Menu kinds: 1 one row (Left and Right move the bar), 0 one

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/window.h"
+#include "ui/screen_cells.h"
 
 namespace wf::window_internal {
 

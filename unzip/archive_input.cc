@@ -7,7 +7,7 @@
 
 #include "dos/files.h"
 #include "unzip/member_names.h"
-#include "unzip/zip_archive.h"
+#include "unzip/zip_result.h"
 
 namespace wf {
 

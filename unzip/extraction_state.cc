@@ -6,7 +6,7 @@
 #include <new>
 
 #include "unzip/ordered_output.h"
-#include "unzip/zip_archive.h"
+#include "unzip/zip_result.h"
 
 namespace wf {
 

@@ -16,6 +16,7 @@
 #include "dos/file_replacement.h"
 #include "dos/files.h"
 #include "unzip/crc32.h"
+#include "unzip/member_lines.h"
 #include "unzip/zip_output.h"
 
 namespace wf {
@@ -205,19 +206,6 @@ void note_path_made(ExtractionState& state, const std::string& path);
 // Waits until every file handed over has its name (and its lines are out): before a look-up
 // on the drive, which must see them.
 void settle_handed_over(ExtractionState& state);
-
-// The line that ends a member whose file could not be created or named.
-inline std::string cannot_create_line(const std::string& name) {
-    return "\n" + name + ":  cannot create\n";
-}
-// The line after a member whose DOS attributes could not all be set.
-inline constexpr const char* kAttributesWarning =
-    "\nwarning:  file attributes may not be correct\n";
-
-// Raises a running result: the higher of the two wins.
-inline void raise_result(int& result, int value) {
-    if (result < value) result = value;
-}
 
 // Allocates the input and output buffers and the work area; false when memory is short.
 bool allocate_buffers(ExtractionState& state);

@@ -13,7 +13,7 @@
 #include "unzip/output_names.h"
 #include "unzip/unreduce.h"
 #include "unzip/unshrink.h"
-#include "unzip/zip_archive.h"
+#include "unzip/zip_result.h"
 
 namespace wf {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "unzip/extraction_state.h"
-#include "unzip/zip_archive.h"
+#include "unzip/member_lines.h"
+#include "unzip/zip_result.h"
 
 namespace wf {
 namespace {
