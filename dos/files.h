@@ -128,9 +128,18 @@ class File {
 
     int fd_ = -1;
     Translation translation_ = Translation::Binary;
-    bool text_end_ = false;                   // a 0x1A was read in text mode
-    bool read_failed_ = false;                // the last read met a host error
-    std::vector<unsigned char> read_buffer_;  // read ahead of the handle's logical position
+    bool text_end_ = false;     // a 0x1A was read in text mode
+    bool read_failed_ = false;  // the last read met a host error
+    // Bytes read into it are not cleared first: each read would write the whole chunk twice.
+    struct UninitializedBytes : std::allocator<unsigned char> {
+        template <typename U>
+        struct rebind {
+            using other = UninitializedBytes;
+        };
+        void construct(unsigned char* byte) { (void)byte; }
+        void construct(unsigned char* byte, unsigned char value) { *byte = value; }
+    };
+    std::vector<unsigned char, UninitializedBytes> read_buffer_;  // read ahead of the position
     std::size_t read_pos_ = 0;
 };
 

@@ -17,6 +17,22 @@ constexpr char kQuote = 0x16;  // control-V: the next character is taken as it i
 // Bytes that may stand in a name: no control characters, DEL or 0xFF.
 bool is_storable(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
 
+// Storable bytes that no rule below acts on.
+bool is_plain(unsigned char c) {
+    switch (c) {
+        case ':':
+        case '.':
+        case '/':
+        case '\\':
+        case '<':
+        case '[':
+        case ';':
+            return false;
+        default:
+            return is_storable(c);
+    }
+}
+
 struct NameMapper {
     NameMapper(ExtractionState& extraction, const std::string& member_name)
         : state(extraction), name(member_name) {}
@@ -85,8 +101,17 @@ struct NameMapper {
         if (state.name_has_no_spelling) return conversion_failed();
         bool quoted = false;
         char span_end = 0;
-        for (char c : name) {
+        for (std::size_t at = 0; at < name.size(); ++at) {
+            const char c = name[at];
             auto byte = static_cast<unsigned char>(c);
+            if (!quoted && span_end == 0 && is_plain(byte)) {
+                // A run of characters taken as they are, in one append.
+                std::size_t end = at + 1;
+                while (end < name.size() && is_plain(static_cast<unsigned char>(name[end]))) ++end;
+                component.append(name, at, end - at);
+                at = end - 1;
+                continue;
+            }
             if (quoted) {
                 quoted = false;
                 if (c != '/' && c != '\\' && c != ':' && c != '.') {
@@ -131,7 +156,8 @@ struct NameMapper {
             return 2;
         }
         if (component.empty()) return conversion_failed();
-        state.name = path + component;
+        path += component;
+        state.name = std::move(path);  // the last use of `name`, which is state.name
         return 0;
     }
 };
@@ -141,11 +167,10 @@ constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 27
 }  // namespace
 
 int mapname(ExtractionState& state) {
-    const std::string name = state.name;
     try {
-        return NameMapper(state, name).run();
+        return NameMapper(state, state.name).run();
     } catch (const std::bad_alloc&) {
-        state.output->print(format_text("mapname:  out of memory [%s]\n", name.c_str()));
+        state.output->print(format_text("mapname:  out of memory [%s]\n", state.name.c_str()));
         return 3;
     }
 }
