@@ -19,6 +19,7 @@ inline constexpr int kStatusDiskNotListed = 40;  // a module's disk is in no dis
 inline constexpr int kStatusAnswerRefused = 41;  // an answer the dialog would not take
 inline constexpr int kStatusDriveBusy = 42;      // another installation is writing a drive
 inline constexpr int kStatusOutputFailed = 43;   // standard output cannot be written
+inline constexpr int kStatusProgramNotRun = 44;  // a RUN or PRERUN program did not run
 
 enum class OverwriteAnswer { MenuDefault, Yes, No };
 

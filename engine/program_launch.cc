@@ -98,6 +98,28 @@ int launch(const PreparedItem& prepared, LaunchOutcome& outcome) {
     return run_command(item.command_line, &outcome.status) < 0 ? -1 : 0;
 }
 
+std::vector<ProgramTrouble>& troubles() {
+    static std::vector<ProgramTrouble> list;
+    return list;
+}
+
+// The error's one line (a DOS text ends in a line feed).
+std::string reason_of(int error) {
+    std::string text = error_text(error);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+void note_trouble(const ProgramItem& item, int started, const LaunchOutcome& outcome, int error) {
+    if (started < 0) {
+        troubles().push_back(
+            {item.command_line, item.working_directory, reason_of(error), true});
+    } else if (!outcome.through_interpreter && outcome.status > 0) {
+        troubles().push_back({item.command_line, item.working_directory,
+                              "exit status " + std::to_string(outcome.status), false});
+    }
+}
+
 void log_launch(const ProgramItem& item, int started, const LaunchOutcome& outcome) {
     if (started < 0) {
         log_decision("Could not run " + item.command_line + ": " + error_text(last_error_number()));
@@ -207,6 +229,7 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
                                            .through_interpreter = outcome.through_interpreter,
                                            .status = outcome.status,
                                            .error_number = started < 0 ? error : 0});
+        note_trouble(*entry.item, started, outcome, error);
         const bool reported_status = !outcome.through_interpreter && outcome.status > 0;
         if (started < 0 || (reported_status && run.report_run_errors)) {
             set_last_error(error);
@@ -216,6 +239,8 @@ void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>&
     }
     run.events.programs_ended();
 }
+
+const std::vector<ProgramTrouble>& program_troubles() { return troubles(); }
 
 bool split_direct_command(const std::string& command_line, std::vector<std::string>& fields) {
     fields.clear();

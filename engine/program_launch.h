@@ -52,4 +52,14 @@ int change_to_directory(const std::string& path);
 void run_programs(EntryList<ProgramItem>& programs, EntryList<DestinationEntry>& destinations,
                   const RunState& run);
 
+// A program of this run that did not run to its end, or that ended with a non-zero status.
+struct ProgramTrouble {
+    std::string command_line;
+    std::string directory;  // its working directory; "" for the installer's
+    std::string problem;    // the launch failure's reason, or "exit status N"
+    bool not_run = false;   // it did not start, or was ended at the time limit
+};
+// This run's troubles, in the order they happened.
+const std::vector<ProgramTrouble>& program_troubles();
+
 }  // namespace wf

@@ -78,6 +78,8 @@ void set_closing_note(const std::string& text) { closing_note = text; }
 
 void set_exit_observer(void (*observer)(int status)) { exit_observer = observer; }
 
+void add_closing_note(const std::string& text) { closing_note += text; }
+
 TerminationHandler set_termination_handler(TerminationHandler handler) {
     TerminationHandler previous = termination_handler;
     termination_handler = handler;

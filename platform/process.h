@@ -34,6 +34,8 @@ void set_exit_note(const std::string& text);
 // Lines for standard error at every end of the program, after the cleanups (the screen's
 // closing): what the user must know once the screen is gone. Empty clears it.
 void set_closing_note(const std::string& text);
+// Adds lines after the closing note's.
+void add_closing_note(const std::string& text);
 
 // Replaces what terminate_program does after the cleanups ran. A handler must not return
 // (tests install one that throws). Returns the previous handler; null restores exit().

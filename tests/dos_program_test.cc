@@ -197,7 +197,12 @@ TEST_F(DosPrograms, WhatStopsADosProgramIsReported) {
         SCOPED_TRACE(c.reason);
         fs::remove(log());
         const CommandRun run = wrenfold(c.variables, on_drive_c(c.options));
+        EXPECT_EQ(run.status, 44) << run.out;  // after everything else was done
         EXPECT_TRUE(has(run.out, c.reason)) << run.out;
+        EXPECT_TRUE(has(run.out, std::string("wrenfold: a program of the installation did not "
+                                             "run:\n  A:\\WRITE.COM: ") +
+                                     c.reason))
+            << run.out;
         EXPECT_TRUE(
             has(read_host_file(log()), std::string("Could not run A:\\WRITE.COM: ") + c.reason))
             << read_host_file(log());
@@ -217,6 +222,11 @@ TEST_F(DosPrograms, AWaitingProgramIsEndedWithItsDosBox) {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
             .count();
     EXPECT_LT(seconds, 2 + 10);
+    EXPECT_EQ(run.status, 44) << run.out;
+    // A program's own status is listed but leaves the run's status alone.
+    EXPECT_TRUE(has(run.out, "ended with a non-zero exit status (its own meaning):\n"
+                             "  A:\\WRITE.COM: exit status 3\n"))
+        << run.out;
     EXPECT_TRUE(has(read_host_file(log()),
                     "Could not run A:\\WAITKEY.COM: still running after the time limit (2 "
                     "seconds): DOSBox ended"))
