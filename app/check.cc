@@ -1,5 +1,7 @@
 #include "app/check.h"
 
+#include "dos/dos_emulator.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -8,6 +10,7 @@
 
 #include "app/installer_steps.h"
 #include "disks/disk_images.h"
+#include "dos/dos_emulator.h"
 #include "dos/dos_path.h"
 #include "engine/archive_installation.h"
 #include "engine/directories.h"
@@ -272,8 +275,11 @@ class Checker {
         std::string program;
         uint16_t position = 0;
         next_token(program, kProgramNameLimit + 1, command, position);
+        // Every line runs in DOSBox unless the user asked for the host.
+        const char* where =
+            dos_emulator_settings().host_programs ? " will start on this host " : " runs in DOSBox: ";
         std::string text =
-            std::string(keyword) + " will start " +
+            std::string(keyword) + where +
             (starts_directly(program) ? "the program: " : "the command interpreter with: ") +
             command;
         if (!directory.empty()) text += " (in " + directory + ")";

@@ -51,6 +51,7 @@ build_packages=(g++ make cmake pkg-config libncurses-dev nlohmann-json3-dev)
 # What the test suite adds: GoogleTest, libvterm for the screen tests, zlib as the ZIP engine's
 # independent check, the tools that make and check the Debian package, dosfstools and mtools,
 # which make the floppy images the image reader is tested on, xorriso, which makes its CD-ROM
-# images, clang-format for the layout check and clang-tidy for scripts/check-tidy.sh.
+# images, clang-format for the layout check, clang-tidy for scripts/check-tidy.sh, and DOSBox,
+# in which the disks' programs run.
 test_packages=(libgtest-dev libgmock-dev libvterm-dev zlib1g-dev dpkg-dev file lintian
-               dosfstools mtools xorriso clang-format clang-tidy)
+               dosfstools mtools xorriso clang-format clang-tidy dosbox)

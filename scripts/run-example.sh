@@ -9,6 +9,16 @@ if [ ! -x build/wrenfold ]; then
   echo "line (20 seconds with 15 cores); later runs start the installer at once."
 fi
 scripts/setup.sh build -DWRENFOLD_TESTS=OFF
+# The example's SETUP.BAT is a DOS batch file: it runs in DOSBox where the release has it.
+. scripts/packages.sh
+if ! package_installed dosbox && ! command -v dosbox >/dev/null; then
+  if package_available dosbox; then
+    (need_packages "running the example's SETUP.BAT in DOSBox" dosbox) || true
+  fi
+fi
+if ! command -v dosbox >/dev/null; then
+  echo "DOSBox cannot be installed here: the example's SETUP.BAT will be listed as not run."
+fi
 drive_c=$(mktemp -d "${TMPDIR:-/tmp}/wrenfold-drive-c.XXXXXX")
 status=0
 build/wrenfold --drive "C=$drive_c" examples/disk1 examples/disk2 || status=$?

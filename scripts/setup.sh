@@ -14,11 +14,6 @@ if [ "${1:-}" = "--tests" ]; then
   shift
 fi
 need_packages "$purpose" "${packages[@]}"
-# DOSBox runs one test; where it cannot be installed, that test says so and is skipped.
-if [ "$purpose" != "building Wrenfold" ] && ! package_installed dosbox; then
-  if package_available dosbox; then (need_packages "the DOSBox test" dosbox) || true; fi
-  package_installed dosbox || echo "dosbox cannot be installed here: the DOSBox test is skipped"
-fi
 
 build_dir=${1:-build}
 shift || true

@@ -26,7 +26,7 @@ TEST(ScriptCheck, TheExampleDistributionHasOnlyItsProgramToNote) {
     const std::string disk2 =
         std::filesystem::canonical(std::string(WF_TEST_DATA) + "/../../examples/disk2");
     EXPECT_EQ(run.out, disk2 +
-                           "/INSTALL.002:8: note: RUN will start the command interpreter with: "
+                           "/INSTALL.002:8: note: RUN runs in DOSBox: the command interpreter with: "
                            "C:\\STARS\\SETUP.BAT (in C:\\STARS)\n");
     EXPECT_EQ(run.status, 0);
 }
@@ -54,7 +54,7 @@ TEST(ScriptCheck, EachProblemIsReportedWithItsFileLineAndText) {
          "DATA/check/errors/INSTALL.001:12: warning: field cut to 79 characters: \"Long banner "
          "text Long banner text Long banner text Long banner text Long banner\"\n"
          "DATA/check/errors/INSTALL.001:13: warning: marker !NOWHERE names no destination\n"
-         "DATA/check/errors/INSTALL.001:13: note: RUN will start the command interpreter "
+         "DATA/check/errors/INSTALL.001:13: note: RUN runs in DOSBox: the command interpreter "
          "with: C:\\APP\\SETUP.BAT (in !NOWHERE)\n"
          "DATA/check/errors/INSTALL.001:15: error: Unexpected end of file - END or DISK line "
          "expected\n",
@@ -84,13 +84,13 @@ TEST(ScriptCheck, EachProblemIsReportedWithItsFileLineAndText) {
         // What each RUN and PRERUN line will start, with the script's directories: a program
         // (EXE, COM) or the command interpreter, and where.
         {"check/programs",
-         "DATA/check/programs/INSTALL.001:3: note: PRERUN will start the program: "
+         "DATA/check/programs/INSTALL.001:3: note: PRERUN runs in DOSBox: the program: "
          "C:\\APP\\PREP.EXE /Q (in C:\\APP)\n"
-         "DATA/check/programs/INSTALL.001:4: note: RUN will start the command interpreter "
+         "DATA/check/programs/INSTALL.001:4: note: RUN runs in DOSBox: the command interpreter "
          "with: C:\\APP\\SETUP.BAT first\n"
-         "DATA/check/programs/INSTALL.001:5: note: RUN will start the program: "
+         "DATA/check/programs/INSTALL.001:5: note: RUN runs in DOSBox: the program: "
          "C:\\EXTRA\\TOUR.COM (only when its optional part is chosen)\n"
-         "DATA/check/programs/INSTALL.001:6: note: RUN will start the command interpreter "
+         "DATA/check/programs/INSTALL.001:6: note: RUN runs in DOSBox: the command interpreter "
          "with: A:\\INSTALL2\n",
          0},
         // -A names the script, as for an installation.

@@ -63,7 +63,7 @@ TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
     const CommandRun check = run(wrenfold + " --check" + disks);
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, (examples / "disk2/INSTALL.002").string() +
-                             ":8: note: RUN will start the command interpreter with: "
+                             ":8: note: RUN runs in DOSBox: the command interpreter with: "
                              "C:\\STARS\\SETUP.BAT (in C:\\STARS)\n");
 
     // And install from there: the set-up script kept its execute bit and ran.

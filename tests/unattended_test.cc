@@ -194,6 +194,9 @@ TEST_F(Unattended, DefaultsInstallTheScriptAsItStandsAndReportOnStandardOutput) 
     EXPECT_TRUE(installed.count("STARS/STARS.EXE") && installed.count("STARS/DOCS/orion.txt") &&
                 installed.count("STARS/INSTALL.LOG"));
     EXPECT_FALSE(installed.count("STARS/TOURS") || installed.count("STARS/BIG.FNT"));
+    // SETUP.BAT ran in DOS (DOSBox, headless): its DOS commands wrote the log.
+    EXPECT_EQ(installed.at("STARS/INSTALL.LOG"),
+              "Star Chart 2.1 was set up by SETUP.BAT, in DOS.\r\nC:\\STARS\r\n");
     EXPECT_EQ(installed.at("CONFIG.SYS"), old_config);
     EXPECT_FALSE(installed.count("AUTOEXEC.BAT"));
     for (const char* line :
@@ -417,9 +420,13 @@ TEST_F(Unattended, ProgramThatCannotStartIsReportedAndTheRunGoesOn) {
                     "GOODBYE,\"Done.\"\r\n"
                     "END\r\n");
     const RunResult run = this->run({});
-    EXPECT_EQ(run.status, 0);
+    // The run goes on to its end, which then says what did not run.
+    EXPECT_EQ(run.status, 44);
     EXPECT_TRUE(has(run.err, "An attempt to execute an external program has failed.")) << run.err;
     EXPECT_TRUE(has(run.out, "Done.\n"));
+    EXPECT_TRUE(has(run.err, "wrenfold: a program of the installation did not run:\n"
+                             "  NOSUCH.EXE (in C:\\APP): No such file or directory\n"))
+        << run.err;
 }
 
 TEST_F(Unattended, DiskMissingFromTheDiskDirectoriesEndsWithStatus40) {

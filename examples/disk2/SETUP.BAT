@@ -1,3 +1,4 @@
-#!/bin/sh
-# Harmless post-installation step of the example: records the date of installation.
-echo "Star Chart was installed on $(date -u +%Y-%m-%d)." > INSTALL.LOG
+@echo off
+rem The example's post-installation step, run in DOS: records that it ran, and where.
+echo Star Chart 2.1 was set up by SETUP.BAT, in DOS.>INSTALL.LOG
+cd >>INSTALL.LOG
