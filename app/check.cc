@@ -1,7 +1,5 @@
 #include "app/check.h"
 
-#include "dos/dos_emulator.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -276,8 +274,8 @@ class Checker {
         uint16_t position = 0;
         next_token(program, kProgramNameLimit + 1, command, position);
         // Every line runs in DOSBox unless the user asked for the host.
-        const char* where =
-            dos_emulator_settings().host_programs ? " will start on this host " : " runs in DOSBox: ";
+        const char* where = dos_emulator_settings().host_programs ? " will start on this host "
+                                                                  : " runs in DOSBox: ";
         std::string text =
             std::string(keyword) + where +
             (starts_directly(program) ? "the program: " : "the command interpreter with: ") +

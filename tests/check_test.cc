@@ -25,9 +25,10 @@ TEST(ScriptCheck, TheExampleDistributionHasOnlyItsProgramToNote) {
     const CommandRun run = run_check("../../examples/disk1 ../../examples/disk2");
     const std::string disk2 =
         std::filesystem::canonical(std::string(WF_TEST_DATA) + "/../../examples/disk2");
-    EXPECT_EQ(run.out, disk2 +
-                           "/INSTALL.002:8: note: RUN runs in DOSBox: the command interpreter with: "
-                           "C:\\STARS\\SETUP.BAT (in C:\\STARS)\n");
+    EXPECT_EQ(run.out,
+              disk2 +
+                  "/INSTALL.002:8: note: RUN runs in DOSBox: the command interpreter with: "
+                  "C:\\STARS\\SETUP.BAT (in C:\\STARS)\n");
     EXPECT_EQ(run.status, 0);
 }
 

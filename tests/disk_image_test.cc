@@ -110,9 +110,10 @@ TEST_F(DiskImages, CheckReadsTheScriptsOfImages) {
     CommandRun run = wrenfold({"--check", (root() / "images").string()});
     EXPECT_EQ(run.status, 0) << run.out;
     // Only the note of the set-up script that the second disk runs.
-    EXPECT_EQ(run.out, (root() / "images/DISK2.IMA").string() +
-                           "/INSTALL.002:8: note: RUN runs in DOSBox: the command interpreter with: "
-                           "C:\\STARS\\SETUP.BAT (in C:\\STARS)\n");
+    EXPECT_EQ(run.out,
+              (root() / "images/DISK2.IMA").string() +
+                  "/INSTALL.002:8: note: RUN runs in DOSBox: the command interpreter with: "
+                  "C:\\STARS\\SETUP.BAT (in C:\\STARS)\n");
 
     // A finding names the module inside its image.
     write_host_file(root() / "bad/INSTALL.001",

@@ -224,8 +224,9 @@ TEST_F(DosPrograms, AWaitingProgramIsEndedWithItsDosBox) {
     EXPECT_LT(seconds, 2 + 10);
     EXPECT_EQ(run.status, 44) << run.out;
     // A program's own status is listed but leaves the run's status alone.
-    EXPECT_TRUE(has(run.out, "ended with a non-zero exit status (its own meaning):\n"
-                             "  A:\\WRITE.COM: exit status 3\n"))
+    EXPECT_TRUE(has(run.out,
+                    "ended with a non-zero exit status (its own meaning):\n"
+                    "  A:\\WRITE.COM: exit status 3\n"))
         << run.out;
     EXPECT_TRUE(has(read_host_file(log()),
                     "Could not run A:\\WAITKEY.COM: still running after the time limit (2 "

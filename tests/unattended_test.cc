@@ -424,8 +424,9 @@ TEST_F(Unattended, ProgramThatCannotStartIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(run.status, 44);
     EXPECT_TRUE(has(run.err, "An attempt to execute an external program has failed.")) << run.err;
     EXPECT_TRUE(has(run.out, "Done.\n"));
-    EXPECT_TRUE(has(run.err, "wrenfold: a program of the installation did not run:\n"
-                             "  NOSUCH.EXE (in C:\\APP): No such file or directory\n"))
+    EXPECT_TRUE(has(run.err,
+                    "wrenfold: a program of the installation did not run:\n"
+                    "  NOSUCH.EXE (in C:\\APP): No such file or directory\n"))
         << run.err;
 }
 
