@@ -112,8 +112,7 @@ std::string reason_of(int error) {
 
 void note_trouble(const ProgramItem& item, int started, const LaunchOutcome& outcome, int error) {
     if (started < 0) {
-        troubles().push_back(
-            {item.command_line, item.working_directory, reason_of(error), true});
+        troubles().push_back({item.command_line, item.working_directory, reason_of(error), true});
     } else if (!outcome.through_interpreter && outcome.status > 0) {
         troubles().push_back({item.command_line, item.working_directory,
                               "exit status " + std::to_string(outcome.status), false});
