@@ -132,7 +132,9 @@ TEST_F(DosPrograms, EveryLineRunsInDosBoxAndNoneOnTheHost) {
         "RUN,\"ECHO %PATH% $(id) & done > C:\\ECHO.TXT\"\r\n"
         "RUN,\"ECHO a|b > C:\\PIPE.TXT\"\r\n"
         "RUN,\"rm -rf C:\\\"\r\n");
-    const CommandRun run = wrenfold("", on_drive_c({}));
+    // A DOSBox started through a command with arguments, as "flatpak run ..." is.
+    const CommandRun run =
+        wrenfold("", on_drive_c({"--dos-emulator-command", "env 'WF_WRAPPED=a b' dosbox"}));
     EXPECT_EQ(run.status, 0) << run.out;
     const struct {
         const char* file;
