@@ -12,8 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "disks/fat_image.h"
-#include "disks/iso_image.h"
+#include "disks/disk_tree.h"
 #include "dos/files.h"
 #include "platform/host_directory.h"
 #include "platform/log_file.h"
@@ -25,11 +24,11 @@ namespace wf {
 namespace {
 
 struct ImageDisk {
-    std::string image;      // the image as the user named it, made absolute
+    std::string image;      // the disk as the user knows it: the image, or the archive's member
     std::string directory;  // where its copy goes; made only when the disk goes into A:
     std::string label;      // its volume label
     bool made = false;
-    bool iso = false;  // a CD-ROM image; else a FAT image
+    DiskLocation location;
 };
 
 // The disks of this run that are images, and the directories of images given (looked at again
@@ -105,69 +104,16 @@ ImageDisk* image_disk_of(const std::string& directory) {
     return nullptr;
 }
 
-// One entry of an image's tree, whichever its format.
-struct DiskItem {
-    std::string path;  // its DOS path below the root ("SUB\FILE.TXT")
-    bool directory = false;
-    bool read_only = false;
-    uint16_t dos_date = 0;
-    uint16_t dos_time = 0;
-    std::size_t index = 0;  // in the format's own tree
-};
-
-// An image opened and proved sound: its whole tree walked, every chain or extent checked.
-struct OpenImage {
-    bool iso = false;
-    FatVolume fat;
-    std::vector<FatTreeEntry> fat_tree;
-    IsoVolume cd;
-    std::vector<IsoEntry> iso_tree;
-    std::vector<DiskItem> items;
-    std::string label;
-};
-
-bool open_image(const std::string& image, bool iso, OpenImage& open, std::string& error) {
-    open.iso = iso;
-    if (iso) {
-        if (!open_iso_image(image, open.cd, error) || !read_iso_tree(open.cd, open.iso_tree, error))
-            return false;
-        open.label = open.cd.label;
-        for (std::size_t i = 0; i < open.iso_tree.size(); ++i) {
-            const IsoEntry& entry = open.iso_tree[i];
-            open.items.push_back(
-                {entry.path, entry.directory, true, entry.dos_date, entry.dos_time, i});
-        }
-        return true;
-    }
-    if (!open_fat_image(image, open.fat, error) || !read_fat_tree(open.fat, open.fat_tree, error))
-        return false;
-    open.label = open.fat.label;
-    for (std::size_t i = 0; i < open.fat_tree.size(); ++i) {
-        const FatTreeEntry& item = open.fat_tree[i];
-        open.items.push_back({item.path, item.entry.is_directory(),
-                              (item.entry.attributes & kAttrReadOnly) != 0, item.entry.dos_date,
-                              item.entry.dos_time, i});
-    }
-    return true;
-}
-
-bool read_item(const OpenImage& open, const DiskItem& item, const FatSink& sink,
-               std::string& error) {
-    if (open.iso) return read_iso_file(open.cd, open.iso_tree[item.index], sink, error);
-    const FatTreeEntry& entry = open.fat_tree[item.index];
-    return read_fat_file(open.fat, entry.entry, entry.path, sink, error);
-}
-
-int write_copied_file(const OpenImage& open, const DiskItem& item, const std::string& host,
+int write_copied_file(const OpenDisk& open, const DiskItem& item, const std::string& host,
                       std::string& error) {
     // A CD-ROM's files are read-only to DOS, but a copy that a program may change is not.
-    const bool read_only = item.read_only && !open.iso;
+    const bool read_only = item.read_only && open.format != DiskFormat::Iso;
     int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     read_only ? 0444 : 0644);
     if (fd < 0) return errno;
     disk_copies().made.push_back(host);
     int write_error = 0;
-    const bool read = read_item(
+    const bool read = read_disk_item(
         open, item,
         [&](const uint8_t* data, std::size_t size) {
             while (size > 0) {
@@ -203,8 +149,8 @@ std::string host_path_below(const std::string& directory, const std::string& dos
 // Copies the whole image into `directory`, made here. Returns 0, or 1 with `error` the text
 // after the image's name.
 int copy_image(const ImageDisk& disk, const std::string& directory, std::string& error) {
-    OpenImage open;
-    if (!open_image(disk.image, disk.iso, open, error)) return 1;
+    OpenDisk open;
+    if (!open_disk(disk.location, open, error)) return 1;
     DiskCopies& copies = disk_copies();
     if (mkdir(directory.c_str(), 0755) != 0) {
         error = "no room for its copy: " + error_text(errno);
@@ -235,35 +181,6 @@ int copy_image(const ImageDisk& disk, const std::string& directory, std::string&
     return 0;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The run of digits at `at` without its leading zeros; `at` moves past the run.
-std::string_view number_at(const std::string& text, std::size_t& at) {
-    std::size_t end = at;
-    while (end < text.size() && is_digit(text[end])) ++end;
-    while (at + 1 < end && text[at] == '0') ++at;
-    const std::string_view run(text.data() + at, end - at);
-    at = end;
-    return run;
-}
-
-// Orders names as people number disks: runs of digits by their value (DISK2 before DISK10),
-// the rest without regard to case.
-bool natural_less(const std::string& a, const std::string& b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (is_digit(a[i]) && is_digit(b[j])) {
-            const std::string_view number_a = number_at(a, i), number_b = number_at(b, j);
-            if (number_a.size() != number_b.size()) return number_a.size() < number_b.size();
-            if (number_a != number_b) return number_a < number_b;
-            continue;
-        }
-        const char ca = ascii_lower(a[i++]), cb = ascii_lower(b[j++]);
-        if (ca != cb) return ca < cb;
-    }
-    return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
-}
-
 bool is_regular(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -288,13 +205,11 @@ std::vector<std::string> images_of_directory(const std::string& directory) {
     return images;
 }
 
-std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 // Whether the image holds the file `dos_path` below its root (either separator, any case).
 bool image_holds(const ImageDisk& disk, const std::string& dos_path) {
-    OpenImage open;
+    OpenDisk open;
     std::string error;
-    if (dos_path.empty() || !open_image(disk.image, disk.iso, open, error)) return false;
+    if (dos_path.empty() || !open_disk(disk.location, open, error)) return false;
     std::string wanted = ascii_lower(dos_path);
     std::replace(wanted.begin(), wanted.end(), '/', '\\');
     return std::any_of(open.items.begin(), open.items.end(), [&](const DiskItem& item) {
@@ -318,71 +233,72 @@ bool disk_holds(const std::string& directory, const std::string& name) {
     return directory_holds(directory, name);
 }
 
-// What a file that cannot be a FAT image is, said plainly; "" when it may be one.
-std::string kind_of_file(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st;
-    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    const auto size = static_cast<uint64_t>(st.st_size);
-    if (size < 512) return "not a disk image: " + std::to_string(size) + " bytes";
-    char head[5] = {};
-    if (pread(fd.get(), head, 4, 0) == 4 && head[0] == 'P' && head[1] == 'K' &&
-        ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6)))
-        return "a ZIP archive, not a disk: unpack it first (wrenfold-unzip -d DIR " + path +
-               ") and give DIR";
-    return {};
-}
-
-// Proves an image sound (the whole tree walked, no file read) and adds it as a disk of this
-// run. Returns 0, or 1 with `error` the text after the image's name.
-int add_image_disk(const std::string& image, std::string& directory, std::string& error) {
-    error = kind_of_file(image);
-    if (!error.empty()) return 1;
-    std::unique_ptr<ImageBytes> bytes = open_image_file(image, error);
-    if (bytes == nullptr) return 1;
-    const bool iso = looks_like_iso_image(*bytes);
-    bytes.reset();
-    OpenImage open;
-    if (!open_image(image, iso, open, error)) return 1;
+// Proves a disk sound (the whole tree walked, no file read) and adds it as a disk of this run.
+// Returns 0, or 1 with `error` the text after the disk's name.
+int add_disk(const DiskLocation& location, std::string& directory, std::string& error) {
+    OpenDisk open;
+    if (!open_disk(location, open, error)) return 1;
     DiskCopies& copies = disk_copies();
     if (int failure = make_copy_root(copies)) {
         error = "no room for its copy: " + error_text(failure);
         return 1;
     }
     directory = copies.root + "/" + std::to_string(copies.disks.size() + 1);
-    copies.disks.push_back({image, directory, open.label, false, iso});
+    copies.disks.push_back({disk_location_name(location), directory, open.label, false, location});
     return 0;
 }
 
-// The images of a directory of images as disks, the one that holds the first module first.
-int add_image_folder(const std::string& folder, const std::vector<std::string>& images,
-                     const std::string& first_module, std::vector<std::string>& directories,
-                     std::string& error) {
+// The disks of a directory of images or of a ZIP archive, the one that holds the first module
+// first; two such are refused. `folder` is given for a directory (looked at again later).
+int add_disk_set(const std::string& where, const std::vector<DiskLocation>& locations,
+                 const std::string& first_module, const std::string& folder,
+                 std::vector<std::string>& directories, std::string& error) {
     std::vector<std::string> disks;
-    std::vector<std::string> first;
-    for (const std::string& image : images) {
+    std::vector<std::size_t> first;
+    for (const DiskLocation& location : locations) {
         std::string directory, text;
-        if (add_image_disk(image, directory, text) != 0) {
-            error = "wrenfold: " + image;
+        if (add_disk(location, directory, text) != 0) {
+            error = "wrenfold: " + disk_location_name(location);
             error += ": " + text;
             return 1;
         }
         disks.push_back(directory);
-        if (image_holds(disk_copies().disks.back(), first_module)) first.push_back(image);
+        if (image_holds(disk_copies().disks.back(), first_module))
+            first.push_back(disks.size() - 1);
     }
+    const auto short_name = [&](std::size_t i) {
+        return disk_location_name(locations[i]).substr(where.size() + 1);
+    };
     if (first.size() > 1) {
-        error = "wrenfold: " + folder + ": two first disks, " + name_of(first[0]) + " and " +
-                name_of(first[1]) + " (both hold " + first_module + "); give the one to install";
+        error = "wrenfold: " + where + ": two first disks, " + short_name(first[0]) + " and " +
+                short_name(first[1]) + " (both hold " + first_module + "); give the one to install";
         return 1;
     }
     if (!first.empty()) {
-        const auto at = disks.begin() +
-                        (std::find(images.begin(), images.end(), first.front()) - images.begin());
+        const auto at = disks.begin() + static_cast<std::ptrdiff_t>(first.front());
         std::rotate(disks.begin(), at, at + 1);
     }
     directories.insert(directories.end(), disks.begin(), disks.end());
-    disk_copies().folders.push_back(folder);
+    if (!folder.empty()) disk_copies().folders.push_back(folder);
     return 0;
+}
+
+// The disks of the image files of a folder, in name order.
+int add_image_folder(const std::string& folder, const std::vector<std::string>& images,
+                     const std::string& first_module, std::vector<std::string>& directories,
+                     std::string& error) {
+    std::vector<DiskLocation> locations;
+    for (const std::string& image : images) {
+        std::vector<DiskLocation> found;
+        std::string text;
+        if (!disks_of_file(image, first_module, found, text)) {
+            error = "wrenfold: " + image;
+            error += ": " + text;
+            return 1;
+        }
+        locations.insert(locations.end(), found.begin(), found.end());
+    }
+    return add_disk_set(folder, locations, first_module, folder, directories, error);
 }
 
 // One given name as the disks it stands for. Returns 0, or 1 with `error` set.
@@ -407,8 +323,11 @@ int open_one_source(const std::string& name, const std::string& first_module,
         error = "wrenfold: " + name + ": neither a directory nor a disk image";
         return 1;
     }
+    std::vector<DiskLocation> locations;
     std::string directory, text;
-    if (add_image_disk(absolute, directory, text) != 0) {
+    if (disks_of_file(absolute, first_module, locations, text) && locations.size() > 1)
+        return add_disk_set(absolute, locations, first_module, "", directories, error);
+    if (locations.empty() || add_disk(locations.front(), directory, text) != 0) {
         error = "wrenfold: " + absolute + ": " + text;
         return 1;
     }
@@ -433,7 +352,7 @@ int open_disk_sources(const std::vector<std::string>& given, const std::string& 
         }
     // A CD-ROM is the whole set: without the first module it is not the installer's.
     const ImageDisk* first = image_disk_of(directories.front());
-    if (first != nullptr && first->iso) {
+    if (first != nullptr && first->location.format == DiskFormat::Iso) {
         error = "wrenfold: " + first->image + ": an ISO image with no " + first_module;
         return 1;
     }
@@ -481,10 +400,15 @@ bool find_added_disk_images(std::vector<std::string>& directories) {
                             [&](const ImageDisk& disk) { return disk.image == image; }))
                 continue;
             // One that is not a sound image is passed over, as a wrong disk would be.
-            std::string directory, error;
-            if (add_image_disk(image, directory, error) != 0) continue;
-            directories.push_back(directory);
-            added = true;
+            std::vector<DiskLocation> locations;
+            std::string error;
+            if (!disks_of_file(image, "", locations, error)) continue;
+            for (const DiskLocation& location : locations) {
+                std::string directory;
+                if (add_disk(location, directory, error) != 0) continue;
+                directories.push_back(directory);
+                added = true;
+            }
         }
     }
     return added;

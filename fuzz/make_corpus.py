@@ -149,6 +149,14 @@ def iso_image_seeds():
         data = open(image, "rb").read()
         for target in ("iso_image", "disk_source"):
             put(target, data, limit=len(data))
+    # A ZIP archive of two disk folders, deflated.
+    with tempfile.TemporaryDirectory() as work:
+        archive = os.path.join(work, "set.zip")
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("DISK1/INSTALL.001", b'USER,APP,"App",C:\\APP\r\nDISK\r\n')
+            z.writestr("DISK1/SUB/ONE.TXT", b"one\r\n" * 20)
+            z.writestr("DISK2/INSTALL.002", b"END\r\n")
+        put("disk_source", open(archive, "rb").read())
 
 
 if __name__ == "__main__":

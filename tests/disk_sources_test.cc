@@ -50,9 +50,10 @@ class DiskSources : public ::testing::Test, protected InstallRoot {
                            disk(number));
     }
 
-    // A ZIP archive of `members` (name in the archive -> host file), written by Python.
+    // A ZIP archive of `members` (name in the archive -> host file), deflated by Python.
     void make_zip(const fs::path& archive, const std::map<std::string, fs::path>& members) {
-        std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n";
+        std::string script =
+            "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n";
         for (const auto& [name, file] : members)
             script += "z.write(" + shell_word(file.string()) + ", " + shell_word(name) + ")\n";
         write_host_file(root() / "zip.py", script + "z.close()\n");
@@ -115,7 +116,16 @@ TEST_F(DiskSources, EachSetInstallsTheTreeOfItsDirectoriesOrIsRefusedWithWhatItI
     make_images(root() / "labels", {"s.img", "r.img", "q.img"});
     make_images(root() / "two_first", {"a.img", "b.img", "c.img"});
     make_fat_image(root() / "two_first/other.img", 360, "OTHER", disk(1));
-    make_zip(root() / "set.zip", {{"DISK1.IMG", root() / "named/Install.img"}});
+    make_zip(root() / "images.zip", {{"GAME/DISK3.IMG", root() / "named/Disk 3.img"},
+                                     {"GAME/DISK1.IMG", root() / "named/Install.img"},
+                                     {"GAME/DISK2.IMG", root() / "named/Disk 2.img"}});
+    std::map<std::string, fs::path> folders;
+    for (int number = 1; number <= 3; ++number)
+        for (const auto& entry : fs::directory_iterator(disk(number)))
+            folders["Disk " + std::to_string(number) + "/" + entry.path().filename().string()] =
+                entry.path();
+    make_zip(root() / "folders.zip", folders);
+    make_zip(root() / "other.zip", {{"README.TXT", disk(1) / "ONE.TXT"}});
     write_host_file(root() / "tiny.img", "abcd");
 
     struct Case {
@@ -141,12 +151,12 @@ TEST_F(DiskSources, EachSetInstallsTheTreeOfItsDirectoriesOrIsRefusedWithWhatItI
          "wrenfold: " + r +
              "/two_first: two first disks, a.img and other.img (both hold "
              "INSTALL.001); give the one to install\n"},
-        {"a ZIP archive",
-         {r + "/set.zip"},
-         "wrenfold: " + r +
-             "/set.zip: a ZIP archive, not a disk: unpack it first (wrenfold-unzip "
-             "-d DIR " +
-             r + "/set.zip) and give DIR\n"},
+        {"a ZIP archive of three images", {r + "/images.zip"}, ""},
+        {"a ZIP archive of three disk folders", {r + "/folders.zip"}, ""},
+        {"a ZIP archive of other files",
+         {r + "/other.zip"},
+         "wrenfold: " + r + "/other.zip: a ZIP archive without disk images\n"},
+
         {"four bytes",
          {r + "/tiny.img"},
          "wrenfold: " + r + "/tiny.img: not a disk image: 4 bytes\n"},

@@ -1,6 +1,7 @@
 // Fuzz targets of the CD-ROM image reader and of the disk sources: an image of arbitrary bytes
-// opened and its tree walked, every file read whole; and the same bytes given as a disk, which
-// is proved, copied when it goes into drive A: and taken away again.
+// opened and its tree walked, every file read whole; and the same bytes given as a disk (an
+// image, or a ZIP archive of images or of disk folders), which is proved, copied when it goes
+// into drive A: and taken away again.
 #include <unistd.h>
 
 #include <cstdint>
@@ -53,10 +54,12 @@ int disk_source(const uint8_t* data, std::size_t size) {
     if (open_disk_sources({image.string()}, "INSTALL.001", disks, error) != 0) {
         if (error.empty()) __builtin_trap();
     } else {
-        if (disks.size() != 1 || disk_source_name(disks.front()) != image.string())
-            __builtin_trap();
-        disk_image_holds(disks.front(), "INSTALL.001");
-        // A proved image copies whole; the copy goes with the rest.
+        // Every disk is the file or a member of it; a proved disk copies whole, and the copy
+        // goes with the rest.
+        for (const std::string& disk : disks) {
+            if (disk_source_name(disk).rfind(image.string(), 0) != 0) __builtin_trap();
+            disk_image_holds(disk, "INSTALL.001");
+        }
         if (make_disk_copy(disks.front(), error) != 0) __builtin_trap();
     }
     remove_disk_copies();
