@@ -14,7 +14,8 @@ constexpr std::size_t kEndRecordBytes = 22;
 constexpr std::size_t kCentralHeaderBytes = 46;
 constexpr std::size_t kLocalHeaderBytes = 30;
 constexpr std::size_t kMaxComment = 65535;
-constexpr std::size_t kMaxMembers = 65536;
+// The end record counts members in 16 bits; 65535 of them with long names stay below this.
+constexpr uint64_t kMaxDirectoryBytes = uint64_t{16} << 20;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) {
@@ -76,9 +77,12 @@ bool list_zip_members(const ImageBytes& archive, std::vector<ZipMember>& members
     const uint32_t count = le16(&end[10]);
     const uint64_t directory_size = le32(&end[12]);
     const uint64_t directory_offset = le32(&end[16]);
-    if (directory_offset > archive.size() || directory_size > archive.size() - directory_offset ||
-        directory_size > kMaxMembers * (kCentralHeaderBytes + 3 * 65535)) {
+    if (directory_offset > archive.size() || directory_size > archive.size() - directory_offset) {
         error = "a ZIP archive whose central directory lies outside it";
+        return false;
+    }
+    if (directory_size > kMaxDirectoryBytes) {
+        error = "a ZIP archive whose central directory is larger than 16 MB";
         return false;
     }
     std::vector<uint8_t> directory(directory_size);

@@ -2,9 +2,9 @@
 // engine: the central directory listed, one member decoded into memory by its method, its CRC
 // checked. Disk sets come as a ZIP of disk images or of one folder per disk.
 //
-// Archives are untrusted input: at most 65536 members, every header inside the archive, a
-// member decoded only up to the limit its caller gives, encrypted and multi-disk archives
-// refused. Failures return false with a one-line text.
+// Archives are untrusted input: a central directory of at most 16 MB, every header inside the
+// archive, a member decoded only up to the limit its caller gives, encrypted and multi-disk
+// archives refused. Failures return false with a one-line text.
 #pragma once
 
 #include <cstdint>

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // A deflated archive of DISK1/A.TXT (3000 bytes) made by Python's zipfile.
 fs::path make_archive(const fs::path& directory) {
-    const fs::path archive = directory / "set.zip";
+    fs::path archive = directory / "set.zip";
     const std::string script =
         "import sys, zipfile\n"
         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
