@@ -18,6 +18,18 @@ as_root_apt() {
   fi
 }
 
+# How this user can run apt-get: as root directly, through sudo where there is one, otherwise
+# by becoming root first (a minimal system has no sudo).
+install_hint() {
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Install them with:"
+  elif command -v sudo >/dev/null; then
+    echo "Install them with: sudo"
+  else
+    echo "Install them as root (su -, or however this system grants it) with:"
+  fi
+}
+
 # True when the release offers the package (an installation candidate exists). Reads the
 # package lists first where a fresh machine has none yet.
 package_available() {
@@ -40,7 +52,7 @@ need_packages() {
   echo "Installing the packages for $purpose: ${missing[*]}"
   if ! as_root_apt update; then
     echo "Missing packages for $purpose: ${missing[*]}" >&2
-    echo "Install them with: sudo apt-get install --no-install-recommends ${missing[*]}" >&2
+    echo "$(install_hint) apt-get install --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
   as_root_apt install -y --no-install-recommends "${missing[@]}"

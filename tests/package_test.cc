@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "tests/support/command_run.h"
@@ -44,6 +45,19 @@ TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
           "./usr/share/doc/wrenfold/examples/disk1/INSTALL.001\n"})
         EXPECT_NE(contents.out.find(path), std::string::npos) << path << "\n" << contents.out;
 
+    // Modes are the package's own, whatever the checkout's umask gave the sources: 0755 for
+    // directories and programs, 0644 for the rest.
+    std::istringstream listing(contents.out);
+    for (std::string entry; std::getline(listing, entry);) {
+        const std::string mode = entry.substr(0, entry.find(' '));
+        const bool program = entry.find("/usr/bin/") != std::string::npos ||
+                             entry.find("/SETUP.BAT") != std::string::npos;
+        const char* const expected = entry[0] == 'd' ? "drwxr-xr-x"
+                                     : program       ? "-rwxr-xr-x"
+                                                     : "-rw-r--r--";
+        EXPECT_EQ(mode, expected) << entry;
+    }
+
     // Debian's own checks, without errors or warnings.
     const CommandRun lint = run("lintian --fail-on error,warning '" + deb.string() +
                                 "' | grep -v 'running with root privileges'");
@@ -51,6 +65,12 @@ TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
 
     const fs::path root = work / "root";
     ASSERT_EQ(run("dpkg -x '" + deb.string() + "' '" + root.string() + "'").status, 0);
+    // The user's README: where the examples and the manual pages are, not how to build.
+    const std::string readme = read_host_file(root / "usr/share/doc/wrenfold/README.md");
+    EXPECT_NE(readme.find("/usr/share/doc/wrenfold/examples/"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("man wrenfold"), std::string::npos) << readme;
+    EXPECT_EQ(readme.find("scripts/"), std::string::npos) << readme;
+    EXPECT_EQ(readme.find("build/"), std::string::npos) << readme;
     const std::string wrenfold = "'" + (root / "usr/bin/wrenfold").string() + "'";
     const CommandRun version = run(wrenfold + " --version");
     EXPECT_EQ(version.status, 0);
