@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/disk_advice.h"
 #include "app/installer_steps.h"
 #include "disks/disk_images.h"
 #include "dos/dos_emulator.h"
@@ -84,10 +85,12 @@ class Checker {
         context_.machine_flags = machine_flags();
         context_.script_module = open_module(1);
         if (!context_.script_module) {
+            // The error names the disk directory: there is no module, and so no line, to name.
+            const Origin disk{1, drive_host_directory(0), 0};
             add(FatalCode::ModuleOpenFailed,
-                fatal_error_lines({.code = FatalCode::ModuleOpenFailed}, "").first,
-                {1, drive_host_directory(0) + "/" + script_module_file(run_.script_base_name, 1),
-                 0});
+                fatal_error_lines({.code = FatalCode::ModuleOpenFailed}, "").first, disk);
+            const std::string advice = first_disk_advice(disk_directories(), run_.script_base_name);
+            if (!advice.empty()) add(FindingKind::Note, 0, "this directory " + advice, disk);
         } else {
             if (LineReader language = open_language_file(program_path()))
                 load_language_file(language);
@@ -345,8 +348,9 @@ std::vector<CheckFinding> check_distribution(const std::vector<std::string>& pro
 
 std::string format_finding(const CheckFinding& finding) {
     static constexpr const char* kKinds[] = {": error: ", ": warning: ", ": note: "};
-    return disk_source_name(finding.file) + ":" + std::to_string(finding.line) +
-           kKinds[static_cast<int>(finding.kind)] + finding.text;
+    const std::string line = finding.line == 0 ? "" : ":" + std::to_string(finding.line);
+    return disk_source_name(finding.file) + line + kKinds[static_cast<int>(finding.kind)] +
+           finding.text;
 }
 
 int run_script_check(const std::vector<std::string>& program_arguments) {

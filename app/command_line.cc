@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/disk_advice.h"
 #include "app/dosbox_setup.h"
 #include "app/journal_commands.h"
 #include "app/option_table.h"
@@ -282,8 +283,14 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
     std::vector<std::string> disks;
     std::vector<std::string> given = command_line.disk_directories;
     if (given.empty()) given.push_back(".");
-    const std::string first_module =
-        script_module_file(script_base_name_from(dos_program_arguments(command_line)), 1);
+    const std::string base_name = script_base_name_from(dos_program_arguments(command_line));
+    for (const std::string& name : given) {
+        const std::string advice = script_file_advice(name, base_name);
+        if (advice.empty()) continue;
+        error = "wrenfold: " + advice;
+        return kDiskSourceFailed;
+    }
+    const std::string first_module = script_module_file(base_name, 1);
     if (open_disk_sources(given, first_module, disks, error) != 0) return kDiskSourceFailed;
     reset_drive_map();
     set_deferred_disks(

@@ -241,10 +241,16 @@ TEST_F(ApplyCommandLineTest, ReportsBadItems) {
     EXPECT_EQ(error, "wrenfold: bad --machine item 'ram=lots'");
     EXPECT_EQ(apply({scratch_.host("missing")}, error), kDiskSourceFailed);
     EXPECT_EQ(error, "wrenfold: " + scratch_.host("missing") + ": No such file or directory");
+    // Another file is taken for a disk image.
+    scratch_.write("notes.txt", "END\n");
+    EXPECT_EQ(apply({scratch_.host("notes.txt")}, error), kDiskSourceFailed);
+    EXPECT_EQ(error, "wrenfold: " + scratch_.host("notes.txt") + ": not a disk image: 4 bytes");
+    // The script itself given as the disk: its directory is what to give.
     EXPECT_EQ(apply({scratch_.host("disk1/INSTALL.001")}, error), kDiskSourceFailed);
-    // A file is taken for a disk image.
-    EXPECT_EQ(error,
-              "wrenfold: " + scratch_.host("disk1/INSTALL.001") + ": not a disk image: 4 bytes");
+    EXPECT_EQ(error, "wrenfold: " + scratch_.host("disk1/INSTALL.001") +
+                         ": this is the installation script, not a disk: give the directory "
+                         "that holds it (" +
+                         scratch_.host("disk1") + ")");
     EXPECT_EQ(apply({scratch_.host("disk1"), "--drive=D=" + scratch_.host("none")}, error), 1);
     EXPECT_EQ(error,
               "wrenfold: --drive D=" + scratch_.host("none") + ": No such file or directory");

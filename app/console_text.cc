@@ -20,4 +20,9 @@ bool write_console_line(std::FILE* stream, const std::string& text) {
     return write_console_text(stream, !text.empty() && text.back() == '\n' ? text : text + "\n");
 }
 
+bool write_host_line(std::FILE* stream, const std::string& text) {
+    const bool written = std::fputs((text + "\n").c_str(), stream) >= 0;
+    return std::fflush(stream) == 0 && written;
+}
+
 }  // namespace wf

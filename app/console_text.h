@@ -13,4 +13,7 @@ bool write_console_text(std::FILE* stream, const std::string& text);
 // The text and a line end, unless it ends in one.
 bool write_console_line(std::FILE* stream, const std::string& text);
 
+// A line of host text (host paths, the host's error texts), written as it is.
+bool write_host_line(std::FILE* stream, const std::string& text);
+
 }  // namespace wf

@@ -17,8 +17,10 @@ std::unique_ptr<Questions> front_end_for(const CommandLine& command_line) {
     const std::string type = environment_variable("TERM").value_or("");
     if (!terminal_places_cursor(type)) {
         // The windows cannot be drawn there; plain lines can be read on any terminal.
-        return std::make_unique<PlainQuestions>(
-            format_message(plain_text(PlainText::PlainNotice), {type}), run_programs);
+        const PlainText notice =
+            terminal_type_known(type) ? PlainText::PlainNotice : PlainText::UnknownTerminalNotice;
+        return std::make_unique<PlainQuestions>(format_message(plain_text(notice), {type}),
+                                                run_programs);
     }
     return std::make_unique<ScreenQuestions>(run_programs);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/disk_advice.h"
 #include "disks/disk_images.h"
 #include "dos/dos_path.h"
 #include "dos/files.h"
@@ -32,6 +33,12 @@
 namespace wf {
 
 namespace {
+
+// What the first disk given holds instead of the first module, for the lines after the error.
+std::string first_disk_note(const std::string& base_name) {
+    const std::string advice = first_disk_advice(disk_directories(), base_name);
+    return advice.empty() ? advice : disk_source_name(disk_directories().front()) + " " + advice;
+}
 
 // A text file read in 255-character pieces, as the script and language file are.
 LineReader open_text_lines(const std::string& dos_path) {
@@ -128,7 +135,9 @@ ScriptSteps installer_steps(const CommandLine& command_line, RunState& run) {
         check_requirement(keyword, line, position, run.questions);
     };
     steps.open_module = [&run](int number) {
-        return open_script_module(run.program_path(), run.script_base_name, number);
+        LineReader module = open_script_module(run.program_path(), run.script_base_name, number);
+        if (!module && number == 1) set_fatal_error_note(first_disk_note(run.script_base_name));
+        return module;
     };
     steps.open_language_file = [&run] { return open_language_file(run.program_path()); };
     steps.parse_colors = [](const std::string& line, uint16_t position) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/console_text.h"
 #include "dos/files.h"
 #include "plain/choices.h"
 #include "plain/pages.h"
@@ -151,6 +152,7 @@ void PlainQuestions::show_drive_busy(char drive_letter, bool waiting) {
 void PlainQuestions::show_fatal_error(const FatalError& error, const std::string& system_error) {
     const FatalErrorLines lines = fatal_error_lines(error, system_error);
     plain_show_fatal_error(console_, lines.first, lines.second);
+    if (!error.host_detail.empty()) write_host_line(stderr, error.host_detail);
     terminate_program(status_of(error.code));
 }
 

@@ -157,6 +157,7 @@ void ScreenQuestions::show_fatal_error(const FatalError& error, const std::strin
     run_cleanups();
     for (const std::string& text : fatal_error_report(error, system_error))
         write_console_line(stderr, text);
+    if (!error.host_detail.empty()) write_host_line(stderr, error.host_detail);
     terminate_program(status_of(error.code));
 }
 

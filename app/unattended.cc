@@ -409,6 +409,7 @@ void AnswerQuestions::show_view_file(const std::string&) {}
 void AnswerQuestions::show_fatal_error(const FatalError& error, const std::string& system_error) {
     for (const std::string& text : fatal_error_report(error, system_error))
         unattended_complaint(text);
+    if (!error.host_detail.empty()) write_host_line(stderr, error.host_detail);
     terminate_program(status_of(error.code));
 }
 

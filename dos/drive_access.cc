@@ -195,7 +195,10 @@ int open_drive_entry(DrivePath path, DriveEntry& entry) {
     std::size_t slash = path.relative.rfind('/');
     std::string directory = slash == std::string::npos ? "" : path.relative.substr(0, slash);
     int fd = open_beneath(path.drive, directory, O_PATH | O_DIRECTORY);
-    if (fd < 0) return fail_with(errno);
+    if (fd < 0) {
+        set_last_error(errno, path.host);
+        return last_error_number();
+    }
     entry.drive = path.drive;
     entry.directory.reset(fd);
     entry.name = slash == std::string::npos ? path.relative : path.relative.substr(slash + 1);

@@ -298,7 +298,10 @@ int FileReplacement::start(Translation translation, const struct stat* replaced)
         int fd = openat(directory(), name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return fail_with(errno);
+        if (fd < 0) {
+            set_last_error(errno, entry_.host_path);
+            return last_error_number();
+        }
         temporary_ = name;
         track(directory(), temporary_);
         file_.adopt(fd, translation);

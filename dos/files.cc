@@ -49,6 +49,11 @@ int fail_with(int error) {
     return error;
 }
 
+int fail_with(int error, const std::string& host_path) {
+    set_last_error(error, host_path);
+    return error;
+}
+
 // Resolves a DOS path and stats the host entry. Returns 0 or an error number.
 int stat_dos_path(const std::string& dos_path, std::string& host, struct stat& st) {
     if (int error = resolve_dos_path(dos_path, host)) return error;
@@ -168,13 +173,13 @@ int File::open_flags(const std::string& dos_path, int flags, Translation transla
         if (int error = resolve_dos_path(dos_path, host)) return error;
         PendingEntry pending = prepare_host_entry(host);
         fd = open_for_writing(dos_path, flags);
-        if (fd < 0) return fail_with(-fd);
+        if (fd < 0) return fail_with(-fd, host);
         if (flags & O_CREAT) note_host_entry_created(pending);
     } else {
         DrivePath path;
         if (int error = resolve_drive_path(dos_path, path, (flags & O_NOFOLLOW) == 0)) return error;
         fd = open_beneath(path.drive, path.relative, flags);
-        if (fd < 0) return fail_with(errno);
+        if (fd < 0) return fail_with(errno, path.host);
     }
     struct stat st;
     if (fstat(fd, &st) != 0) st.st_mode = 0;
@@ -654,7 +659,8 @@ int make_directory(const std::string& dos_path, ResolvedDirectory& made) {
     if (int error = open_drive_entry(dos_path, entry, false)) return error;
     if (int error = note_drive_change(DriveChangeKind::CreateDirectory, entry)) return error;
     PendingEntry pending = prepare_host_entry(entry.host_path);
-    if (mkdirat(entry.directory.get(), entry.name.c_str(), 0777) != 0) return fail_with(errno);
+    if (mkdirat(entry.directory.get(), entry.name.c_str(), 0777) != 0)
+        return fail_with(errno, entry.host_path);
     note_host_entry_created(pending);
     forget_resolved_directories();
     made.host_path = entry.host_path;

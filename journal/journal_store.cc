@@ -35,8 +35,13 @@ int set_times(int fd, const char* path, int64_t mtime_ns) {
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1] = timespec_of(mtime_ns);
-    const int result =
-        fd >= 0 ? futimens(fd, times) : utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
+    int result = 0;
+    if (fd >= 0)
+        result = futimens(fd, times);
+    else if (path != nullptr)
+        result = utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
+    else
+        return EINVAL;
     return result == 0 ? 0 : errno;
 }
 

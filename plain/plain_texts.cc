@@ -17,6 +17,7 @@ const std::array<std::string, static_cast<size_t>(PlainText::Introduction) + 1> 
     "-- %s: Enter for more, q to skip the rest --",
     "-- End of %s: press Enter --",
     "wrenfold: this terminal cannot place the cursor (TERM=%s); asking in plain text (--plain)",
+    "wrenfold: unknown terminal type (TERM=%s); asking in plain text (--plain)",
     "Answer each question with a line. Enter alone takes the answer in brackets; q stands for "
     "the Escape key.",
 };

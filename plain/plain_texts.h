@@ -9,16 +9,17 @@
 namespace wf {
 
 enum class PlainText {
-    ChooseAnItem,     // an answer that is no item of a menu
-    OptionsHelp,      // in place of the spacebar help of the check list
-    OptionsPrompt,    // the check list's question
-    NoSuchPart,       // a number that is no part of the list (%s: the answer)
-    DrivePrompt,      // the drive field (%s: the current letter)
-    DirectoryPrompt,  // the directory field (%s: the current directory)
-    PagerMore,        // between pages of a view file (%s: the file name)
-    PagerEnd,         // after its last page (%s: the file name)
-    PlainNotice,      // the choice of this front end for a terminal without cursor addressing
-    Introduction,     // once at the start: how to answer, and q for Escape
+    ChooseAnItem,           // an answer that is no item of a menu
+    OptionsHelp,            // in place of the spacebar help of the check list
+    OptionsPrompt,          // the check list's question
+    NoSuchPart,             // a number that is no part of the list (%s: the answer)
+    DrivePrompt,            // the drive field (%s: the current letter)
+    DirectoryPrompt,        // the directory field (%s: the current directory)
+    PagerMore,              // between pages of a view file (%s: the file name)
+    PagerEnd,               // after its last page (%s: the file name)
+    PlainNotice,            // the choice of this front end for a terminal without cursor addressing
+    UnknownTerminalNotice,  // the same for a TERM that terminfo does not know, or none
+    Introduction,           // once at the start: how to answer, and q for Escape
 };
 
 // The text, with "%s" where the caller puts a value (format_message fills it).

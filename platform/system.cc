@@ -15,6 +15,7 @@ namespace wf {
 namespace {
 int last_error = 0;
 std::string error_detail;
+std::string last_error_path;
 }  // namespace
 
 void set_error_detail(const std::string& detail) { error_detail = detail; }
@@ -32,7 +33,17 @@ std::optional<std::string> environment_variable(const std::string& name) {
 
 int last_error_number() { return last_error; }
 
-void set_last_error(int number) { last_error = number; }
+void set_last_error(int number) {
+    last_error = number;
+    last_error_path.clear();
+}
+
+void set_last_error(int number, const std::string& host_path) {
+    last_error = number;
+    last_error_path = host_path;
+}
+
+const std::string& last_error_host_path() { return last_error_path; }
 
 std::string error_text(int number) {
     if (number == kErrorNoDosEmulator) return "a DOS program, and DOSBox is not installed";

@@ -22,6 +22,10 @@ std::optional<std::string> environment_variable(const std::string& name);
 // line of the host's wording.
 int last_error_number();
 void set_last_error(int number);
+// The same, with the host path the failed operation concerned, for the reports that have room
+// for it; set_last_error alone forgets the path.
+void set_last_error(int number, const std::string& host_path);
+const std::string& last_error_host_path();
 std::string error_text(int number);
 // Error numbers of this layer's own, beyond every errno value, with their texts in error_text:
 // a DOS program that needs DOSBox when it is not installed; DOSBox that did not start (with the

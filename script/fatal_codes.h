@@ -41,6 +41,10 @@ struct FatalError {
     std::string subject{};  // the file, label or keyword it concerns
     std::string target{};   // the target of a copy that failed
     unsigned line = 0;      // the line of the script module it was met on
+    // The host path of the failed file operation and the host's reason, for the log and
+    // standard error (the window has no room for it); empty when there is none. Host text, in
+    // the locale's encoding: written as it is, not as code page 437.
+    std::string host_detail{};
 };
 
 }  // namespace wf

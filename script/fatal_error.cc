@@ -13,6 +13,7 @@ namespace wf {
 namespace {
 
 FatalErrorHandler fatal_handler = nullptr;
+std::string fatal_note;
 const RunState* fatal_run = nullptr;
 bool in_fatal_error = false;
 
@@ -63,6 +64,12 @@ constexpr FatalErrorKind kKinds[] = {
 
 constexpr size_t kNameLimit = 79;
 
+// The codes whose failure is a host file operation's: those name the host path as well.
+bool names_host_path(FatalCode code) {
+    return code == FatalCode::CopyFailed || code == FatalCode::DirectoryFailed ||
+           code == FatalCode::WriteFailed;
+}
+
 std::string system_error_text() {
     std::string text = error_text(last_error_number());
     if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -70,6 +77,8 @@ std::string system_error_text() {
 }
 
 }  // namespace
+
+void set_fatal_error_note(std::string note) { fatal_note = std::move(note); }
 
 FatalErrorHandler set_fatal_error_handler(FatalErrorHandler handler) {
     FatalErrorHandler previous = fatal_handler;
@@ -157,14 +166,19 @@ void fatal_error(FatalCode code, std::string subject, std::string target) {
     if (in_fatal_error) terminate_program(status);
     in_fatal_error = true;
     const std::string system_error = system_error_text();
-    const FatalError error{code, std::move(subject), std::move(target),
-                           fatal_run ? fatal_run->line_number : 0};
+    FatalError error{code, std::move(subject), std::move(target),
+                     fatal_run ? fatal_run->line_number : 0};
+    if (names_host_path(code) && !last_error_host_path().empty())
+        error.host_detail = "Host path " + last_error_host_path() + ": " + system_error;
+    else if (code == FatalCode::ModuleOpenFailed)
+        error.host_detail = std::exchange(fatal_note, {});
     if (fatal_handler) {
         in_fatal_error = false;
         fatal_handler(error);
     }
     write_log_line("Fatal error " + std::to_string(status) + ": " +
                    fatal_error_lines(error, system_error).first);
+    if (!error.host_detail.empty()) write_log_line(error.host_detail);
     if (fatal_run) fatal_run->show_fatal_error(*fatal_run, error, system_error);
     terminate_program(status);  // a front end's show_fatal_error does not return
 }

@@ -14,6 +14,10 @@ struct RunState;
 // a key is pressed), then ends with the code as status. The line is the run's current one.
 [[noreturn]] void fatal_error(FatalCode code, std::string subject = {}, std::string target = {});
 
+// A line for the next fatal error's host_detail where the failure is no host file operation's:
+// what the caller knows beyond the window's text (what a disk holds instead, say).
+void set_fatal_error_note(std::string note);
+
 // Replaces what fatal_error does after the message is known; it gets the error. A handler must
 // not return (it exits, throws or jumps); tests, fuzzers and the script checker install one.
 using FatalErrorHandler = void (*)(const FatalError& error);

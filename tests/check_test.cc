@@ -96,7 +96,12 @@ TEST(ScriptCheck, EachProblemIsReportedWithItsFileLineAndText) {
          0},
         // -A names the script, as for an installation.
         {"-ASETUP check/named", "", 0},
-        {"check", "DATA/check/INSTALL.001:0: error: Error opening install.001\n", 2},
+        // No module to name a line of: the directory, and what to give instead.
+        {"check",
+         "DATA/check: error: Error opening install.001\n"
+         "DATA/check: note: this directory holds no INSTALL.001: give the directory of the "
+         "first disk\n",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.disks);

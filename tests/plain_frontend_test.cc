@@ -192,16 +192,23 @@ TEST_F(PlainFrontEnd, FailedRequirementOffersContinueOrAbort) {
 
 TEST_F(PlainFrontEnd, DumbTerminalChoosesThePlainFrontEndWithANotice) {
     write_small_disk();
-    PlainRun run(term::Options{25, 80, {}, {{"TERM", "dumb"}}});
-    ASSERT_TRUE(run.start(arguments(drive_c(), {})));
-    ASSERT_TRUE(run.wait_for("this terminal cannot place the cursor (TERM=dumb)"))
-        << run.transcript();
-    run.answer("Drive [C]:", "");
-    run.answer("Directory [APP\\]:", "");
-    run.answer("Are these entries okay? [Y/n]", "y");
-    EXPECT_EQ(run.wait_exit(), 0) << run.transcript();
-    EXPECT_FALSE(has(run.transcript(), "\x1b[")) << "cursor or colour sequences";
-    EXPECT_EQ(read_host_file(drive_c() / "APP" / "APP.EXE"), "program");
+    const std::pair<const char*, const char*> cases[] = {
+        {"dumb", "this terminal cannot place the cursor (TERM=dumb)"},
+        {"no-such-terminal", "unknown terminal type (TERM=no-such-terminal)"},
+    };
+    for (const auto& [type, notice] : cases) {
+        SCOPED_TRACE(type);
+        fs::remove_all(drive_c() / "APP");
+        PlainRun run(term::Options{25, 80, {}, {{"TERM", type}}});
+        ASSERT_TRUE(run.start(arguments(drive_c(), {})));
+        ASSERT_TRUE(run.wait_for(notice)) << run.transcript();
+        run.answer("Drive [C]:", "");
+        run.answer("Directory [APP\\]:", "");
+        run.answer("Are these entries okay? [Y/n]", "y");
+        EXPECT_EQ(run.wait_exit(), 0) << run.transcript();
+        EXPECT_FALSE(has(run.transcript(), "\x1b[")) << "cursor or colour sequences";
+        EXPECT_EQ(read_host_file(drive_c() / "APP" / "APP.EXE"), "program");
+    }
 }
 
 // Both ways into the plain front end honour --no-run: the program is named, logged and not

@@ -183,8 +183,11 @@ bool terminal_start(int& rows, int& columns) {
     // Only the character type: message texts and number formats stay those of the C locale.
     std::setlocale(LC_CTYPE, "");
     if (!standard_input_is_terminal() || !standard_output_is_terminal()) {
-        std::fputs("wrenfold: needs a terminal for its screens (standard input and output)\n",
-                   stderr);
+        std::fputs(
+            "wrenfold: needs a terminal for its screens (standard input and output); "
+            "without one, answer in plain lines with --plain or install with "
+            "--unattended\n",
+            stderr);
         return false;
     }
     std::optional<std::string> type = environment_variable("TERM");

@@ -22,4 +22,13 @@ bool terminal_places_cursor(const std::string& type) {
     return places;
 }
 
+bool terminal_type_known(const std::string& type) {
+    if (type.empty()) return false;
+    TERMINAL* before = cur_term;
+    int error = 0;
+    if (setupterm(type.c_str(), fileno(stdout), &error) != OK) return false;
+    del_curterm(set_curterm(before));
+    return true;
+}
+
 }  // namespace wf

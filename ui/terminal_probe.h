@@ -10,4 +10,7 @@ namespace wf {
 // ("dumb", a serial console's). Looks the entry up only; curses is not started.
 bool terminal_places_cursor(const std::string& type);
 
+// Whether terminfo knows the type at all (false for an empty one).
+bool terminal_type_known(const std::string& type);
+
 }  // namespace wf

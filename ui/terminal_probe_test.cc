@@ -14,6 +14,9 @@ TEST(TerminalProbe, OnlyATerminalWithCursorAddressingPlacesTheCursor) {
         {"no-such-terminal-type", false},
     };
     for (const auto& c : cases) EXPECT_EQ(terminal_places_cursor(c.type), c.places) << c.type;
+    EXPECT_TRUE(terminal_type_known("dumb"));
+    EXPECT_FALSE(terminal_type_known("no-such-terminal-type"));
+    EXPECT_FALSE(terminal_type_known(""));
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ TEST(SafeWrites, LinksSwappedInAtTheTargetNeverLeadOutOfTheDrive) {
                     rename(link.c_str(), target.c_str());
             }
             if (rename(sub.c_str(), kept.c_str()) == 0) {
-                symlink(outside.c_str(), sub.c_str());
-                unlink(sub.c_str());
+                // The race is the point: a link that could not be made is tried again.
+                if (symlink(outside.c_str(), sub.c_str()) == 0) unlink(sub.c_str());
                 rename(kept.c_str(), sub.c_str());
             }
         }
