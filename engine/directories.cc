@@ -21,9 +21,8 @@ bool counts_as_created(int error) { return error == 0 || error == EEXIST || erro
 void build_path(const std::string& path, const std::string& destination_path) {
     if (make_path(path) != 0) cannot_create(destination_path);
     // A refusal that counted as created leaves its reason; the check must not replace it.
-    // A copy: the check clears the path it refers to.
     const int error = last_error_number();
-    std::string host_path = last_error_host_path();
+    const std::string host_path = last_error_host_path();
     if (dir_exists(path)) return;
     if (error != 0) set_last_error(error, host_path);
     cannot_create(destination_path);

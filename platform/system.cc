@@ -43,7 +43,7 @@ void set_last_error(int number, const std::string& host_path) {
     last_error_path = host_path;
 }
 
-const std::string& last_error_host_path() { return last_error_path; }
+std::string last_error_host_path() { return last_error_path; }
 
 std::string error_text(int number) {
     if (number == kErrorNoDosEmulator) return "a DOS program, and DOSBox is not installed";

@@ -25,7 +25,7 @@ void set_last_error(int number);
 // The same, with the host path the failed operation concerned, for the reports that have room
 // for it; set_last_error alone forgets the path.
 void set_last_error(int number, const std::string& host_path);
-const std::string& last_error_host_path();
+std::string last_error_host_path();
 std::string error_text(int number);
 // Error numbers of this layer's own, beyond every errno value, with their texts in error_text:
 // a DOS program that needs DOSBox when it is not installed; DOSBox that did not start (with the
