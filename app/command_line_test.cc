@@ -154,6 +154,28 @@ TEST(StartFromCommandLineTest, UnwritableStandardOutputExitsWithOne) {
     }
 }
 
+// The spellings a user types from DOS and from a shell that does not expand ~ after '='.
+TEST(CommandLineTest, DosDriveSpellingHomeAndTheUndoRunAfterEquals) {
+    const char* home = getenv("HOME");
+    const std::string saved = home != nullptr ? home : "";
+    setenv("HOME", "/home/me", 1);
+    CommandLine command_line;
+    std::string error;
+    ASSERT_EQ(parse_words({"--drive", "C:=~/dosbox/c", "--drive=d:=/srv/d", "--drive", "E=~",
+                           "--drive", "F=/x/~/y", "--undo=20261218-214005"},
+                          command_line, error),
+              0)
+        << error;
+    EXPECT_EQ(command_line.drive_mappings,
+              (std::vector<std::pair<int, std::string>>{
+                  {2, "/home/me/dosbox/c"}, {3, "/srv/d"}, {4, "/home/me"}, {5, "/x/~/y"}}));
+    EXPECT_EQ(command_line.journal_command, JournalCommand::Undo);
+    EXPECT_EQ(command_line.run, "20261218-214005");
+    EXPECT_EQ(parse_words({"--drive=C:"}, command_line, error), 1);
+    EXPECT_EQ(error, "wrenfold: bad --drive value 'C:' (expected X=DIR)");
+    setenv("HOME", saved.c_str(), 1);
+}
+
 class ApplyCommandLineTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -315,6 +337,20 @@ TEST(ChainTest, FreshRunKeepsTheDosEmulatorOptions) {
               (std::vector<std::string>{"--drive", "C=" + drive.host("c"), "--dos-emulator=dosbox",
                                         "--dos-emulator-command", "dosbox-x", "--dosbox-conf",
                                         drive.host("dosbox.conf"), "--", drive.host("disk1")}));
+    // A mount of a directory that is not there leaves that drive out, with a warning; only C:,
+    // where the installation goes, must be there.
+    write_host_file(drive.host("dosbox.conf"), "[autoexec]\nmount d " + drive.host("gone") +
+                                                   "\nmount c " + drive.host("c") + "\n");
+    ASSERT_EQ(apply_command_line(command_line, error), 0) << error;
+    EXPECT_EQ(drive_host_directory(2), drive.host("c"));
+    EXPECT_FALSE(drive_exists(3));
+    EXPECT_EQ(command_line.dosbox_note, "wrenfold: warning: " + drive.host("dosbox.conf") +
+                                            ": mount D: " + drive.host("gone") +
+                                            ": No such file or directory; drive D: is left out\n");
+    write_host_file(drive.host("dosbox.conf"), "[autoexec]\nmount c " + drive.host("gone") + "\n");
+    EXPECT_EQ(apply_command_line(command_line, error), 1);
+    EXPECT_EQ(error, "wrenfold: --dosbox-conf " + drive.host("dosbox.conf") +
+                         ": mount C: " + drive.host("gone") + ": No such file or directory");
     EXPECT_EQ(parse_words({"--dos-emulator=qemu"}, command_line, error), 1);
     EXPECT_EQ(error, "wrenfold: bad --dos-emulator value 'qemu' (expected auto, dosbox or none)");
     set_dos_emulator_settings(DosEmulatorSettings{});

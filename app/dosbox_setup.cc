@@ -30,16 +30,24 @@ std::string absolute_file(const std::string& file) {
 std::string drive_name(int index) { return std::string(1, static_cast<char>('A' + index)) + ":"; }
 
 // Maps the directory mounts of `configuration` for the drives still free; 0, or an error number
-// with `failed` the mount that could not be made.
-int map_mounts(const DosBoxConfiguration& configuration, DosBoxMount& failed) {
+// with `failed` the mount of C: that could not be made. Another drive whose directory is not
+// there is left out with a line in `warnings`, as DOSBox itself goes on without it; C: is
+// where the installation goes.
+int map_mounts(const DosBoxConfiguration& configuration, const std::string& file,
+               DosBoxMount& failed, std::string& warnings) {
     for (const DosBoxMount& mount : configuration.mounts) {
         if (mount.drive == 0 || mount.kind != DosBoxMountKind::Directory ||
             drive_exists(mount.drive))
             continue;
-        if (int result = map_drive(mount.drive, mount.directory)) {
+        const int result = map_drive(mount.drive, mount.directory);
+        if (result == 0) continue;
+        if (mount.drive == 2) {
             failed = mount;
             return result;
         }
+        warnings += "wrenfold: warning: " + file + ": mount " + drive_name(mount.drive) + " " +
+                    mount.directory + ": " + error_text(result) + "; drive " +
+                    drive_name(mount.drive) + " is left out\n";
     }
     return 0;
 }
@@ -62,19 +70,21 @@ int use_default_files(DosEmulatorSettings& settings, std::string& note, std::str
     DosBoxConfiguration configuration;
     std::string error;
     DosBoxMount failed;
+    std::string warnings;
     int result =
         read_dosbox_configuration(source.path, dosbox_start_directory(), configuration, error);
-    if (result == 0) result = map_mounts(configuration, failed);
+    if (result == 0) result = map_mounts(configuration, source.path, failed, warnings);
     if (result != 0 && failed.drive == 2) {
         no_drive_c = source.path + " mounts C: at " + failed.directory + ": " + error_text(result);
         return 0;
     }
     settings.configuration = source.path;
-    note = found_note(source);
+    note = found_note(source) + warnings;
     return 0;
 }
 
-int use_given_file(DosEmulatorSettings& settings, std::string& no_drive_c, std::string& error) {
+int use_given_file(DosEmulatorSettings& settings, std::string& note, std::string& no_drive_c,
+                   std::string& error) {
     std::string& file = settings.configuration;
     file = absolute_file(file);
     DosBoxConfiguration configuration;
@@ -84,7 +94,7 @@ int use_given_file(DosEmulatorSettings& settings, std::string& no_drive_c, std::
         return 1;
     }
     DosBoxMount failed;
-    if (int result = map_mounts(configuration, failed)) {
+    if (int result = map_mounts(configuration, file, failed, note)) {
         error = "wrenfold: --dosbox-conf " + file + ": mount " + drive_name(failed.drive) + " " +
                 failed.directory + ": " + error_text(result);
         return 1;
@@ -137,7 +147,7 @@ int map_dosbox_drives(DosEmulatorSettings& settings, bool drive_c_given, std::st
         settings.configuration.clear();
         return 0;
     }
-    if (!settings.configuration.empty()) return use_given_file(settings, no_drive_c, error);
+    if (!settings.configuration.empty()) return use_given_file(settings, note, no_drive_c, error);
     if (drive_c_given) return 0;
     return use_default_files(settings, note, no_drive_c);
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/unattended.h"
+#include "platform/system.h"
 
 namespace wf {
 namespace {
@@ -12,10 +13,13 @@ constexpr const char* kEmulatorChoices[] = {"auto", "dosbox", "none"};
 // The help's left column: an option whose synopsis is longer stands on a line of its own.
 constexpr std::size_t kHelpColumn = 21;
 
+// X=DIR or, as DOS writes a drive, X:=DIR. A leading ~ is the home directory, as a shell
+// would make it: dash, Debian's /bin/sh, leaves it alone after '='.
 int take_drive(const CommandOption&, const char* value, OptionParse& parse, std::string& error) {
     char letter = value[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z' || value[1] != '=' || value[2] == '\0') {
+    const char* directory = value[0] != '\0' && value[1] == ':' ? value + 2 : value + 1;
+    if (letter < 'A' || letter > 'Z' || directory[0] != '=' || directory[1] == '\0') {
         error = std::string("wrenfold: bad --drive value '") + value + "' (expected X=DIR)";
         return 1;
     }
@@ -23,7 +27,7 @@ int take_drive(const CommandOption&, const char* value, OptionParse& parse, std:
         error = "wrenfold: drive A: is the distribution drive; give its directory as DISK_DIR";
         return 1;
     }
-    parse.command_line.drive_mappings.emplace_back(letter - 'A', value + 2);
+    parse.command_line.drive_mappings.emplace_back(letter - 'A', expand_home(directory + 1));
     return 0;
 }
 

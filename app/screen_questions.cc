@@ -164,6 +164,8 @@ void ScreenQuestions::show_fatal_error(const FatalError& error, const std::strin
 // A question on the terminal's lines: the undo runs without the installer's windows, among the
 // lines that report what it takes back.
 bool ScreenQuestions::take_back_changed_file(const std::string& host_path, bool created) {
+    // Nobody to answer: the file is kept, and the undo reports it with the others kept.
+    if (!standard_input_is_terminal()) return false;
     std::printf("%s changed since the installation. %s? [y/N] ", host_path.c_str(),
                 created ? "Remove it anyway" : "Put the old file back anyway");
     std::fflush(stdout);

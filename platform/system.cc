@@ -31,6 +31,12 @@ std::optional<std::string> environment_variable(const std::string& name) {
     return std::string(value);
 }
 
+std::string expand_home(const std::string& path) {
+    if (path != "~" && path.rfind("~/", 0) != 0) return path;
+    const std::optional<std::string> home = environment_variable("HOME");
+    return home && !home->empty() ? *home + path.substr(1) : path;
+}
+
 int last_error_number() { return last_error; }
 
 void set_last_error(int number) {

@@ -18,6 +18,9 @@ SystemVersion os_version();
 // An environment variable of the installer's process; nullopt when it is not set.
 std::optional<std::string> environment_variable(const std::string& name);
 
+// The path with a leading "~" or "~/" made the home directory ($HOME), as a shell does.
+std::string expand_home(const std::string& path);
+
 // The error number of the last failed platform operation (an errno value) and its text, one
 // line of the host's wording.
 int last_error_number();

@@ -260,8 +260,8 @@ TEST_F(FailedExtraction, AFullDisk) {
 }
 
 // The example's two disks installed to the end over an older version, then uninstalled: the
-// drive is as before, but for the file the user changed since, which is kept and reported.
-// (The example's RUN program is not run: what a program does cannot be taken back.)
+// drive is as before, but for the file the user changed since, which is kept and reported
+// without a question where there is no terminal to answer it. (The example's RUN program is not run: what a program does cannot be taken back.)
 TEST_F(EarlyEnd, UninstallOfAFinishedTwoDiskInstallation) {
     const fs::path examples = fs::path(WF_TEST_DATA).parent_path().parent_path() / "examples";
     write_dated_file(drive_c() / "STARS" / "README.TXT", "Star Chart 2.0\r\n", kOldTime);
@@ -281,11 +281,13 @@ TEST_F(EarlyEnd, UninstallOfAFinishedTwoDiskInstallation) {
     write_host_file(drive_c() / "STARS" / "STARS.CFG", "the user's settings");
 
     const std::string run = installs.out.substr(0, installs.out.find(' '));
-    const CommandRun uninstall = wrenfold("--unattended --uninstall " + run);
+    // No terminal to ask on (standard input is /dev/null): kept and reported, as unattended.
+    const CommandRun uninstall = wrenfold("--uninstall " + run);
     EXPECT_EQ(uninstall.status, 0) << uninstall.out;
     const std::string kept = "Kept " + (drive_c() / "STARS" / "STARS.CFG").string() +
                              ": it changed since the installation\n";
     EXPECT_NE(uninstall.out.find(kept), std::string::npos) << uninstall.out;
+    EXPECT_EQ(uninstall.out.find("anyway?"), std::string::npos) << uninstall.out;
     DriveSnapshot after = snapshot_drive(drive_c());
     EXPECT_EQ(after["STARS/STARS.CFG"].bytes, "the user's settings");
     after.erase("STARS/STARS.CFG");

@@ -176,6 +176,18 @@ void take_terminal_back() {
     show_pending_frame();
 }
 
+// A terminal made smaller than the screen during the run shows one line asking for the room
+// instead of a clipped screen, until a resize gives the room back and the screen is drawn
+// again. A larger one shows the screen at its top left, as a DOS screen in a larger window.
+bool show_size_notice() {
+    if (LINES >= kMinimumRows && COLS >= kMinimumColumns) return false;
+    erase();
+    curs_set(0);
+    mvaddnstr(0, 0, "enlarge the terminal to 80 x 25", COLS);
+    refresh();
+    return true;
+}
+
 }  // namespace
 
 bool terminal_start(int& rows, int& columns) {
@@ -250,6 +262,10 @@ bool terminal_start(int& rows, int& columns) {
 void terminal_show(const CellGrid& screen, int cursor_row, int cursor_col, bool cursor_visible) {
     Terminal& t = terminal();
     if (!t.active) return;
+    if (show_size_notice()) {
+        t.shown = CellGrid{};  // drawn whole once there is room again
+        return;
+    }
     bool full = t.shown.rows != screen.rows || t.shown.columns != screen.columns;
     for (int row = 0; row < screen.rows && row < LINES; ++row)
         for (int col = 0; col < screen.columns && col < COLS; ++col) {
@@ -380,7 +396,7 @@ int read_escape_sequence() {
 
 void handle_resize() {
     Terminal& t = terminal();
-    // The screen model keeps its size; a smaller terminal shows what fits.
+    // The screen model keeps its size: drawn whole, or the notice while there is no room.
     t.shown = CellGrid{};
     clear();
     refresh_screen();
