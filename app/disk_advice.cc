@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "disks/disk_images.h"
 #include "platform/host_directory.h"
 
 namespace wf {
@@ -46,17 +45,10 @@ std::string first_disk_advice(const std::vector<std::string>& disk_directories,
     std::string found;
     const int number = lowest_module(disk_directories.front(), base_name, found);
     if (number == 1) return {};
-    std::string first_disk;
-    for (std::size_t i = 1; i < disk_directories.size() && first_disk.empty(); ++i) {
-        std::string ignored;
-        if (lowest_module(disk_directories[i], base_name, ignored) == 1)
-            first_disk = disk_source_name(disk_directories[i]);
-    }
-    if (number == 0)
-        return "holds no " + first_module + ": give " +
-               (first_disk.empty() ? "the directory of the first disk" : first_disk + " first");
+    // A disk 1 named later is put first already: none of the disks given holds it.
+    if (number == 0) return "holds no " + first_module + ": give the directory of the first disk";
     return "holds " + found + ": this looks like disk " + std::to_string(number) +
-           "; give disk 1 " + (first_disk.empty() ? "" : "(" + first_disk + ") ") + "first";
+           "; give disk 1 first";
 }
 
 std::string script_file_advice(const std::string& given, const std::string& base_name) {

@@ -10,9 +10,8 @@
 namespace wf {
 
 // For a first disk directory without BASE.001: what it holds and what to give instead, as
-// "holds INSTALL.002: this looks like disk 2; give disk 1 first" (naming the given directory
-// that holds disk 1, when one does), to follow the directory's name. Empty when it holds
-// BASE.001.
+// "holds INSTALL.002: this looks like disk 2; give disk 1 first", to follow the directory's
+// name. Empty when it holds BASE.001.
 std::string first_disk_advice(const std::vector<std::string>& disk_directories,
                               const std::string& base_name);
 
