@@ -261,7 +261,8 @@ TEST_F(FailedExtraction, AFullDisk) {
 
 // The example's two disks installed to the end over an older version, then uninstalled: the
 // drive is as before, but for the file the user changed since, which is kept and reported
-// without a question where there is no terminal to answer it. (The example's RUN program is not run: what a program does cannot be taken back.)
+// without a question where there is no terminal to answer it. (The example's RUN program is not
+// run: what a program does cannot be taken back.)
 TEST_F(EarlyEnd, UninstallOfAFinishedTwoDiskInstallation) {
     const fs::path examples = fs::path(WF_TEST_DATA).parent_path().parent_path() / "examples";
     write_dated_file(drive_c() / "STARS" / "README.TXT", "Star Chart 2.0\r\n", kOldTime);
