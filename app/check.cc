@@ -20,6 +20,7 @@
 #include "platform/machine_probes.h"
 #include "script/choices.h"
 #include "script/fatal_error.h"
+#include "script/markers.h"
 #include "script/questions.h"
 #include "script/run_state.h"
 #include "script/text.h"
@@ -55,11 +56,6 @@ std::string name_key(std::string name) {
 // The check's front end: a requirement the machine does not meet is passed without a box, so
 // that requirement lines stop only at their own faults (what a machine lacks is no fault of the
 // script). The checker's steps answer every other question themselves.
-class CheckQuestions final : public SilentQuestions {
-  public:
-    void show_requirement_failure(const std::string&) override {}
-};
-
 class Checker;
 Checker* active_checker = nullptr;
 
@@ -321,7 +317,7 @@ class Checker {
 
     const std::string& program_path() const { return run_.program_path(); }
 
-    CheckQuestions front_end_;
+    SilentQuestions front_end_;
     RunState run_;
     const FatalErrorRun fatal_error_run_;
     ScriptContext context_;

@@ -13,6 +13,7 @@
 #include "engine/file_transfer.h"
 #include "engine/install_log.h"
 #include "engine/program_launch.h"
+#include "engine/view_files.h"
 #include "journal/journal.h"
 #include "machine/machine_flags.h"
 #include "machine/requirements.h"

@@ -17,21 +17,6 @@ inline constexpr std::size_t kArgumentTailLimit = 126;  // all arguments, a blan
 inline constexpr std::size_t kInterpreterCommandLimit = 123;
 inline constexpr int kMaxProgramFields = 9;  // the program name and at most 8 arguments
 
-// Replaces "!label" by each destination's directory (in list order) and then "!HOME" by the
-// installer's own directory, letters a to z compared without regard to case, and collapses
-// double backslashes. Returns 1 when a marker of a destination the user did not choose was
-// replaced, else 0; returns -1 and leaves the text as it was when the result would be longer
-// than `limit` characters. Inserted values are never searched again, so a directory that
-// contains its own marker is inserted once.
-int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
-                            const std::string& program_path, std::size_t limit = kCommandLineLimit);
-
-// As above; `shell_safe` tells whether every directory the user could edit (not NOMOD) that
-// went into the text is free of characters that the command interpreter (a POSIX shell) reads
-// as syntax, so that a directory the user typed cannot change what a shell command does.
-int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
-                            const std::string& program_path, std::size_t limit, bool& shell_safe);
-
 // True for a program name whose file extension is EXE or COM: it is started directly,
 // everything else goes to the command interpreter.
 bool starts_directly(const std::string& program_name);

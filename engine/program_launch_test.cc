@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "script/markers.h"
 #include "tests/support/destinations.h"
 
 namespace wf {

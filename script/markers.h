@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "script/entries.h"
+
 namespace wf {
 
 // A text under substitution, with a flag for each character that a replacement put in.
@@ -27,5 +29,20 @@ using MarkerValue = std::function<std::string(char following)>;
 // Replaces every occurrence of the marker that lies wholly in text not put in by a replacement,
 // scanning forward past each value; returns the number replaced. An empty marker replaces nothing.
 int replace_marker(MarkedText& text, std::string_view marker, const MarkerValue& value);
+
+// Replaces "!label" by each destination's directory (in list order) and then "!HOME" by the
+// installer's own directory, letters a to z compared without regard to case, and collapses
+// double backslashes. Returns 1 when a marker of a destination the user did not choose was
+// replaced, else 0; returns -1 and leaves the text as it was when the result would be longer
+// than `limit` characters. Inserted values are never searched again, so a directory that
+// contains its own marker is inserted once.
+int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
+                            const std::string& program_path, std::size_t limit = kCommandLineLimit);
+
+// As above; `shell_safe` tells whether every directory the user could edit (not NOMOD) that
+// went into the text is free of characters that the command interpreter (a POSIX shell) reads
+// as syntax, so that a directory the user typed cannot change what a shell command does.
+int substitute_path_markers(EntryList<DestinationEntry>& destinations, std::string& text,
+                            const std::string& program_path, std::size_t limit, bool& shell_safe);
 
 }  // namespace wf

@@ -53,7 +53,7 @@ class Questions : public InstallEvents {
         const std::vector<const DestinationEntry*>& optional) = 0;
 
     // The destination dialog over the fields of the entries in mode Install (possibly none):
-    // the fields as the user confirmed them. Rules for them: script/destination_rules.h.
+    // the fields as the user confirmed them. Rules for them: script/choices.h.
     virtual void edit_destinations(const EntryList<DestinationEntry>& entries,
                                    std::vector<DestinationField>& fields) = 0;
 

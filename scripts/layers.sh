@@ -12,7 +12,7 @@ declare -A may_include=(
   [machine]="ui script dos platform"
   [engine]="ui script unzip disks journal dos platform"
   [sysfiles]="ui script dos platform"
-  [viewer]="engine ui script dos platform"
+  [viewer]="ui script dos platform"
   [plain]="viewer ui script dos platform"
   [app]="plain viewer sysfiles engine machine ui script disks unzip journal dos platform"
 )

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/program_launch.h"
+#include "script/markers.h"
 #include "sysfiles/system_file_testing.h"
 #include "tests/support/destinations.h"
 #include "tests/support/test_drive.h"

@@ -1,4 +1,6 @@
-// Multi-level lookup tables for canonical prefix codes, shared by inflate and explode.
+// Canonical prefix codes: the codes in canonical order and the sizing of multi-level lookup
+// tables, which inflate and explode share, and the table of DecodingEntry that explode decodes
+// with (inflate builds entries of its own from the same order and sizes).
 #pragma once
 
 #include <algorithm>

@@ -1,9 +1,6 @@
 #include "viewer/text_viewer.h"
 
 #include "dos/files.h"
-#include "engine/program_launch.h"
-#include "script/questions.h"
-#include "script/run_state.h"
 #include "script/text.h"
 #include "ui/screens.h"
 #include "ui/view_screen.h"
@@ -71,22 +68,6 @@ int view_text_file(const std::string& name, int left, int top, int right, int bo
     int result = show_file(name, left, top, right, bottom, attribute, buffer_size);
     set_cursor_shape(cursor);
     return result;
-}
-
-void show_view_files(EntryList<ViewItem>& views, EntryList<DestinationEntry>& destinations,
-                     const RunState& run) {
-    const std::string& program_path = run.program_path();
-    for (ViewItem& item : views) {
-        // A name too long after the substitution is left out rather than shown cut.
-        if (substitute_path_markers(destinations, item.file, program_path, kPathFieldLimit) != 0)
-            item.skip = 1;
-    }
-    for (ViewItem& item : views) {
-        if (item.skip != 0) continue;
-        for (char& c : item.file) c = upper_case_char(c);
-        run.questions.show_view_file(item.file);
-        item.skip = 1;
-    }
 }
 
 void show_view_window(const std::string& file) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/screen_questions.h"
+#include "engine/view_files.h"
 #include "script/run_state.h"
 #include "tests/support/destinations.h"
 #include "tests/support/test_drive.h"

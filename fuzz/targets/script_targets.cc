@@ -9,6 +9,7 @@
 #include "script/catalogue.h"
 #include "script/fatal_error.h"
 #include "script/interpreter.h"
+#include "script/markers.h"
 #include "script/questions.h"
 #include "script/run_state.h"
 #include "script/tokenizer.h"
