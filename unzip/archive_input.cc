@@ -111,10 +111,11 @@ int skip_bytes(ExtractionState& state, std::size_t length) {
 
 int read_name(ExtractionState& state, uint16_t length) {
     state.header_name.resize(length);
-    if (read_archive_bytes(state, reinterpret_cast<uint8_t*>(state.header_name.data()), length) !=
-        length)
-        return static_cast<int>(ZipResult::unexpected_end);
-    return 0;
+    const std::size_t got =
+        read_archive_bytes(state, reinterpret_cast<uint8_t*>(state.header_name.data()), length);
+    // A name cut off by the end of the file is what there is of it.
+    state.header_name.resize(got);
+    return got == 0 ? static_cast<int>(ZipResult::unexpected_end) : 0;
 }
 
 int read_extra_field(ExtractionState& state, uint16_t length) {
