@@ -19,6 +19,7 @@
 #include "disks/disk_images.h"
 #include "dos/dos_emulator.h"
 #include "dos/dos_path.h"
+#include "dos/files.h"
 #include "platform/code_page.h"
 #include "platform/machine_probes.h"
 #include "platform/process.h"
@@ -50,7 +51,10 @@ const std::vector<option>& long_options() {
 // --undo takes its RUN as an operand; the other journal commands take no operands.
 int take_journal_operands(CommandLine& command_line, std::string& error) {
     std::vector<std::string>& operands = command_line.disk_directories;
-    if (command_line.journal_command == JournalCommand::Undo && operands.size() == 1) {
+    const JournalCommand command = command_line.journal_command;
+    const bool takes_run = command == JournalCommand::Undo || command == JournalCommand::Launch ||
+                           command == JournalCommand::DesktopEntry;
+    if (takes_run && command_line.run.empty() && operands.size() == 1) {
         command_line.run = operands.front();
         operands.clear();
     }
@@ -313,6 +317,7 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
         return 1;
     command_line.dos_emulator.unattended = command_line.unattended;
     set_dos_emulator_settings(command_line.dos_emulator);
+    keep_host_execute_bits(command_line.dos_emulator.host_programs);
     if (command_line.host_names == HostNameChoice::Auto) {
         set_host_names(
             host_names_for_dosbox(command_line.dos_emulator, command_line.dosbox_conf_none));

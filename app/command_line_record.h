@@ -15,7 +15,7 @@ namespace wf {
 enum class HostNameChoice { Utf8, Cp437, Auto };
 
 // The journal's commands, each instead of an installation.
-enum class JournalCommand { None, Installs, Undo, Uninstall, Forget };
+enum class JournalCommand { None, Installs, Undo, Uninstall, Forget, Launch, DesktopEntry };
 
 struct CommandLine {
     std::vector<std::string> disk_directories;                // in order; default "."

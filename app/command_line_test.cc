@@ -107,7 +107,9 @@ TEST(CommandLineTest, JournalCommandsAndTheirRun) {
     CommandLine command_line;
     std::string error;
     EXPECT_EQ(parse_words({"--undo", "--forget=X"}, command_line, error), 1);
-    EXPECT_EQ(error, "wrenfold: only one of --installs, --undo, --uninstall and --forget");
+    EXPECT_EQ(error,
+              "wrenfold: only one of --installs, --undo, --uninstall, --forget, --launch and "
+              "--desktop-entry");
     EXPECT_EQ(parse_words({"--installs", "extra"}, command_line, error), 1);
     EXPECT_EQ(error, "wrenfold: unexpected argument 'extra'");
 }

@@ -106,29 +106,39 @@ int use_given_file(DosEmulatorSettings& settings, std::string& note, std::string
     return 0;
 }
 
-// The DOSBox that reads `file`: from its first line, else from where it lies.
-bool reads_utf8_names(const std::string& file, const DosBoxFile* location) {
-    DosBoxKind kind = DosBoxKind::DosBox074;
-    std::string version;
-    if (identify_dosbox_file(file, kind, version)) return dosbox_reads_utf8_names(kind, version);
-    return location != nullptr && dosbox_reads_utf8_names(location->kind, "");
+// The DOSBox that reads `file`: from its first line, else from where it lies (a version not
+// known then).
+bool identify(const std::string& file, const DosBoxFile* location, DosBoxKind& kind,
+              std::string& version) {
+    if (identify_dosbox_file(file, kind, version)) return true;
+    if (location == nullptr) return false;
+    kind = location->kind;
+    version.clear();
+    return true;
 }
 
 }  // namespace
 
+bool dosbox_in_use(const DosEmulatorSettings& settings, bool no_configuration, DosBoxKind& kind,
+                   std::string* version) {
+    std::string ignored;
+    std::string& found = version != nullptr ? *version : ignored;
+    if (no_configuration) return false;
+    const std::vector<DosBoxFile> files = default_dosbox_files();
+    if (settings.configuration.empty())
+        return !files.empty() && identify(files.front().path, &files.front(), kind, found);
+    for (const DosBoxFile& file : files)
+        if (file.path == settings.configuration) return identify(file.path, &file, kind, found);
+    return identify(settings.configuration, nullptr, kind, found);
+}
+
 HostNames host_names_for_dosbox(const DosEmulatorSettings& settings, bool no_configuration) {
     if (no_configuration) return HostNames::Utf8;
-    if (!settings.configuration.empty()) {
-        for (const DosBoxFile& file : default_dosbox_files())
-            if (file.path == settings.configuration)
-                return reads_utf8_names(file.path, &file) ? HostNames::Utf8 : HostNames::Cp437;
-        return reads_utf8_names(settings.configuration, nullptr) ? HostNames::Utf8
-                                                                 : HostNames::Cp437;
-    }
-    const std::vector<DosBoxFile> files = default_dosbox_files();
-    if (files.empty()) return HostNames::Utf8;
-    return reads_utf8_names(files.front().path, &files.front()) ? HostNames::Utf8
-                                                                : HostNames::Cp437;
+    DosBoxKind kind = DosBoxKind::DosBox074;
+    std::string version;
+    if (!dosbox_in_use(settings, false, kind, &version))
+        return settings.configuration.empty() ? HostNames::Utf8 : HostNames::Cp437;
+    return dosbox_reads_utf8_names(kind, version) ? HostNames::Utf8 : HostNames::Cp437;
 }
 
 std::string drive_c_fallback_note(const std::string& reason, const std::string& drive_c) {
@@ -160,8 +170,10 @@ void tell_dosbox_note(const std::string& note, bool full_screen) {
         write_log_line(note.substr(start, end - start));
         start = end + 1;
     }
+    static std::string closing;
     if (full_screen) {
-        set_closing_note(note);
+        closing += note;
+        set_closing_note(closing);
     } else {
         std::fputs(note.c_str(), stdout);
         std::fflush(stdout);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dos/dos_emulator.h"
+#include "dos/dosbox_config.h"
 #include "platform/code_page.h"
 
 namespace wf {
@@ -23,6 +24,13 @@ namespace wf {
 int map_dosbox_drives(DosEmulatorSettings& settings, bool drive_c_given, std::string& note,
                       std::string& no_drive_c, std::string& error);
 
+// The DOSBox in use: the one whose configuration the run uses, else the one of the first
+// default file; told from the file's first line, else from where a default file lies (the
+// version then empty). False when there is none or with --dosbox-conf none, or for a given
+// file that names no DOSBox.
+bool dosbox_in_use(const DosEmulatorSettings& settings, bool no_configuration, DosBoxKind& kind,
+                   std::string* version = nullptr);
+
 // What --host-names=auto chooses (docs/host-names.md): the spelling that the DOSBox in use
 // reads, that DOSBox known from the configuration the run uses, else from the first default
 // file; UTF-8 when there is none (every DOSBox writes its file at its first start, so this user
@@ -33,8 +41,9 @@ HostNames host_names_for_dosbox(const DosEmulatorSettings& settings, bool no_con
 // configuration mounts, for `reason`.
 std::string drive_c_fallback_note(const std::string& reason, const std::string& drive_c);
 
-// Tells the note: each line to the log; then on standard output before anything else for the
-// plain and unattended front ends, or on standard error once the full screen has closed.
+// Tells the note: each line to the log; then on standard output at once for the plain and
+// unattended front ends, or on standard error once the full screen has closed (after the notes
+// told before it).
 void tell_dosbox_note(const std::string& note, bool full_screen);
 
 }  // namespace wf

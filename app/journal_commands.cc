@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/front_end.h"
+#include "app/launcher.h"
 #include "journal/journal.h"
 #include "journal/undo.h"
 #include "platform/system.h"
@@ -34,10 +35,20 @@ int run_journal_command(const CommandLine& command_line) {
             }
             return undo_run(run, UndoKind::Undo, ask, stdout, stderr);
         }
-        case JournalCommand::Uninstall:
-            return undo_run(command_line.run, UndoKind::Uninstall, ask, stdout, stderr);
-        case JournalCommand::Forget:
-            return forget_run(command_line.run, stdout, stderr);
+        case JournalCommand::Uninstall: {
+            const int status = undo_run(command_line.run, UndoKind::Uninstall, ask, stdout, stderr);
+            if (status == 0) remove_run_launcher(command_line.run, stdout);
+            return status;
+        }
+        case JournalCommand::Forget: {
+            const int status = forget_run(command_line.run, stdout, stderr);
+            if (status == 0) remove_run_launcher(command_line.run, stdout);
+            return status;
+        }
+        case JournalCommand::Launch:
+            return launch_run(command_line, command_line.run);
+        case JournalCommand::DesktopEntry:
+            return write_run_desktop_entry(command_line.run);
         case JournalCommand::None:
             break;
     }

@@ -136,13 +136,14 @@ int take_no_journal(const CommandOption&, const char*, OptionParse& parse, std::
 int take_journal_command(const CommandOption& option, const char* value, OptionParse& parse,
                          std::string& error) {
     static constexpr std::pair<const char*, JournalCommand> kCommands[] = {
-        {"installs", JournalCommand::Installs},
-        {"undo", JournalCommand::Undo},
-        {"uninstall", JournalCommand::Uninstall},
-        {"forget", JournalCommand::Forget}};
+        {"installs", JournalCommand::Installs},   {"undo", JournalCommand::Undo},
+        {"uninstall", JournalCommand::Uninstall}, {"forget", JournalCommand::Forget},
+        {"launch", JournalCommand::Launch},       {"desktop-entry", JournalCommand::DesktopEntry}};
     CommandLine& command_line = parse.command_line;
     if (command_line.journal_command != JournalCommand::None) {
-        error = "wrenfold: only one of --installs, --undo, --uninstall and --forget";
+        error =
+            "wrenfold: only one of --installs, --undo, --uninstall, --forget, --launch and "
+            "--desktop-entry";
         return 1;
     }
     for (const auto& [name, command] : kCommands)
@@ -269,6 +270,15 @@ const std::vector<CommandOption>& command_options() {
          "remove a finished installation, as --undo does\n", take_journal_command},
         {"forget", OptionValue::Required, "--forget RUN",
          "delete the journal and the backups of a run\n", take_journal_command},
+        {"launch", OptionValue::Optional, "--launch [RUN]",
+         "start DOSBox with the launcher of a finished installation:\n"
+         "its drives, the PATH and SET lines of its AUTOEXEC.BAT and\n"
+         "its first directory (default: the latest installation)\n",
+         take_journal_command},
+        {"desktop-entry", OptionValue::Optional, "--desktop-entry [RUN]",
+         "write an XDG desktop entry that starts --launch RUN\n"
+         "(~/.local/share/applications/wrenfold-RUN.desktop)\n",
+         take_journal_command},
         {"help", OptionValue::None, "--help", "show this help and exit\n", take_help},
         {"version", OptionValue::None, "--version", "show the version and exit\n", take_version},
     };

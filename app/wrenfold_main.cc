@@ -11,6 +11,7 @@
 #include "app/front_end.h"
 #include "app/installer_steps.h"
 #include "app/journal_commands.h"
+#include "app/launcher.h"
 #include "app/program_summary.h"
 #include "dos/drive_access.h"
 #include "engine/install_log.h"
@@ -77,5 +78,6 @@ int main(int argc, char** argv) {
     if (wf::os_version().major < kLowestSystemVersion) wf::fatal_error(wf::FatalCode::OldSystem);
     wf::choose_colors(false, false);
     wf::interpret_script(command_line, run);
+    wf::tell_dosbox_note(wf::write_run_launcher(command_line), wf::uses_full_screen(command_line));
     wf::terminate_program(wf::summarise_programs(command_line.unattended));
 }

@@ -455,17 +455,24 @@ long File::copy_from(File& source, std::size_t count, char* buffer, std::size_t 
     return static_cast<long>(done);
 }
 
+namespace {
+bool copies_keep_execute_bits = false;
+}  // namespace
+
+void keep_host_execute_bits(bool keep) { copies_keep_execute_bits = keep; }
+
 int File::take_permission_bits(const File& source) {
     struct stat st;
     if (fd_ < 0 || source.fd_ < 0) return fail_with(EBADF);
-    if (fstat(source.fd_, &st) != 0 || fchmod(fd_, st.st_mode & 07777) != 0)
-        return fail_with(errno);
-    return 0;
+    if (fstat(source.fd_, &st) != 0) return fail_with(errno);
+    return set_permission_bits(st.st_mode);
 }
 
 int File::set_permission_bits(mode_t mode) {
     if (fd_ < 0) return fail_with(EBADF);
-    if (fchmod(fd_, mode & 07777) != 0) return fail_with(errno);
+    // DOS programs need no execute bit, and a disk's file must not become a host program.
+    const mode_t kept = copies_keep_execute_bits ? 07777 : 0666;
+    if (fchmod(fd_, mode & kept) != 0) return fail_with(errno);
     return 0;
 }
 

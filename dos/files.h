@@ -103,7 +103,8 @@ class File {
     // file system), so that the caller need not try again for the same pair.
     long copy_from(File& source, std::size_t count, char* buffer, std::size_t buffer_size,
                    bool& source_failed, bool* in_kernel = nullptr);
-    // Gives the open file the host permission bits of another open file.
+    // Gives the open file the read and write permission bits of another open file; its execute
+    // bits only after keep_host_execute_bits(true) (an installed file is data to the host).
     int take_permission_bits(const File& source);
     // Gives the open file the host permission bits of `mode` (as take_permission_bits does from
     // a file whose status is known).
@@ -178,6 +179,9 @@ LocalTimeRules local_time_rules(int64_t unix_time);
 // the owner write permission; other bits are not kept (File::set_attributes keeps them).
 int get_file_attributes(const std::string& dos_path, unsigned& attributes);
 int set_file_attributes(const std::string& dos_path, unsigned attributes);
+// Whether copies keep their source's execute bits (--host-programs: the disk's lines, installed
+// copies among them, run on the host). Off by default.
+void keep_host_execute_bits(bool keep);
 // Gives `to` the host permission bits of `from` (a copied executable stays executable).
 int copy_permission_bits(const std::string& from, const std::string& to);
 

@@ -124,7 +124,7 @@ TEST(CopyFile, ReplacesOrAppendsAndKeepsTimeStampAndPermissions) {
     EXPECT_EQ(copy_file("A:\\TOOL.EXE", "C:\\TOOL.EXE", 0), kCopyDone);
     EXPECT_EQ(read_host_file(drive.host("TOOL.EXE")), read_host_file(drive.disk("TOOL.EXE")));
     EXPECT_EQ(mtime_of(drive.host("TOOL.EXE")), 760000000);
-    EXPECT_EQ(mode_of(drive.host("TOOL.EXE")), 0755u);
+    EXPECT_EQ(mode_of(drive.host("TOOL.EXE")), 0644u);  // the read and write bits, no execute
 
     write_dated_file(drive.disk("PART2"), "tail", 770000000);
     EXPECT_EQ(copy_file("A:\\PART2", "c:\\tool.exe", 1), kCopyDone);

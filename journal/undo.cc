@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "journal/journal_store.h"
+#include "journal/run_files.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -234,6 +235,10 @@ int list_installs(std::FILE* out) {
                      journal.banner.empty() ? "(no banner)" : journal.banner.c_str(),
                      drive_c == journal.drives.end() ? "-" : drive_c->second.c_str(),
                      size_text(run_backup_bytes(run)).c_str());
+        const std::string launcher = run_launcher_path(run);
+        if (entry_type(launcher) == EntryType::File)
+            std::fprintf(out, "%-17s launcher %s (wrenfold --launch %s)\n", "", launcher.c_str(),
+                         run.c_str());
     }
     return 0;
 }

@@ -103,4 +103,11 @@ int processors_available() {
     return std::max(1, CPU_COUNT(&set));
 }
 
+std::string own_program_path() {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return "wrenfold";
+    return std::string(self, static_cast<std::size_t>(length));
+}
+
 }  // namespace wf

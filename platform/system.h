@@ -63,6 +63,9 @@ TextSize standard_output_size();
 
 // The installer's own DOS path, on the distribution drive ("A:\WRENFOLD.EXE").
 std::string installer_program_path();
+// The host path of this program's own executable (/proc/self/exe), or "wrenfold" when it
+// cannot be read.
+std::string own_program_path();
 
 // The processors this process may run on (its affinity mask, as taskset or a container's CPU
 // set leave it); at least 1.

@@ -1,5 +1,6 @@
 // ATTRIBSAVE on a Linux drive: the hidden, system and archive bits of archive members and of
-// copied files in user.DOSATTRIB as DOSBox Staging and Samba read it, none without ATTRIBSAVE.
+// copied files in user.DOSATTRIB as DOSBox Staging and Samba read it, none without ATTRIBSAVE,
+// and no host execute bit on any installed file, whatever the disk's files had.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -72,6 +73,21 @@ TEST_F(AttributeInstall, HiddenAndSystemKeptInUserDosAttribOnlyWithAttribSave) {
     ASSERT_EQ(run.status, 0) << run.out;
     for (const char* name : {"hidden.dat", "system.dat", "plain.dat", "RUNME.COM", "IO.SYS"})
         EXPECT_EQ(dos_attribute_of(app / name), std::nullopt) << name;
+}
+
+TEST_F(AttributeInstall, NoInstalledFileGetsAnExecuteBit) {
+    for (const bool attribsave : {false, true}) {
+        make_disk(attribsave);
+        const CommandRun run = install();
+        ASSERT_EQ(run.status, 0) << run.out;
+        for (const auto& entry : fs::recursive_directory_iterator(drive_c())) {
+            if (!entry.is_regular_file()) continue;
+            const fs::perms execute =
+                fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+            EXPECT_EQ(entry.status().permissions() & execute, fs::perms::none)
+                << entry.path() << (attribsave ? " with ATTRIBSAVE" : "");
+        }
+    }
 }
 
 }  // namespace
