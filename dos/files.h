@@ -106,8 +106,8 @@ class File {
     // Gives the open file the read and write permission bits of another open file; its execute
     // bits only after keep_host_execute_bits(true) (an installed file is data to the host).
     int take_permission_bits(const File& source);
-    // Gives the open file the host permission bits of `mode` (as take_permission_bits does from
-    // a file whose status is known).
+    // Gives the open file the permission bits of `mode`, as take_permission_bits does from a
+    // file whose status is known (no execute bits unless kept).
     int set_permission_bits(mode_t mode);
     // Whether both open files are one host file (device and inode).
     bool same_host_file(const File& other) const;
