@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/command_line.h"
+#include "app/command_line_record.h"
 
 namespace wf {
 
