@@ -1,6 +1,6 @@
 // What the interactive installer leaves on the terminal once its screen is gone: the fatal
-// error's lines, where a disk was looked for when the user gave up at its prompt, and the
-// programs that --no-run kept from running.
+// error's lines, where a disk was looked for when the user gave up at its prompt, the
+// programs that --no-run kept from running, and where drive C: is when no DOSBox mounts it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,6 +83,21 @@ TEST_F(AfterTheScreen, NoRunListsEachProgramAsNotRun) {
     EXPECT_TRUE(fs::exists(drive_c() / "APP" / "SETUP.BAT"));
     EXPECT_FALSE(fs::exists(drive_c() / "APP" / "RAN.TXT"));
     expect_logged({"Not run: C:\\APP\\SETUP.BAT"});
+}
+
+TEST_F(AfterTheScreen, WhereDriveCIsWhenNoDosBoxConfigurationMountsIt) {
+    write_script("USER,APP,\"Application\",C:\\APP\r\nEND\r\n");
+    const fs::path conf = disk(1).parent_path() / "image.conf";
+    std::ofstream(conf) << "[autoexec]\nimgmount c /images/c.img\n";
+    ASSERT_TRUE(terminal_->start({"--dosbox-conf", conf.string(), disk(1).string()}));
+    accept_destinations();
+    EXPECT_EQ(terminal_->wait_exit(), 0);
+    const std::string after = written_after_the_screen();
+    const std::string reason = "wrenfold: no DOSBox configuration mounts C: at a directory (" +
+                               conf.string() + " mounts C: from a disk image (imgmount))";
+    EXPECT_NE(after.find(reason), std::string::npos) << after;
+    EXPECT_NE(after.find("to the [autoexec] section of its configuration:"), std::string::npos)
+        << after;
 }
 
 }  // namespace
