@@ -72,6 +72,7 @@ void add_emulator_words(const DosEmulatorSettings& settings, std::vector<std::st
     if (!settings.configuration.empty())
         words.insert(words.end(), {"--dosbox-conf", settings.configuration});
     if (settings.host_programs) words.emplace_back("--host-programs");
+    if (settings.show_output) words.emplace_back("--dosbox-output");
     if (settings.time_limit >= 0)
         words.insert(words.end(), {"--program-time-limit", std::to_string(settings.time_limit)});
 }

@@ -74,6 +74,11 @@ int take_dos_emulator_command(const CommandOption&, const char* value, OptionPar
     return 0;
 }
 
+int take_dosbox_output(const CommandOption&, const char*, OptionParse& parse, std::string&) {
+    parse.command_line.dos_emulator.show_output = true;
+    return 0;
+}
+
 int take_host_programs(const CommandOption&, const char*, OptionParse& parse, std::string&) {
     parse.command_line.dos_emulator.host_programs = true;
     return 0;
@@ -196,6 +201,10 @@ const std::vector<CommandOption>& command_options() {
          "(default: 300 without a display or with --unattended,\n"
          "else none; 0: none)\n",
          take_program_time_limit},
+        {"dosbox-output", OptionValue::None, "--dosbox-output",
+         "copy DOSBox's own output to standard error (it always\n"
+         "goes to the --log file)\n",
+         take_dosbox_output},
         {"host-programs", OptionValue::None, "--host-programs",
          "run the disk's RUN and PRERUN lines on this host instead,\n"
          "with /bin/sh and your rights: only for disks you trust\n",

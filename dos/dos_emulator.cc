@@ -145,7 +145,9 @@ void log_dosbox_output(const std::string& output) {
         std::string line = output.substr(start, end - start);
         start = end + 1;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty()) write_log_line("DOSBox: " + line);
+        if (line.empty()) continue;
+        write_log_line("DOSBox: " + line);
+        if (settings().show_output) std::fprintf(stderr, "DOSBox: %s\n", line.c_str());
     }
 }
 

@@ -30,6 +30,7 @@ struct DosEmulatorSettings {
     bool host_programs = false;      // --host-programs: the disk's lines run on the host
     int time_limit = -1;             // --program-time-limit in seconds; -1 for the default
     bool unattended = false;         // nobody answers a program's questions
+    bool show_output = false;        // --dosbox-output: DOSBox's output on standard error too
 };
 void set_dos_emulator_settings(const DosEmulatorSettings& settings);
 const DosEmulatorSettings& dos_emulator_settings();

@@ -183,13 +183,13 @@ TEST_F(DosPrograms, ADiskCannotMountMoreOfTheHost) {
 // What stops a DOS program, each said in the launch-failure report and the log.
 TEST_F(DosPrograms, WhatStopsADosProgramIsReported) {
     SKIP_WITHOUT_DOSBOX();
-    write_script("RUN,\"A:\\WRITE.COM\"\r\n");
+    write_script("RUNERRNOTIFY\r\nRUN,\"A:\\WRITE.COM\"\r\n");
     const struct {
         const char* variables;
         std::vector<std::string> options;
         const char* reason;
     } cases[] = {
-        {"SDL_VIDEODRIVER=bogus", {}, "DOSBox did not start: Can't init SDL"},
+        {"SDL_VIDEODRIVER=bogus", {"--dosbox-output"}, "DOSBox did not start: Can't init SDL"},
         {"",
          {"--dos-emulator-command", "/nonexistent/dosbox"},
          "a DOS program, and DOSBox is not installed"},
@@ -209,6 +209,10 @@ TEST_F(DosPrograms, WhatStopsADosProgramIsReported) {
             has(read_host_file(log()), std::string("Could not run A:\\WRITE.COM: ") + c.reason))
             << read_host_file(log());
         EXPECT_FALSE(fs::exists(drive_c() / "WROTE.TXT"));
+        // DOSBox's own words reach standard error only when asked for.
+        EXPECT_EQ(has(run.out, "DOSBox: Exit to error: Can't init SDL"),
+                  !c.options.empty() && c.options[0] == "--dosbox-output")
+            << run.out;
     }
     expect_dosbox_gone();
 }
