@@ -237,7 +237,7 @@ bool disk_holds(const std::string& directory, const std::string& name) {
 // Returns 0, or 1 with `error` the text after the disk's name.
 int add_disk(const DiskLocation& location, std::string& directory, std::string& error) {
     OpenDisk open;
-    if (!open_disk(location, open, error)) return 1;
+    if (!open_disk(location, open, error) || !prove_disk(open, error)) return 1;
     DiskCopies& copies = disk_copies();
     if (int failure = make_copy_root(copies)) {
         error = "no room for its copy: " + error_text(failure);
@@ -431,11 +431,5 @@ std::string disk_source_label(const std::string& directory) {
 }
 
 void remove_disk_copies() { remove_copy_root(); }
-
-bool has_image_extension(const std::string& name) {
-    if (name.size() < 5 || name[name.size() - 4] != '.') return false;
-    const std::string extension = ascii_lower(name.substr(name.size() - 3));
-    return extension == "img" || extension == "ima" || extension == "vfd" || extension == "dsk";
-}
 
 }  // namespace wf

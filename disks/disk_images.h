@@ -50,7 +50,4 @@ std::string disk_source_label(const std::string& directory);
 // run makes its own).
 void remove_disk_copies();
 
-// Whether a file name has the extension of a disk image (.img, .ima, .vfd, .dsk).
-bool has_image_extension(const std::string& name);
-
 }  // namespace wf

@@ -4,7 +4,6 @@
 #include <set>
 #include <string_view>
 
-#include "disks/disk_images.h"
 #include "dos/files.h"
 #include "platform/host_directory.h"
 
@@ -244,6 +243,25 @@ bool read_disk_item(const OpenDisk& disk, const DiskItem& item, const FatSink& s
     constexpr std::size_t kPiece = 32768;
     for (std::size_t at = 0; at < data.size(); at += kPiece)
         if (!sink(data.data() + at, std::min(kPiece, data.size() - at))) return false;
+    return true;
+}
+
+bool has_image_extension(const std::string& name) {
+    if (name.size() < 5 || name[name.size() - 4] != '.') return false;
+    const std::string extension = ascii_lower(name.substr(name.size() - 3));
+    return extension == "img" || extension == "ima" || extension == "vfd" || extension == "dsk";
+}
+
+bool prove_disk(const OpenDisk& disk, std::string& error) {
+    if (disk.format != DiskFormat::ZipFolder) return true;
+    // The engine checks each member's CRC only as it decodes it: every file is decoded once.
+    for (const DiskItem& item : disk.items) {
+        if (item.directory) continue;
+        std::vector<uint8_t> data;
+        if (!read_zip_member(*disk.archive, disk.members[item.index], kMaxZipMemberBytes, data,
+                             error))
+            return false;
+    }
     return true;
 }
 

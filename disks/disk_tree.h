@@ -52,6 +52,8 @@ struct OpenDisk {
 constexpr uint64_t kMaxZipMemberBytes = uint64_t{64} << 20;
 
 bool open_disk(const DiskLocation& location, OpenDisk& disk, std::string& error);
+// What the open leaves to reading: a ZIP folder's members are each decoded and checked.
+bool prove_disk(const OpenDisk& disk, std::string& error);
 bool read_disk_item(const OpenDisk& disk, const DiskItem& item, const FatSink& sink,
                     std::string& error);
 
@@ -60,6 +62,9 @@ bool read_disk_item(const OpenDisk& disk, const DiskItem& item, const FatSink& s
 // ZIP archive. False with a text that says what the file is when it is no disk.
 bool disks_of_file(const std::string& path, const std::string& first_module,
                    std::vector<DiskLocation>& disks, std::string& error);
+
+// Whether a file name has the extension of a disk image (.img, .ima, .vfd, .dsk).
+bool has_image_extension(const std::string& name);
 
 // Orders names as people number disks: runs of digits by their value (DISK2 before DISK10),
 // the rest without regard to case.
