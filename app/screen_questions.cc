@@ -31,7 +31,7 @@ void ScreenQuestions::show_text_pages(EntryList<TextLine>& lines, int top) {
 
 std::vector<bool> ScreenQuestions::choose_options(
     const EntryList<DestinationEntry>&, const std::vector<const DestinationEntry*>& optional) {
-    return run_option_list(optional);
+    return run_option_list(optional, option_marks_);
 }
 
 void ScreenQuestions::edit_destinations(const EntryList<DestinationEntry>&,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "script/questions.h"
+#include "ui/options.h"
 
 namespace wf {
 
@@ -58,6 +59,7 @@ class ScreenQuestions final : public Questions {
   private:
     bool run_programs_;
     bool programs_running_ = false;
+    OptionMarks option_marks_;  // the check list's marks, from one showing to the next
 };
 
 }  // namespace wf

@@ -19,10 +19,6 @@ namespace {
 constexpr size_t kDescriptionLength = 79;
 const std::string kDirectoryPicture(kDirectoryFieldLength, 'F');
 
-std::array<std::string, kMaxDialogEntries> description_copies;
-std::array<int, kMaxDialogEntries> popup_handles{};
-int window_before_popup = 0;
-
 // The dialog position of the field being edited, or -1 outside a form.
 int current_position() {
     const int tag = current_field_tag();
@@ -46,37 +42,37 @@ int check_destination_drive(const std::string& text) {
     return 0;
 }
 
-void set_description_copy(int position, const std::string& description) {
+void EntryDescriptions::set(int position, const std::string& description) {
     if (position < 0 || position >= kMaxDialogEntries) return;
-    description_copies[position] = description.substr(0, kDescriptionLength);
+    copies_[position] = description.substr(0, kDescriptionLength);
 }
 
-void show_entry_description() {
+void EntryDescriptions::show() {
     mark_current_field();
     const int position = current_position();
-    if (position < 0 || description_copies[position].empty()) return;
-    const std::string& text = description_copies[position];
+    if (position < 0 || copies_[position].empty()) return;
+    const std::string& text = copies_[position];
     const int half = static_cast<int>(text.size()) / 2;
     const int middle = screen_columns() / 2;
     const int left = std::max(0, middle - half - 2);
     const int right = std::min(screen_columns() - 1, middle + half + 2);
-    window_before_popup = active_window_info().handle;
+    window_before_popup_ = active_window_info().handle;
     const uint8_t color = color_scheme.window_color;
     const int handle =
         open_window(screen_rows() - 5, left, screen_rows() - 3, right, kBorderSingle, color, color);
-    popup_handles[position] = handle > 0 ? handle : 0;
+    popup_handles_[position] = handle > 0 ? handle : 0;
     if (handle <= 0) return;
     add_box_shadow();
     print_centered_or_cut(0, color, text);
-    activate_window(window_before_popup);
+    activate_window(window_before_popup_);
 }
 
-void hide_entry_description() {
+void EntryDescriptions::hide() {
     const int position = current_position();
-    if (position < 0 || popup_handles[position] == 0) return;
-    close_window_handle(popup_handles[position]);
-    popup_handles[position] = 0;
-    activate_window(window_before_popup);
+    if (position < 0 || popup_handles_[position] == 0) return;
+    close_window_handle(popup_handles_[position]);
+    popup_handles_[position] = 0;
+    activate_window(window_before_popup_);
 }
 
 void show_fixed_notice() {
@@ -135,22 +131,23 @@ void write_entry_lines(const std::vector<DestinationField>& fields) {
 // One reading of the form over the shown entries; false after Escape.
 bool read_destination_form(std::vector<DestinationField>& fields, int entries_window) {
     const int n = static_cast<int>(fields.size());
+    EntryDescriptions descriptions;
     begin_form(color_scheme.window_color, color_scheme.highlight_color, 2 * n);
     for (int k = 0; k < n; ++k) {
         DestinationField& item = fields[k];
         const bool modifiable = !directory_is_fixed(*item.entry);
-        set_description_copy(k, item.entry->description);
+        descriptions.set(k, item.entry->description);
         add_field(k + 1, 25, item.drive, "A", kFieldRequired | kFieldUpperCase | kFieldTrimmed,
                   2 * k + 1, check_destination_drive);
         if (modifiable)
-            set_field_hooks(show_entry_description, hide_entry_description);
+            set_field_hooks(descriptions.show_hook(), descriptions.hide_hook());
         else
             set_field_hooks(show_fixed_notice, hide_fixed_notice);
         const unsigned directory_flags = kFieldUpperCase | kFieldTrimmed | kFieldKeepInside |
                                          (modifiable ? 0u : kFieldProtected);
         add_field(k + 1, 28, item.directory, kDirectoryPicture, directory_flags, 2 * k + 2,
                   check_directory_field);
-        set_field_hooks(show_entry_description, hide_entry_description);
+        set_field_hooks(descriptions.show_hook(), descriptions.hide_hook());
     }
     std::vector<std::string> directories_before;
     directories_before.reserve(fields.size());

@@ -2,11 +2,14 @@
 // fields, the description pop-up the optional selection shares, and the confirmation question.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "script/choices.h"
 #include "script/entries.h"
 #include "script/questions.h"
+#include "ui/window.h"
 
 namespace wf {
 
@@ -21,13 +24,30 @@ int confirm_entries();
 // nonzero keeps the cursor at the start of the field.
 int check_destination_drive(const std::string& text);
 
-// The description the pop-up shows while a field of the dialog's entry at position k is
-// edited (k counts the entries the dialog shows, from 0); at most 79 characters are kept.
-void set_description_copy(int position, const std::string& description);
+// The descriptions of one showing of a dialog (this one or the optional selection): the pop-up
+// below the dialog shows an entry's while a field of it is edited; the entry position is
+// (tag - 1) / 2.
+class EntryDescriptions {
+  public:
+    // The description of the entry at position k (counting the entries the dialog shows, from
+    // 0); at most 79 characters are kept.
+    void set(int position, const std::string& description);
+    // The field hooks that show and hide the pop-up; they refer to this record.
+    FieldHook show_hook() {
+        return [this] { show(); };
+    }
+    FieldHook hide_hook() {
+        return [this] { hide(); };
+    }
 
-// Field hooks, shared with the optional selection; the entry position is (tag - 1) / 2.
-void show_entry_description();
-void hide_entry_description();
+  private:
+    void show();
+    void hide();
+
+    std::array<std::string, kMaxDialogEntries> copies_;
+    std::array<int, kMaxDialogEntries> popup_handles_{};
+    int window_before_popup_ = 0;
+};
 void show_fixed_notice();
 void hide_fixed_notice();
 

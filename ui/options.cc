@@ -20,17 +20,10 @@ namespace {
 // Only the mark or a blank can stand in a mark field.
 const std::string kMarkPicture = std::string("<") + kOptionMark + " >";
 
-// Blank at program start; they keep the user's choice from one showing of the list to the next.
-std::array<std::string, kMaxDialogEntries> marks = [] {
-    std::array<std::string, kMaxDialogEntries> blank;
-    blank.fill(" ");
-    return blank;
-}();
-
 bool is_marked(const std::string& mark) { return !mark.empty() && mark[0] != ' '; }
 
 // One showing of the check list; true once the user has confirmed the marks.
-bool run_check_list(const std::vector<const DestinationEntry*>& optional) {
+bool run_check_list(const std::vector<const DestinationEntry*>& optional, OptionMarks& marks) {
     const int n = static_cast<int>(optional.size());
     const uint8_t color = color_scheme.window_color;
     const int rows = n + 6;
@@ -49,14 +42,15 @@ bool run_check_list(const std::vector<const DestinationEntry*>& optional) {
     print_centered(0, color, message_text(kMsgSelectionTitle));
 
     activate_window(options_window);
+    EntryDescriptions descriptions;
     begin_form(color, color, n);
     set_form_key_hooks(toggle_mark_key, nullptr);
     for (int i = 0; i < n; ++i) {
-        set_description_copy(i, optional[i]->description);
+        descriptions.set(i, optional[i]->description);
         print_at(i + 3, 11, color, "( )");
         print_at(i + 3, 15, color, optional[i]->caption);
-        add_field(i + 3, 12, marks[i], kMarkPicture, 0, 2 * i + 1, nullptr);
-        set_field_hooks(show_entry_description, hide_entry_description);
+        add_field(i + 3, 12, marks.fields[i], kMarkPicture, 0, 2 * i + 1, nullptr);
+        set_field_hooks(descriptions.show_hook(), descriptions.hide_hook());
     }
     bool confirmed = false;
     if (read_form(0) < 0) {
@@ -77,13 +71,14 @@ int toggle_mark_key() {
     return is_marked(current_field_text()) ? kKeySpace : key_for_char(kOptionMark);
 }
 
-std::vector<bool> run_option_list(const std::vector<const DestinationEntry*>& optional) {
+std::vector<bool> run_option_list(const std::vector<const DestinationEntry*>& optional,
+                                  OptionMarks& marks) {
     if (!optional.empty()) {
-        while (!run_check_list(optional)) {
+        while (!run_check_list(optional, marks)) {
         }
     }
     std::vector<bool> chosen;
-    for (size_t i = 0; i < optional.size(); ++i) chosen.push_back(is_marked(marks[i]));
+    for (size_t i = 0; i < optional.size(); ++i) chosen.push_back(is_marked(marks.fields[i]));
     return chosen;
 }
 
