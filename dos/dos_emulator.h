@@ -42,13 +42,6 @@ const DosEmulatorSettings& dos_emulator_settings();
 bool is_dos_program(const std::string& host_path);
 bool runs_in_dos_emulator(const std::string& host_path);
 
-// The drives that the `mount` lines of the [autoexec] section of a DOSBox configuration file
-// mount, in order: drive index (0 for A) and host directory, quotes taken off and a leading
-// "~" made $HOME. CD-ROM mounts, unmounts and imgmount lines are left out. Returns 0, or 1
-// with `error` saying what is wrong with the file.
-int read_dosbox_mounts(const std::string& file, std::vector<std::pair<int, std::string>>& mounts,
-                       std::string& error);
-
 // Runs a DOS command line in DOSBox and waits: the drive map mounted (A: as a floppy drive),
 // then secure mode (no further mount, no configuration change), the current DOS drive and
 // directory entered, the line run through DOSBox's command interpreter as written, and

@@ -155,9 +155,10 @@ TEST_F(DosBoxDiscovery, XdgConfigHomeMovesTheStagingAndDosBoxXFiles) {
 }
 
 TEST_F(DosBoxDiscovery, MountsOfOtherDrivesAndTheirKinds) {
-    write("my.conf", dosbox074_file("mount a ~/floppy -t floppy\nmount d \"cd rom\" -t cdrom\n"
-                                    "imgmount e e.img\nmount c ~/c\nmount c ~/second\n"
-                                    "mount c ~/overlay -t overlay\n"));
+    write("my.conf", "[sdl]\nmount x /not/this/section\n[dosbox]\nmount y /nor/this\n" +
+                         dosbox074_file("mount a ~/floppy -t floppy\nmount d \"cd rom\" -t cdrom\n"
+                                        "imgmount e e.img\nmount c ~/c\nmount c ~/second\n"
+                                        "mount c ~/overlay -t overlay\n"));
     DosBoxConfiguration configuration;
     std::string error;
     ASSERT_EQ(read_dosbox_configuration(home() + "/my.conf", "/start", configuration, error), 0);
@@ -168,6 +169,8 @@ TEST_F(DosBoxDiscovery, MountsOfOtherDrivesAndTheirKinds) {
     EXPECT_EQ(dosbox_mount_of(configuration, 2)->directory, home() + "/c");  // the first holds
     EXPECT_EQ(read_dosbox_configuration(home() + "/missing.conf", "/", configuration, error), 1);
     EXPECT_EQ(error, "No such file or directory");
+    EXPECT_EQ(read_dosbox_configuration(home(), "/", configuration, error), 1);
+    EXPECT_EQ(error, "not a regular file");
 }
 
 }  // namespace

@@ -296,21 +296,5 @@ TEST_F(DosPrograms, ADosBoxConfigurationMapsItsMountedDrives) {
     EXPECT_TRUE(fs::is_empty(root() / "d_by_conf"));
 }
 
-TEST(DosBoxConfigurationTest, MountLinesOfTheAutoexecSectionOnly) {
-    HostTempDir dir;
-    const fs::path conf = dir.path() / "dosbox.conf";
-    write_host_file(conf,
-                    "[sdl]\nmount x /not/this/section\n[dosbox]\nmount y /nor/this\n"
-                    "[AUTOEXEC]\n  mount c \"/with space/c\"  -freesize 100\nmount -u c\n"
-                    "imgmount a /a.img -t floppy\nmount g /g -t cdrom\nMount b: relative\n");
-    std::vector<std::pair<int, std::string>> mounts;
-    std::string error;
-    ASSERT_EQ(read_dosbox_mounts(conf.string(), mounts, error), 0) << error;
-    EXPECT_EQ(mounts,
-              (std::vector<std::pair<int, std::string>>{{2, "/with space/c"}, {1, "relative"}}));
-    EXPECT_EQ(read_dosbox_mounts(dir.str(), mounts, error), 1);
-    EXPECT_EQ(error, "not a regular file");
-}
-
 }  // namespace
 }  // namespace wf
