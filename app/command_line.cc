@@ -264,13 +264,23 @@ std::string help_text() {
            "a DISK_DIR; after -- every argument is a DISK_DIR.\n"
            "\n"
            "Unattended, later disks are looked for in the DISK_DIRs, and a chained module\n"
-           "is installed when a DISK_DIR listed after the disk in use holds it. Exit status\n"
-           "40: a disk is in none of the DISK_DIRs; 41: an answer that the installer's\n"
-           "dialog refuses (nothing is installed then).\n"
+           "is installed when a DISK_DIR listed after the disk in use holds it.\n"
+           "\n"
+           "Exit status: 0 done (or --check found no error); 1 a usage error; 6 left with\n"
+           "Escape, or Abort at a requirement; 14 Abort at the disk-space question; 2 to 31\n"
+           "the installer's fatal error of that code (2: the first module or a disk cannot\n"
+           "be read; see wrenfold(1)). Unattended also: 40 a disk is in none of the\n"
+           "DISK_DIRs; 41 an answer the dialog refuses (nothing installed); 42 a drive is in\n"
+           "use by another installation (nothing changed); 43 standard output cannot be\n"
+           "written; 44 all done but a RUN or PRERUN program that did not run. Ended by a\n"
+           "signal: 128 + its number, 130 for Ctrl-C (SIGINT).\n"
            "\n"
            "Every run keeps a journal of what it changes, with backups of the files it\n"
            "replaces, in $XDG_STATE_HOME/wrenfold (~/.local/state/wrenfold). Backups of\n"
-           "finished runs are removed after WRENFOLD_BACKUP_DAYS days (default 30).\n";
+           "finished runs are removed after WRENFOLD_BACKUP_DAYS days (default 30).\n"
+           "\n"
+           "Report bugs to the Wrenfold maintainers <maintainers@wrenfold.invalid>, with the\n"
+           "command line, the output and the --log file.\n";
 }
 
 int apply_command_line(CommandLine& command_line, std::string& error) {

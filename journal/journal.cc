@@ -127,6 +127,7 @@ struct Recorder {
     std::unordered_set<std::string> timed_directories;  // time stamp noted, or made by the run
     std::vector<std::string> files;                     // created or replaced, in order
     bool cancelled = false;
+    bool ran_program = false;
     bool unsynced = false;
     int64_t last_sync_ns = 0;
 };
@@ -322,7 +323,10 @@ int continue_journal(const std::string& id, std::string& error) {
             r.made_directories.insert(change.path);
             r.timed_directories.insert(change.path);
         }
-        if (change.kind == ChangeKind::RanProgram) continue;
+        if (change.kind == ChangeKind::RanProgram) {
+            r.ran_program = true;
+            continue;
+        }
         if (r.recorded.insert(change.path).second && change.kind != ChangeKind::MadeDirectory &&
             change.kind != ChangeKind::DirectoryTime)
             r.files.push_back(change.path);
@@ -434,7 +438,9 @@ void journal_note_banner(const std::string& banner) {
 }
 
 void journal_note_program(const std::string& command) {
-    if (journal_fd >= 0) append_change("program", {command}, true);
+    if (journal_fd < 0) return;
+    recorder().ran_program = true;
+    append_change("program", {command}, true);
 }
 
 void journal_note_cancelled() { recorder().cancelled = true; }
@@ -449,8 +455,25 @@ void prepare_journal_for_chain() {
     setenv(kChainedRunVariable, recorder().id.c_str(), 1);
 }
 
+namespace {
+
+// Whether any change the run noted is there: each is noted before it is made, and one that
+// failed (a directory it may not create) is nothing to take back.
+bool left_changes(const Recorder& r) {
+    if (r.ran_program) return true;
+    struct stat st;
+    for (const std::string& path : r.recorded)
+        if (lstat(path.c_str(), &st) == 0) return true;
+    for (const std::string& path : r.made_directories)
+        if (lstat(path.c_str(), &st) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 void finish_journal(int status) {
     if (journal_fd < 0) return;
+    if (status != 0 && !left_changes(recorder())) run_changed = 0;
     write_fingerprints();
     const char* ending = status == 0 ? "finished" : recorder().cancelled ? "cancelled" : "failed";
     append(journal_line("end", {ending, std::to_string(status)}), false);

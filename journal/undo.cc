@@ -1,5 +1,7 @@
 #include "journal/undo.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <string>
 #include <vector>
@@ -206,10 +208,38 @@ std::string default_undo_run() {
     return {};
 }
 
+namespace {
+
+// Whether anything the run noted is there: a program it ran, a file it replaced, a directory
+// or file it created that exists. Each change is noted before it is made, so a run stopped by
+// its first change (a destination it may not write) notes one that never happened.
+bool left_changes(const RunJournal& journal) {
+    for (const JournalChange& change : journal.changes) {
+        struct stat st;
+        switch (change.kind) {
+            case ChangeKind::DirectoryTime:
+                break;
+            case ChangeKind::MadeDirectory:
+            case ChangeKind::CreatedFile:
+                if (lstat(change.path.c_str(), &st) == 0) return true;
+                break;
+            case ChangeKind::ReplacedFile:
+            case ChangeKind::RanProgram:
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string run_state_text(const RunJournal& journal) {
     if (journal.undo_finished)
         return journal.undo_kind == UndoKind::Uninstall ? "uninstalled" : "undone";
     if (journal.undo_started) return "undo interrupted";
+    if ((journal.ending == RunEnding::Failed || journal.ending == RunEnding::Interrupted) &&
+        !left_changes(journal))
+        return "nothing changed";
     switch (journal.ending) {
         case RunEnding::Finished:
             return "finished";
@@ -226,6 +256,8 @@ std::string run_state_text(const RunJournal& journal) {
 }
 
 int list_installs(std::FILE* out) {
+    std::fprintf(out, "%-17s %-22s %-16s  %s\n", "RUN", "STATE", "STARTED",
+                 "PRODUCT  C: DRIVE  backups SPACE");
     for (const std::string& run : list_runs()) {
         RunJournal journal;
         if (read_run(run, journal) != 0) continue;

@@ -31,10 +31,11 @@ int undo_run(const std::string& run_id, UndoKind kind, const ChangedFileQuestion
 // undone; empty when there is none.
 std::string default_undo_run();
 
-// "finished", "failed (code 5)", "cancelled", "interrupted", "undone", ... for --installs.
+// "finished", "failed (code 5)", "cancelled", "interrupted", "undone", ... for --installs;
+// "nothing changed" for a run that did not finish and left nothing to take back.
 std::string run_state_text(const RunJournal& journal);
-// One line per run, oldest first: its name, state, start date, banner, drive C: and the space
-// its backups take. Returns the exit status (0).
+// A header line, then one line per run, oldest first: its name, state, start date, banner,
+// drive C: and the space its backups take. Returns the exit status (0).
 int list_installs(std::FILE* out);
 // Deletes a run's journal and backups. Returns the exit status (1 for a run that is not there).
 int forget_run(const std::string& run_id, std::FILE* out, std::FILE* err);

@@ -245,7 +245,9 @@ TEST_F(JournalUndo, DefaultUndoTakesTheLatestUnfinishedRunAndExpiryKeepsItsBacku
     EXPECT_GT(run_backup_bytes(run_), 0u);  // not finished: still to be undone
     CapturedOutput list;
     list_installs(list.get());
-    const std::string lines = list.text();
+    const std::string listed = list.text();
+    EXPECT_EQ(listed.substr(0, 41), "RUN               STATE                  ") << listed;
+    const std::string lines = listed.substr(listed.find('\n') + 1);
     const std::size_t second = lines.find('\n') + 1;
     EXPECT_EQ(lines.substr(0, 41), finished + "   finished" + std::string(15, ' ')) << lines;
     EXPECT_EQ(lines.substr(second, 41), run_ + "   failed (code 12)" + std::string(7, ' '));

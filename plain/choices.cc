@@ -4,6 +4,7 @@
 #include "platform/process.h"
 #include "script/catalogue.h"
 #include "script/text.h"
+#include "ui/prompts.h"
 
 namespace wf {
 
@@ -51,7 +52,10 @@ bool plain_confirm_escape(PlainConsole& console) {
     return reply.escape;
 }
 
-void plain_abort_installation() { terminate_program(kStatusAborted); }
+void plain_abort_installation() {
+    note_installation_cancelled();
+    terminate_program(kStatusAborted);
+}
 
 bool plain_wait_or_abort(PlainConsole& console, const std::string& prompt) {
     if (!console.ask(plain_line_of(prompt)).escape) return true;

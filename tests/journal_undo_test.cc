@@ -25,6 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The name of the first run that --installs lists, on the line after its header.
+std::string first_listed_run(const std::string& listing) {
+    const std::string runs = listing.substr(listing.find('\n') + 1);
+    return runs.substr(0, runs.find(' '));
+}
+
 void put16(std::string& out, unsigned value) {
     out += static_cast<char>(value & 0xFF);
     out += static_cast<char>((value >> 8) & 0xFF);
@@ -154,7 +160,7 @@ class EarlyEnd : public InstallerTerminalTest {
             << output;
         // Both modules wrote into one journal: the chained run continued the first one's.
         const CommandRun installs = wrenfold("--installs");
-        EXPECT_EQ(std::count(installs.out.begin(), installs.out.end(), '\n'), 1) << installs.out;
+        EXPECT_EQ(std::count(installs.out.begin(), installs.out.end(), '\n'), 2) << installs.out;
         const CommandRun undo = wrenfold("--undo");
         EXPECT_EQ(undo.status, 0) << undo.out;
         EXPECT_EQ(snapshot_drive(drive_c()), before_) << undo.out;
@@ -281,7 +287,7 @@ TEST_F(EarlyEnd, UninstallOfAFinishedTwoDiskInstallation) {
         << installs.out;
     write_host_file(drive_c() / "STARS" / "STARS.CFG", "the user's settings");
 
-    const std::string run = installs.out.substr(0, installs.out.find(' '));
+    const std::string run = first_listed_run(installs.out);
     // No terminal to ask on (standard input is /dev/null): kept and reported, as unattended.
     const CommandRun uninstall = wrenfold("--uninstall " + run);
     EXPECT_EQ(uninstall.status, 0) << uninstall.out;
@@ -306,7 +312,7 @@ TEST_F(EarlyEnd, UninstallAtTheTerminalAsksAboutAChangedFile) {
     write_host_file(drive_c() / "APP" / "PROG.EXE", "patched by the user");
     const std::string installs = wrenfold("--installs").out;
     terminal_ = std::make_unique<term::Terminal>(options());
-    ASSERT_TRUE(terminal_->start({"--uninstall", installs.substr(0, installs.find(' '))}));
+    ASSERT_TRUE(terminal_->start({"--uninstall", first_listed_run(installs)}));
     ASSERT_TRUE(terminal_->wait_for_text("[y/N]")) << terminal_->screen_text();
     EXPECT_NE(terminal_->output().find((drive_c() / "APP" / "PROG.EXE").string() +
                                        " changed since the installation. Remove it anyway? "),

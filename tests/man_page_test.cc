@@ -9,6 +9,7 @@
 
 #include "app/option_table.h"
 #include "tests/support/command_run.h"
+#include "tests/support/host_files.h"
 
 namespace wf {
 namespace {
@@ -50,6 +51,20 @@ std::set<std::string> man_page_options(const std::string& page) {
         tag_next = line == ".TP";
     }
     return names;
+}
+
+// Every exit status a user can meet, and where to report a bug, in each of the three.
+TEST(ManPage, HelpManPageAndReadmeListTheExitStatusesAndTheBugAddress) {
+    const std::string docs = std::string(WF_TEST_DATA) + "/../../";
+    const std::pair<std::string, std::string> documents[] = {
+        {"--help", run_host_command("'" + std::string(WF_BINARY) + "' --help").out},
+        {"wrenfold.1", read_host_file(docs + "docs/man/wrenfold.1")},
+        {"README.md", read_host_file(docs + "README.md")},
+    };
+    for (const auto& [name, text] : documents)
+        for (const char* needle :
+             {"40", "41", "42", "43", "44", "130", "14", "maintainers@wrenfold.invalid"})
+            EXPECT_NE(text.find(needle), std::string::npos) << name << " lacks " << needle;
 }
 
 TEST(ManPage, ListsTheOptionsOfTheHelp) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_run.h"
 #include "tests/support/example_install.h"
 #include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
@@ -170,13 +171,19 @@ TEST_F(PlainFrontEnd, RefusedDestinationIsExplainedAndAskedAgain) {
 
 TEST_F(PlainFrontEnd, EndOfInputIsAnEscapeThatIsConfirmedAndEndsWithStatus6) {
     write_small_disk();
-    PlainRun run;
+    const fs::path state = root() / "state";
+    PlainRun run(term::Options{25, 80, {}, {{"XDG_STATE_HOME", state.string()}}});
     ASSERT_TRUE(run.start(arguments(drive_c(), {"--plain"})));
     run.end_input("Drive [C]:");
     ASSERT_TRUE(run.wait_for("You have pressed the Escape key")) << run.transcript();
     ASSERT_TRUE(run.wait_for("Press a key to continue...")) << run.transcript();
     EXPECT_EQ(run.wait_exit(), 6) << run.transcript();
     EXPECT_FALSE(fs::exists(drive_c() / "APP"));
+    // Left as with Escape on the screen, and with nothing to take back: no undo hint.
+    EXPECT_FALSE(has(run.transcript(), "wrenfold --undo")) << run.transcript();
+    const CommandRun installs =
+        run_host_command("XDG_STATE_HOME='" + state.string() + "' '" + WF_BINARY + "' --installs");
+    EXPECT_TRUE(has(installs.out, " cancelled ")) << installs.out;
 }
 
 TEST_F(PlainFrontEnd, FailedRequirementOffersContinueOrAbort) {

@@ -108,6 +108,13 @@ TEST_F(WhatToDoNext, AReadOnlyDestinationNamesTheHostPathAndTheRealReason) {
     EXPECT_NE(result.out.find(host_line), std::string::npos) << result.out;
     EXPECT_NE(read_host_file(log).find(host_line), std::string::npos) << read_host_file(log);
     EXPECT_TRUE(fs::is_empty(drive_c()));
+    // Nothing was changed: no hint to undo it, and the list of runs says so, under its header.
+    EXPECT_EQ(result.out.find("wrenfold --undo"), std::string::npos) << result.out;
+    const CommandRun installs = run_host_command("XDG_STATE_HOME=" + shell_word(home / "state") +
+                                                 " " + WF_BINARY + " --installs");
+    EXPECT_EQ(installs.out.rfind("RUN               STATE                  STARTED", 0), 0u)
+        << installs.out;
+    EXPECT_NE(installs.out.find(" nothing changed "), std::string::npos) << installs.out;
 }
 
 }  // namespace

@@ -35,8 +35,10 @@ void show_notice(int rows, int columns, uint8_t attribute, int message, int key_
 
 }  // namespace
 
+void note_installation_cancelled() { journal_note_cancelled(); }
+
 [[noreturn]] void abort_installation() {
-    journal_note_cancelled();
+    note_installation_cancelled();
     clear_screen(kClearedScreen);
     terminate_program(6);
 }

@@ -18,6 +18,9 @@ bool confirm_escape();
 
 // The end after a confirmed Escape: the screen cleared to 0x07, exit status 6.
 [[noreturn]] void abort_installation();
+// Notes that the user left the installation (the journal's "cancelled"), for the front ends
+// that end it themselves.
+void note_installation_cancelled();
 
 // The two rejections of the destination drive field; each waits for any key.
 void show_distribution_drive();
