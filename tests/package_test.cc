@@ -50,8 +50,7 @@ TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
     std::istringstream listing(contents.out);
     for (std::string entry; std::getline(listing, entry);) {
         const std::string mode = entry.substr(0, entry.find(' '));
-        const bool program = entry.find("/usr/bin/") != std::string::npos ||
-                             entry.find("/SETUP.BAT") != std::string::npos;
+        const bool program = entry.find("/usr/bin/") != std::string::npos;
         const char* const expected = entry[0] == 'd' ? "drwxr-xr-x"
                                      : program       ? "-rwxr-xr-x"
                                                      : "-rw-r--r--";

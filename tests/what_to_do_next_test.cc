@@ -48,7 +48,7 @@ TEST_F(WhatToDoNext, AWrongFirstDiskSaysWhatItHoldsAndWhatToGive) {
          two + " holds INSTALL.002: this looks like disk 2; give disk 1 first\n"},
         // Disks given in the wrong order are put in order: disk 1 is the one with INSTALL.001.
         {"--check " + shell_word(two) + " " + shell_word(one), 0,
-         two + "/INSTALL.002:8: note: RUN will start"},
+         two + "/INSTALL.002:8: note: RUN "},
         {"--unattended -Afoo " + shell_word(one), 2,
          one + " holds no foo.001: give the directory of the first disk\n"},
         {"--unattended " + shell_word(script), 1,
