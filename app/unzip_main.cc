@@ -1,126 +1,32 @@
-// wrenfold-unzip: the installer's ZIP engine on the command line.
-#include <getopt.h>
+// wrenfold-unzip: the installer's ZIP engine on the command line, with what users of other
+// extractors expect of one (listing, selection, standard output, overwrite choices), every
+// method from 1989 on and ZIP64.
 #include <strings.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/unzip_options.h"
+#include "app/unzip_terminal.h"
+#include "app/unzip_tool.h"
 #include "app/version.h"
 #include "dos/dos_path.h"
 #include "dos/files.h"
-#include "platform/code_page.h"
 #include "platform/system.h"
 #include "unzip/zip_archive.h"
 
+namespace wf {
 namespace {
 
 constexpr int kUsageError = 64;   // apart from every ZipResult
 constexpr int kArchiveDrive = 0;  // A: holds the archive's directory
 constexpr int kOutputDrive = 2;   // C: is the directory extracted into
 
-const char kUsage[] =
-    "Usage: wrenfold-unzip [-d DIR] [-m none|upgrade|verify|protect] [-t] ARCHIVE\n";
-
-const char kHelp[] =
-    "Extracts every member of a ZIP archive (stored, shrunk, reduced, imploded or deflated)\n"
-    "with the Wrenfold installer's own engine. The exit status is the engine's result:\n"
-    "0 ok, 1 warning, 2 archive error, 3 severe error, 4 no memory, 9 archive not found,\n"
-    "11 multi-disk archive, 50 output error, 51 unexpected end; 64 for a usage error.\n"
-    "\n"
-    "  -d, --directory DIR  extract into DIR (made when missing; default: the current one)\n"
-    "  -m, --mode MODE      existing files: none (replace), upgrade (replace older ones, ask\n"
-    "                       for the others), verify (ask for each), protect (keep all)\n"
-    "  -t, --test           decode and check every member, write nothing\n"
-    "      --help           show this text\n"
-    "      --version        show the version, the copyright and the licence\n"
-    "\n"
-    "Questions are asked on the terminal; without one the answer is no. In the engine's\n"
-    "messages the archive's directory is drive A: and DIR is drive C:.\n";
-
-// Control characters from member names never reach the terminal as they are.
-// Member names are code page 437 bytes: shown as their UTF-8 glyphs, so that none of them
-// reaches the terminal as a control code (0x9B is CSI to an 8-bit terminal).
-bool plain_text(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte >= 0x20 && byte < 0x7F) || c == '\n';
-    });
-}
-
-std::string printable(const std::string& text) {
-    if (plain_text(text)) return text;
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\n') || byte == 0x7F)
-            out += '?';
-        else if (byte >= 0x80)
-            out += wf::cp437_to_utf8(std::string(1, c));
-        else
-            out += c;
-    }
-    return out;
-}
-
-class TerminalZipOutput : public wf::ZipOutput {
-  public:
-    TerminalZipOutput() : interactive_(wf::standard_input_is_terminal()) {}
-
-    void print(const std::string& text) override {
-        printed_ = true;
-        // A member's line, once a member: plain text goes out without a copy.
-        std::fputs(plain_text(text) ? text.c_str() : printable(text).c_str(), stdout);
-    }
-    void print_error(const std::string& text) override {
-        printed_ = true;
-        std::fflush(stdout);  // in order with the lines before it
-        std::fputs(printable(text).c_str(), stderr);
-    }
-    bool printed() const { return printed_; }
-    int ask_overwrite(wf::OverwritePolicy, const std::string& path) override {
-        if (!interactive_) return 0;
-        print("replace " + path + "? (y/n) ");
-        std::string answer = read_line(8);
-        return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y') ? 1 : 0;
-    }
-    std::string read_answer(std::size_t capacity) override {
-        if (!interactive_) return "";
-        return read_line(capacity);
-    }
-
-  private:
-    static std::string read_line(std::size_t capacity) {
-        std::fflush(stdout);  // the question is seen before the answer is read
-        char line[256];
-        if (std::fgets(line, sizeof line, stdin) == nullptr) return "";
-        std::string answer = line;
-        if (!answer.empty() && answer.back() == '\n') answer.pop_back();
-        return answer.substr(0, capacity);
-    }
-    bool interactive_;
-    bool printed_ = false;
-};
-
-bool parse_mode(const char* text, wf::OverwritePolicy& mode) {
-    const std::pair<const char*, wf::OverwritePolicy> modes[] = {
-        {"none", wf::OverwritePolicy::Replace},
-        {"upgrade", wf::OverwritePolicy::AskIfNewer},
-        {"verify", wf::OverwritePolicy::Ask},
-        {"protect", wf::OverwritePolicy::Keep}};
-    for (const auto& [name, value] : modes) {
-        if (strcasecmp(text, name) == 0) {
-            mode = value;
-            return true;
-        }
-    }
-    return false;
-}
-
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "wrenfold-unzip: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr,
+                 "wrenfold-unzip: %s\n%sTry 'wrenfold-unzip --help' for more information.\n",
+                 message.c_str(), unzip_usage_line().c_str());
     return kUsageError;
 }
 
@@ -195,80 +101,124 @@ void report_result(wf::ZipResult result, const std::string& archive, bool engine
     }
 }
 
-}  // namespace
+// Text for standard output; 0, or 1 when it could not be written.
+int print_text(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+    complain("write error on standard output: " + error_text(last_error_number()));
+    return 1;
+}
 
-int main(int argc, char** argv) {
-    std::string directory = ".";
-    wf::OverwritePolicy mode = wf::OverwritePolicy::Replace;
-    bool test_only = false;
-    enum { kHelpOption = 256, kVersionOption };
-    const option options[] = {{"directory", required_argument, nullptr, 'd'},
-                              {"mode", required_argument, nullptr, 'm'},
-                              {"test", no_argument, nullptr, 't'},
-                              {"help", no_argument, nullptr, kHelpOption},
-                              {"version", no_argument, nullptr, kVersionOption},
-                              {nullptr, 0, nullptr, 0}};
-    opterr = 0;
-    int option;
-    while ((option = getopt_long(argc, argv, "d:m:t", options, nullptr)) != -1) {
-        switch (option) {
-            case 'd':
-                directory = optarg;
-                break;
-            case 'm':
-                if (!parse_mode(optarg, mode))
-                    return usage_error("unknown mode '" + std::string(optarg) + "'");
-                break;
-            case 't':
-                test_only = true;
-                break;
-            case kHelpOption:
-                std::fputs(kUsage, stdout);
-                std::fputs(kHelp, stdout);
-                return 0;
-            case kVersionOption:
-                std::fputs(wf::version_text("wrenfold-unzip").c_str(), stdout);
-                return 0;
-            default:
-                return usage_error(optopt
-                                       ? "unknown or incomplete option '-" +
-                                             std::string(1, static_cast<char>(optopt)) + "'"
-                                       : "unknown option '" + std::string(argv[optind - 1]) + "'");
-        }
+OverwritePolicy policy_for(ExistingFiles existing) {
+    switch (existing) {
+        case ExistingFiles::Never:
+            return OverwritePolicy::Keep;
+        case ExistingFiles::Always:
+            return OverwritePolicy::Replace;
+        case ExistingFiles::Older:
+        case ExistingFiles::AskIfNewer:
+            return OverwritePolicy::AskIfNewer;
+        case ExistingFiles::Ask:
+            break;
     }
-    if (optind != argc - 1) return usage_error("one ARCHIVE is needed");
+    return OverwritePolicy::Ask;
+}
 
-    // The archive's directory becomes drive A: and the output directory drive C:, so that the
-    // engine reaches both through the platform layer with its confinement.
-    std::string archive = argv[optind];
+// The archive's directory becomes drive A: and the output directory drive C:, so that the
+// engine reaches both through the DOS layer with its confinement. 0, or the exit status.
+int map_drives(const UnzipOptions& options, const std::string& archive_directory) {
+    if (map_drive(kArchiveDrive, archive_directory) != 0) {
+        complain("cannot read the directory '" + archive_directory +
+                 "': " + error_text(last_error_number()));
+        return static_cast<int>(ZipResult::archive_not_found);
+    }
+    const bool writes = options.action == UnzipAction::Extract;
+    if (writes) {
+        map_drive_created_on_use(kOutputDrive, options.directory);
+    } else if (map_drive(kOutputDrive, options.directory) != 0) {
+        map_drive(kOutputDrive, ".");
+    }
+    if (select_drive(kOutputDrive) != 0 || change_directory("C:\\") != 0) {
+        const int error = last_error_number();
+        FileStatus status;
+        const bool file = file_status("C:\\", status) == 0 && status.exists && !status.is_directory;
+        complain("cannot use the directory '" + options.directory + "': " +
+                 (error != 0 ? error_text(error) : file ? "it is a file" : "it cannot be made"));
+        return static_cast<int>(ZipResult::output_error);
+    }
+    return 0;
+}
+
+// What follows the engine's result: the patterns that matched nothing, the files kept without
+// a question, the listing. The exit status.
+int finish(const UnzipOptions& options, const UnzipExtension& extension,
+           const TerminalOutput& output, const std::string& shown_name, int status) {
+    for (const std::string& pattern : extension.unmatched()) {
+        complain(shown_name + ": no member matches '" + pattern + "'");
+        if (status == 0) status = static_cast<int>(ZipResult::warning);
+    }
+    if (output.kept_unasked() > 0) {
+        const unsigned kept = output.kept_unasked();
+        complain(shown_name + ": " + std::to_string(kept) + " existing file" +
+                 (kept == 1 ? " was" : "s were") +
+                 " kept: no terminal to ask (--overwrite=always replaces, --never keeps)");
+        if (status == 0) status = static_cast<int>(ZipResult::warning);
+    }
+    if (options.action == UnzipAction::List && status < 2)
+        std::fputs(listing_text(shown_name, extension.listed(), options.verbose).c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        complain("write error on standard output: " + error_text(last_error_number()));
+        const int code = options.action == UnzipAction::ToStandardOutput
+                             ? static_cast<int>(ZipResult::output_error)
+                             : static_cast<int>(ZipResult::warning);
+        if (status < code) status = code;
+    }
+    return status;
+}
+
+int run(UnzipOptions& options) {
+    if (options.verbose && options.action == UnzipAction::Extract)
+        options.action = UnzipAction::List;  // -v alone: a verbose listing
+    std::string archive = options.archive;
     while (archive.size() > 1 && archive.back() == '/') archive.pop_back();
-    std::size_t slash = archive.rfind('/');
-    std::string archive_directory = slash == std::string::npos ? "."
-                                    : slash == 0               ? "/"
-                                                               : archive.substr(0, slash);
-    std::string archive_name = slash == std::string::npos ? archive : archive.substr(slash + 1);
+    const std::size_t slash = archive.rfind('/');
+    const std::string archive_directory = slash == std::string::npos ? "."
+                                          : slash == 0               ? "/"
+                                                                     : archive.substr(0, slash);
+    const std::string archive_name =
+        slash == std::string::npos ? archive : archive.substr(slash + 1);
     if (archive_name.empty() || archive_name.find('\\') != std::string::npos)
         return usage_error("cannot use the archive name '" + archive + "'");
-    if (wf::map_drive(kArchiveDrive, archive_directory) != 0) {
-        std::fprintf(stderr, "wrenfold-unzip: cannot read the directory '%s'\n",
-                     archive_directory.c_str());
-        return static_cast<int>(wf::ZipResult::archive_not_found);
-    }
-    if (!test_only) {
-        wf::map_drive_created_on_use(kOutputDrive, directory);
-    } else if (wf::map_drive(kOutputDrive, directory) != 0) {
-        wf::map_drive(kOutputDrive, ".");
-    }
-    if (wf::select_drive(kOutputDrive) != 0 || wf::change_directory("C:\\") != 0) {
-        std::fprintf(stderr, "wrenfold-unzip: cannot use the directory '%s'\n", directory.c_str());
-        return static_cast<int>(wf::ZipResult::output_error);
-    }
+    if (const int status = map_drives(options, archive_directory)) return status;
     std::string found;
-    if (int status = refuse_unusable_archive(archive, archive_name, found)) return status;
-    TerminalZipOutput output;
-    const wf::ZipResult result =
-        wf::extract_archive("A:\\" + found, mode, output, {.test_only = test_only});
-    report_result(result, found == archive_name ? archive : archive + ".zip", output.printed(),
-                  directory);
-    return static_cast<int>(result);
+    if (const int status = refuse_unusable_archive(archive, archive_name, found)) return status;
+    const std::string shown_name = found == archive_name ? archive : archive + ".zip";
+
+    // The members' data alone goes to standard output with -p; the lines go to standard error.
+    TerminalOutput output(options,
+                          options.action == UnzipAction::ToStandardOutput ? stderr : stdout);
+    UnzipExtension extension(options, output);
+    StandardOutputSink sink;
+    if (options.action == UnzipAction::ToStandardOutput) extension.data_sink = &sink;
+    ExtractionFlags flags;
+    flags.test_only = options.action != UnzipAction::Extract;
+    flags.tool = &extension;
+    const ZipResult result =
+        extract_archive("A:\\" + found, policy_for(options.existing), output, flags);
+    report_result(result, shown_name, output.printed(), options.directory);
+    return finish(options, extension, output, shown_name, static_cast<int>(result));
+}
+
+}  // namespace
+}  // namespace wf
+
+int main(int argc, char** argv) {
+    wf::UnzipOptions options;
+    std::string error;
+    if (wf::parse_unzip_options(argc, argv, options, error) != 0) return wf::usage_error(error);
+    if (options.action == wf::UnzipAction::Help)
+        return wf::print_text(wf::unzip_usage_line() + wf::unzip_help_text());
+    if (options.action == wf::UnzipAction::Version)
+        return wf::print_text(wf::version_text("wrenfold-unzip"));
+    return wf::run(options);
 }

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,21 @@ bool read_standard_input_line(std::string& line, std::size_t capacity) {
         if (c == '\n') break;
     }
     return !line.empty();
+}
+
+bool read_secret_line(std::string& line, std::size_t capacity) {
+    termios saved{};
+    const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const bool read = read_standard_input_line(line, capacity);
+    if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return read;
 }
 
 std::string installer_program_path() { return "A:\\WRENFOLD.EXE"; }

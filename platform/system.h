@@ -48,6 +48,10 @@ uint32_t free_memory_size();
 // end included when it fits). Returns false at the end of the input.
 bool read_standard_input_line(std::string& line, std::size_t capacity);
 
+// Reads a line from the terminal on standard input with its echo off (a password), without
+// the line end; echo is on again after it. False at the end of the input.
+bool read_secret_line(std::string& line, std::size_t capacity);
+
 // Whether standard input, and standard output, are terminals.
 bool standard_input_is_terminal();
 bool standard_output_is_terminal();

@@ -58,12 +58,16 @@ need_packages() {
   as_root_apt install -y --no-install-recommends "${missing[@]}"
 }
 
-# What building and running the installer needs.
-build_packages=(g++ make cmake pkg-config libncurses-dev nlohmann-json3-dev)
+# What building and running the installer needs; wrenfold-unzip adds the bzip2, LZMA/XZ and
+# Zstandard libraries.
+build_packages=(g++ make cmake pkg-config libncurses-dev nlohmann-json3-dev libbz2-dev liblzma-dev
+                libzstd-dev)
 # What the test suite adds: GoogleTest, libvterm for the screen tests, zlib as the ZIP engine's
 # independent check, the tools that make and check the Debian package, dosfstools and mtools,
 # which make the floppy images the image reader is tested on, xorriso, which makes its CD-ROM
-# images, clang-format for the layout check, clang-tidy for scripts/check-tidy.sh, and DOSBox,
-# in which the disks' programs run.
+# images, clang-format for the layout check, clang-tidy for scripts/check-tidy.sh, DOSBox, in
+# which the disks' programs run, and 7-Zip, bsdtar, zstd and xz, which make and check the
+# archives of wrenfold-unzip's methods.
 test_packages=(libgtest-dev libgmock-dev libvterm-dev zlib1g-dev dpkg-dev file lintian
-               dosfstools mtools xorriso clang-format clang-tidy dosbox)
+               dosfstools mtools xorriso clang-format clang-tidy dosbox p7zip-full
+               libarchive-tools zstd xz-utils)

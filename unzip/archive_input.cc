@@ -19,10 +19,11 @@ class FileArchive : public ArchiveStream {
         return file_.open(dos_path, FileMode::Read, Translation::Binary) == 0;
     }
     // The input is refilled from where the last read ended, mostly: that takes no seek.
-    bool seek(uint32_t position) override {
+    bool seek(uint64_t position) override {
         if (position == position_) return true;
         position_ = kUnknown;
-        if (file_.seek(position, SEEK_SET) < 0) return false;
+        if (position > INT64_MAX || file_.seek(static_cast<long>(position), SEEK_SET) < 0)
+            return false;
         position_ = position;
         return true;
     }
@@ -52,14 +53,14 @@ std::unique_ptr<ArchiveStream> open_archive_file(const std::string& dos_path) {
 
 SeekResult seek_file_position(ExtractionState& state, int64_t position) {
     if (position < 0) return SeekResult::negative_position;
-    int64_t buffered = state.input_file_position;
+    const auto buffered = static_cast<int64_t>(state.input_file_position);
     int64_t block_start = position - position % static_cast<int64_t>(kArchiveBlockSize);
     if (block_start == buffered ||
         (position >= buffered && position < buffered + static_cast<int64_t>(state.input_held))) {
         std::size_t offset = static_cast<std::size_t>(position - buffered);
         if (offset > state.input_held) {
             // Past the bytes the block had: the next refill reads from there.
-            state.input_file_position = static_cast<uint32_t>(position);
+            state.input_file_position = static_cast<uint64_t>(position);
             state.input_held = 0;
             offset = 0;
         }
@@ -67,9 +68,11 @@ SeekResult seek_file_position(ExtractionState& state, int64_t position) {
         state.input_unread = state.input_held - offset;
         return SeekResult::ok;
     }
-    if (block_start > UINT32_MAX || !state.archive->seek(static_cast<uint32_t>(block_start)))
+    // Past 4 GiB only in a ZIP64 archive, which only wrenfold-unzip reads.
+    if ((state.tool == nullptr && block_start > UINT32_MAX) ||
+        !state.archive->seek(static_cast<uint64_t>(block_start)))
         return SeekResult::failed_read;
-    state.input_file_position = static_cast<uint32_t>(block_start);
+    state.input_file_position = static_cast<uint64_t>(block_start);
     state.input_held = state.archive->read(state.input.data(), state.input.size() - 4);
     std::size_t offset = static_cast<std::size_t>(position - block_start);
     state.input_position = std::min(offset, state.input_held);
@@ -97,7 +100,7 @@ std::size_t read_archive_bytes(ExtractionState& state, uint8_t* destination, std
 namespace {
 
 int skip_bytes(ExtractionState& state, std::size_t length) {
-    int64_t here = int64_t{state.input_file_position} + static_cast<int64_t>(state.input_position);
+    const auto here = static_cast<int64_t>(state.input_file_position + state.input_position);
     switch (seek_file_position(state, here + static_cast<int64_t>(length))) {
         case SeekResult::ok:
             return 0;
@@ -159,9 +162,10 @@ int settle_member_name(ExtractionState& state, uint16_t flags, bool lower_case) 
     state.name_has_no_spelling = form == DosNameForm::no_spelling;
     // The name ends at its first zero byte, as a C string would.
     const std::size_t end = name.find('\0');
-    const bool truncated = name.size() >= kNameCapacity;
+    // wrenfold-unzip takes names of any length.
+    const bool truncated = name.size() >= kNameCapacity && state.tool == nullptr;
     if (truncated) state.output->print("warning:  filename too long--truncating.\n");
-    state.name.assign(name, 0, std::min(end, kNameCapacity - 1));
+    state.name.assign(name, 0, std::min(end, state.tool != nullptr ? name.size() : kNameCapacity - 1));
     if (lower_case) {
         for (char& c : state.name)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -50,7 +50,7 @@ class BitReader {
         if (taken == 0) return;
         state_->input_position += taken;
         state_->input_unread -= taken;
-        state_->remaining_compressed -= static_cast<int32_t>(taken);
+        state_->remaining_compressed -= static_cast<int64_t>(taken);
         state_->last_byte = next_[-1];
         start_ = next_;
     }

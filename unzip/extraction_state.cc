@@ -69,13 +69,22 @@ void start_member_output(ExtractionState& state) {
 }
 
 bool refill_input(ExtractionState& state) {
-    state.input_file_position += static_cast<uint32_t>(state.input_held);
+    state.input_file_position += state.input_held;
     state.input_held = 0;
     if (state.archive->seek(state.input_file_position))
         state.input_held = state.archive->read(state.input.data(), state.input.size() - 4);
+    if (state.decrypting) decrypt_input(state, 0);
     state.input_position = 0;
     state.input_unread = state.input_held;
     return state.input_held != 0;
+}
+
+void decrypt_input(ExtractionState& state, std::size_t from) {
+    if (from >= state.input_held) return;
+    const std::size_t count = static_cast<std::size_t>(
+        std::min<uint64_t>(state.input_held - from, state.encrypted_left));
+    decrypt_bytes(state.keys, state.input.data() + from, count);
+    state.encrypted_left -= count;
 }
 
 namespace {
@@ -97,25 +106,25 @@ void ask_after_write_error(ExtractionState& state) {
 void write_blocks(ExtractionState& state, const uint8_t* data, std::size_t length,
                   std::size_t tail) {
     if (state.disk_full != DiskFullState::none) {
-        state.bytes_passed_on += static_cast<uint32_t>(length);
+        state.bytes_passed_on += (length);
         return;
     }
     uint32_t crc_before = state.running_crc;
     state.running_crc = update_crc(state.running_crc, data, length);
     if (!state.output_file) {
-        state.bytes_passed_on += static_cast<uint32_t>(length);
+        state.bytes_passed_on += (length);
         return;
     }
     std::size_t written = state.output_file->write(data, length + tail);
     if (written >= length) {
-        state.bytes_passed_on += static_cast<uint32_t>(length);
+        state.bytes_passed_on += (length);
         state.output_written_ahead = written - length;
         return;
     }
     // The block that came up short was CRC-checked; the blocks behind it are only counted.
     std::size_t whole = written / kOutputBlockSize * kOutputBlockSize;
     state.running_crc = update_crc(crc_before, data, whole + kOutputBlockSize);
-    state.bytes_passed_on += static_cast<uint32_t>(length - kOutputBlockSize);
+    state.bytes_passed_on += (length - kOutputBlockSize);
     ask_after_write_error(state);
 }
 
@@ -152,7 +161,7 @@ int flush_output(ExtractionState& state) {
     state.output_count = 0;
     state.output_written_ahead = 0;
     if (state.disk_full != DiskFullState::none) {
-        state.bytes_passed_on += static_cast<uint32_t>(count);
+        state.bytes_passed_on += (count);
         return static_cast<int>(ZipResult::output_error);
     }
     if (count == 0) return 0;
@@ -165,7 +174,7 @@ int flush_output(ExtractionState& state) {
         ask_after_write_error(state);
         return static_cast<int>(ZipResult::output_error);
     }
-    state.bytes_passed_on += static_cast<uint32_t>(count);
+    state.bytes_passed_on += (count);
     return 0;
 }
 

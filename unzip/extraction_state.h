@@ -17,6 +17,8 @@
 #include "dos/files.h"
 #include "unzip/crc32.h"
 #include "unzip/member_lines.h"
+#include "unzip/tool_extension.h"
+#include "unzip/traditional_encryption.h"
 #include "unzip/zip_output.h"
 
 namespace wf {
@@ -37,9 +39,10 @@ constexpr std::size_t kNamesMadeBits = std::size_t{1} << 21;
 struct MemberInfo {
     uint16_t dos_attributes = 0x20;
     uint16_t host_system = 0;
-    uint32_t local_header_offset = 0;
-    uint32_t compressed_size = 0;
-    uint32_t uncompressed_size = 0;
+    // 64 bits wide for ZIP64 archives (wrenfold-unzip only); 32-bit values otherwise.
+    uint64_t local_header_offset = 0;
+    uint64_t compressed_size = 0;
+    uint64_t uncompressed_size = 0;
     uint32_t crc = 0;
     bool encrypted = false;
     bool lower_case = false;  // names from MS-DOS, VM/CMS and CP/M hosts are lower-cased
@@ -49,9 +52,10 @@ struct EndRecord {
     uint16_t this_disk = 0;
     uint16_t central_disk = 0;
     uint16_t entries_this_disk = 0;
-    uint16_t total_entries = 0;
-    uint32_t central_size = 0;
-    uint32_t central_offset = 0;
+    // Wider than the record's fields, for the ZIP64 end record's values.
+    uint64_t total_entries = 0;
+    uint64_t central_size = 0;
+    uint64_t central_offset = 0;
     uint16_t comment_length = 0;
 };
 
@@ -100,7 +104,7 @@ union WorkArea {
 class ArchiveStream {
   public:
     virtual ~ArchiveStream() = default;
-    virtual bool seek(uint32_t position) = 0;
+    virtual bool seek(uint64_t position) = 0;
     // Bytes read, fewer only at the end of the file; 0 when nothing could be read.
     virtual std::size_t read(uint8_t* destination, std::size_t count) = 0;
 };
@@ -122,16 +126,17 @@ struct ExtractionState {
     bool ask_when_not_older = false;
     bool test_only = false;        // decode and check, write nothing
     bool keep_attributes = false;  // set each file's DOS attributes from its member
+    ToolExtension* tool = nullptr;  // wrenfold-unzip's additions; the installer has none
 
     // Archive input: the buffer holds the bytes of the file from `input_file_position` on;
     // 4 bytes behind its end carry the start of the later block during the end-record search.
     ArchiveStream* archive = nullptr;
-    uint32_t archive_length = 0;
+    uint64_t archive_length = 0;
     std::vector<uint8_t> input;
     std::size_t input_held = 0;      // bytes of the file in the buffer
     std::size_t input_position = 0;  // read position in the buffer
     std::size_t input_unread = 0;
-    uint32_t input_file_position = 0;
+    uint64_t input_file_position = 0;
     int64_t offset_shift = 0;  // added to archive-relative offsets; wider than they are
     EndRecord end;
 
@@ -158,23 +163,29 @@ struct ExtractionState {
 
     // The member being extracted.
     LocalHeader local;
-    int32_t remaining_compressed = 0;  // goes down at every byte request
+    int64_t remaining_compressed = 0;  // goes down at every byte request
     uint32_t remaining_uncompressed = 0;
     // The size the headers state (the central header's when a data descriptor follows the
     // data): inflate writes no more than this.
-    uint32_t stated_size = 0xFFFFFFFF;
+    uint64_t stated_size = 0xFFFFFFFF;
     uint32_t expected_crc = 0;
     uint32_t running_crc = 0xFFFFFFFF;
     uint16_t general_flags = 0;
-    uint32_t compressed_size = 0;
+    uint64_t compressed_size = 0;
     uint8_t last_byte = 0;  // the byte last delivered, repeated when the data has run out
 
     std::vector<uint8_t> output_buffer;  // kOutputBlockSize + 1 bytes
     std::size_t output_count = 0;
     std::size_t output_written_ahead = 0;  // leading bytes of the buffer already in the file
-    uint32_t bytes_passed_on = 0;
+    uint64_t bytes_passed_on = 0;
     OutputSink* output_file = nullptr;
     DiskFullState disk_full = DiskFullState::none;
+
+    // Traditional encryption: the member's bytes not yet decrypted are decrypted in the input
+    // buffer as it is filled, none beyond the member's end.
+    bool decrypting = false;
+    TraditionalKeys keys;
+    uint64_t encrypted_left = 0;
 
     std::unique_ptr<WorkArea> work;
     bool first_pass = true;  // the window holds nothing of this member's past yet
@@ -216,6 +227,9 @@ void start_member_output(ExtractionState& state);
 // Reads the archive's next block into the input buffer, behind the bytes it held; false when
 // the read delivers nothing.
 bool refill_input(ExtractionState& state);
+
+// Decrypts the buffer's bytes from `from` on that belong to the encrypted member.
+void decrypt_input(ExtractionState& state, std::size_t from);
 
 // Delivers the member's next compressed byte; false when the compressed count is used up or
 // the archive has no more data. The delivered byte is also kept in `last_byte`. Inline: the

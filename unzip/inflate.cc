@@ -284,15 +284,15 @@ struct Inflater {
     uint8_t* ring;
     uint32_t position = kWindowBytes;  // next output byte in the ring
     bool half_passed = false;          // a whole window of output has passed on
-    uint32_t passed = 0;               // bytes passed on so far
+    uint64_t passed = 0;               // bytes passed on so far
 
     // Passes output on, held to the member's stated size: what lies past it is not passed on,
     // and the input ends there, so that the decoder stops at its next check (as explode and
     // expand stop at the stated size); the CRC check then reports the member.
     void pass_on(const uint8_t* data, uint32_t count) {
-        const uint32_t room = state.stated_size - passed;
+        const uint64_t room = state.stated_size - passed;
         if (count > room) {
-            count = room;
+            count = static_cast<uint32_t>(room);
             in.cut_off();
         }
         pass_to_output(state, data, count);
@@ -370,13 +370,14 @@ int Inflater::copy_stored(uint32_t length) {
     while (length > 0) {
         if (state.remaining_compressed <= 0) return kBadData;
         if (state.input_unread == 0 && !refill_input(state)) return kBadData;
+        const auto remaining = static_cast<uint64_t>(state.remaining_compressed);
         uint32_t piece = std::min({length, static_cast<uint32_t>(state.input_unread),
-                                   static_cast<uint32_t>(state.remaining_compressed),
                                    kWindowBytes - (position & kHalfMask)});
+        if (piece > remaining) piece = static_cast<uint32_t>(remaining);
         std::memcpy(ring + position, state.input.data() + state.input_position, piece);
         state.input_position += piece;
         state.input_unread -= piece;
-        state.remaining_compressed -= static_cast<int32_t>(piece);
+        state.remaining_compressed -= piece;
         state.last_byte = ring[position + piece - 1];
         position += piece;
         length -= piece;

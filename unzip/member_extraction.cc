@@ -13,6 +13,7 @@
 #include "unzip/output_names.h"
 #include "unzip/unreduce.h"
 #include "unzip/unshrink.h"
+#include "unzip/tool_members.h"
 #include "unzip/zip_result.h"
 
 namespace wf {
@@ -61,7 +62,7 @@ void copy_stored(ExtractionState& state) {
         pass_to_output(state, state.input.data() + state.input_position, piece);
         state.input_position += piece;
         state.input_unread -= piece;
-        state.remaining_compressed -= static_cast<int32_t>(piece);
+        state.remaining_compressed -= static_cast<int64_t>(piece);
     }
 }
 
@@ -116,6 +117,12 @@ bool hand_over(ExtractionState& state, const MemberInfo& info, FileReplacement& 
 
 }  // namespace
 
+void set_dos_attributes(const CentralHeader& header, MemberInfo& info) {
+    bool dos_attributes = header.host_system == 0 || header.host_system == 6;
+    info.dos_attributes =
+        dos_attributes ? static_cast<uint16_t>(header.external_attributes & 0xFFFF) : 0x20;
+}
+
 CentralHeader parse_central_header(const uint8_t* bytes) {
     CentralHeader header;
     header.version_made = bytes[0];
@@ -124,6 +131,8 @@ CentralHeader parse_central_header(const uint8_t* bytes) {
     header.version_host = bytes[3];
     header.flags = get_le16(bytes + 4);
     header.method = get_le16(bytes + 6);
+    header.time = get_le16(bytes + 8);
+    header.date = get_le16(bytes + 10);
     header.crc = get_le32(bytes + 12);
     header.compressed_size = get_le32(bytes + 16);
     header.uncompressed_size = get_le32(bytes + 20);
@@ -142,6 +151,7 @@ int accept_member(ExtractionState& state, const CentralHeader& header, MemberInf
     info.local_header_offset = header.local_header_offset;
     info.encrypted = (header.flags & 1) != 0;
     info.host_system = header.host_system;
+    if (state.tool != nullptr) return accept_tool_member(state, header, info);
     const char* name = state.name.c_str();
     if (header.version_host == 2) return 1;
     if (header.version_needed > 20) {
@@ -156,9 +166,7 @@ int accept_member(ExtractionState& state, const CentralHeader& header, MemberInf
         state.output->print(format_text(" Skipping: %-22s  (Encryption not supported)\n", name));
         return 1;
     }
-    bool dos_attributes = header.host_system == 0 || header.host_system == 6;
-    info.dos_attributes =
-        dos_attributes ? static_cast<uint16_t>(header.external_attributes & 0xFFFF) : 0x20;
+    set_dos_attributes(header, info);
     return 0;
 }
 
@@ -185,11 +193,15 @@ bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_re
         state.compressed_size = info.compressed_size;
         state.expected_crc = info.crc;
     }
-    state.remaining_compressed = static_cast<int32_t>(state.compressed_size);
+    // A 32-bit size above 2 GiB counts as nothing left, as a signed 32-bit count would.
+    state.remaining_compressed =
+        state.tool != nullptr ? static_cast<int64_t>(state.compressed_size)
+                              : static_cast<int32_t>(static_cast<uint32_t>(state.compressed_size));
     state.remaining_uncompressed = state.local.uncompressed_size;
     state.stated_size = (state.local.flags & kDataDescriptorFlag) ? info.uncompressed_size
                                                                   : state.local.uncompressed_size;
     state.general_flags = state.local.flags;
+    if (state.tool != nullptr) take_central_sizes(state, info);
 
     int answer = read_header_field(state, state.local.name_length, FieldUse::name);
     if (answer == 0)
@@ -197,6 +209,12 @@ bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_re
     if (answer == 0) answer = settle_member_name(state, state.local.flags, info.lower_case);
     raise_result(walk_result, answer);
     if (answer > 1) return false;
+    const DecryptionEnd decryption_end{state};
+    if (state.tool != nullptr) {
+        const int prepared = prepare_tool_member(state, info);
+        if (prepared > 0) raise_result(walk_result, prepared);
+        if (prepared != 0) return false;
+    }
 
     int mapped = mapname(state);
     if (mapped == 2) return false;
@@ -223,6 +241,8 @@ int extract_member(ExtractionState& state, const MemberInfo& info, FileReplaceme
             return code(ZipResult::output_error);
         }
         state.output_file = &sink;
+    } else if (state.tool != nullptr && state.tool->data_sink != nullptr) {
+        state.output_file = state.tool->data_sink;
     }
     int unknown = decompress_member(state);
     if (unknown != 0) {
@@ -313,6 +333,7 @@ int decompress_member(ExtractionState& state) {
             inflate_member(state);
             return 0;
         default:
+            if (state.tool != nullptr && decompress_tool_member(state, member_line)) return 0;
             state.output->print(format_text("%s:  Unknown compression method\n", path));
             return 1;
     }

@@ -13,6 +13,7 @@
 #include "unzip/extraction_state.h"
 #include "unzip/member_extraction.h"
 #include "unzip/ordered_output.h"
+#include "unzip/zip64.h"
 
 namespace wf {
 
@@ -27,7 +28,7 @@ constexpr int code(ZipResult result) { return static_cast<int>(result); }
 
 // Reads `count` bytes at a file position into the start of the input buffer; false when fewer
 // came.
-bool read_search_block(ExtractionState& state, uint32_t position, std::size_t count) {
+bool read_search_block(ExtractionState& state, uint64_t position, std::size_t count) {
     state.input_file_position = position;
     state.input_held =
         state.archive->seek(position) ? state.archive->read(state.input.data(), count) : 0;
@@ -53,12 +54,13 @@ bool scan_for_signature(ExtractionState& state, std::size_t from) {
 // Searches backwards from the end of the file, in whole blocks, at most over the last
 // kEndSearchBound bytes rounded up to blocks.
 bool find_end_record(ExtractionState& state) {
-    uint32_t length = state.archive_length;
+    const uint64_t length = state.archive_length;
     if (length <= kArchiveBlockSize) {
-        if (!read_search_block(state, 0, length) || length < kEndRecordSize) return false;
-        return scan_for_signature(state, length - kEndRecordSize);
+        const auto short_length = static_cast<std::size_t>(length);
+        if (!read_search_block(state, 0, short_length) || length < kEndRecordSize) return false;
+        return scan_for_signature(state, short_length - kEndRecordSize);
     }
-    uint32_t tail = length % kArchiveBlockSize;
+    const auto tail = static_cast<std::size_t>(length % kArchiveBlockSize);
     state.input_file_position = length - tail;
     if (tail > 18) {
         if (!read_search_block(state, length - tail, tail)) return false;
@@ -66,10 +68,10 @@ bool find_end_record(ExtractionState& state) {
         if (tail < kEndRecordSize)
             std::memmove(state.input.data() + kArchiveBlockSize, state.input.data(), 3);
     }
-    uint32_t span = std::min(length, kEndSearchBound) - tail;
-    uint32_t blocks = static_cast<uint32_t>((span + kArchiveBlockSize - 1) / kArchiveBlockSize);
-    for (uint32_t block = 0; block < blocks; ++block) {
-        uint32_t position = static_cast<uint32_t>(state.input_file_position - kArchiveBlockSize);
+    const uint64_t span = std::min<uint64_t>(length, kEndSearchBound) - tail;
+    const uint64_t blocks = (span + kArchiveBlockSize - 1) / kArchiveBlockSize;
+    for (uint64_t block = 0; block < blocks; ++block) {
+        const uint64_t position = state.input_file_position - kArchiveBlockSize;
         if (!read_search_block(state, position, kArchiveBlockSize)) return false;
         if (scan_for_signature(state, kArchiveBlockSize - 1)) return true;
     }
@@ -88,7 +90,7 @@ void read_end_record(const uint8_t* bytes, EndRecord& end) {
 
 // Seeks to the central directory: 0, or the result of a seek that failed.
 int seek_central_directory(ExtractionState& state) {
-    switch (seek_archive(state, state.end.central_offset)) {
+    switch (seek_archive(state, static_cast<int64_t>(state.end.central_offset))) {
         case SeekResult::negative_position:
             return code(ZipResult::severe_error);
         case SeekResult::failed_read:
@@ -109,7 +111,7 @@ int probe_central_directory(ExtractionState& state) {
 }
 
 // Reads up to 64 accepted members into `block`; false when no further entries are to be read.
-bool read_member_block(ExtractionState& state, std::vector<MemberInfo>& block, unsigned& remaining,
+bool read_member_block(ExtractionState& state, std::vector<MemberInfo>& block, uint64_t& remaining,
                        unsigned& rejected, int& walk_result) {
     block.clear();
     while (remaining > 0 && block.size() < kMembersPerBlock) {
@@ -143,6 +145,13 @@ bool read_member_block(ExtractionState& state, std::vector<MemberInfo>& block, u
             raise_result(walk_result, answer);
             if (answer > 1) return false;
         }
+        if (state.tool != nullptr) {
+            if (state.tool->list_only) {
+                state.tool->list(listed_member(state, header));
+                continue;
+            }
+            if (!state.tool->selected(state.name)) continue;
+        }
         if (accept_member(state, header, info) == 0) {
             block.push_back(info);
         } else {
@@ -153,7 +162,7 @@ bool read_member_block(ExtractionState& state, std::vector<MemberInfo>& block, u
 }
 
 int walk_central_directory(ExtractionState& state) {
-    unsigned remaining = state.end.total_entries;
+    uint64_t remaining = state.end.total_entries;
     unsigned rejected = 0;
     int walk_result = 0;
     std::vector<MemberInfo> block;
@@ -162,7 +171,7 @@ int walk_central_directory(ExtractionState& state) {
     while (more && remaining > 0) {
         more = read_member_block(state, block, remaining, rejected, walk_result);
         // The members move the input; the walk goes on from where it was.
-        uint32_t buffer_position = state.input_file_position;
+        const uint64_t buffer_position = state.input_file_position;
         std::size_t read_position = state.input_position;
         std::size_t unread = state.input_unread;
         for (const MemberInfo& info : block) {
@@ -197,13 +206,13 @@ bool finishing_thread_pays(unsigned members) {
 
 int process_archive(ExtractionState& state) {
     if (!find_end_record(state)) return code(ZipResult::archive_error);
-    int64_t end_position =
-        int64_t{state.input_file_position} + static_cast<int64_t>(state.input_position);
+    auto end_position = static_cast<int64_t>(state.input_file_position + state.input_position);
     uint8_t record[kEndRecordSize] = {};
     if (read_archive_bytes(state, record, kEndRecordSize) == 0)
         return code(ZipResult::unexpected_end);
     read_end_record(record, state.end);
     EndRecord& end = state.end;
+    if (const int refused = read_zip64_end(state, end_position)) return refused;
     int result = 0;
     if (state.ordered != nullptr && !finishing_thread_pays(end.total_entries))
         state.ordered = nullptr;  // the same work, in line
@@ -223,7 +232,8 @@ int process_archive(ExtractionState& state) {
         return code(ZipResult::multi_disk);
     }
 
-    int64_t shift = end_position - (int64_t{end.central_offset} + end.central_size);
+    const int64_t shift =
+        end_position - static_cast<int64_t>(end.central_offset + end.central_size);
     state.offset_shift = shift;
     if (shift < 0) {
         state.output->print(
@@ -233,7 +243,7 @@ int process_archive(ExtractionState& state) {
     } else if (shift > 0 && end.central_offset == 0 && end.central_size != 0) {
         state.output->print(
             "\nerror:  NULL central directory offset (attempting to process anyway)\n\n");
-        end.central_offset = static_cast<uint32_t>(shift);
+        end.central_offset = static_cast<uint64_t>(shift);
         state.offset_shift = 0;
         raise_result(result, code(ZipResult::archive_error));
     } else if (shift > 0) {
@@ -281,6 +291,9 @@ ZipResult extract_archive(const std::string& archive_path, OverwritePolicy polic
     state.policy = policy;
     state.test_only = flags.test_only;
     state.keep_attributes = flags.keep_attributes;
+    state.tool = flags.tool;
+    // Member data to a sink: nothing is written below the directory.
+    if (state.tool != nullptr && state.tool->data_sink != nullptr) state.test_only = true;
     state.replace_all = policy == OverwritePolicy::Replace || policy == OverwritePolicy::AskIfNewer;
     state.ask_when_not_older = policy == OverwritePolicy::AskIfNewer;
     state.replace_none = policy == OverwritePolicy::Keep;
@@ -299,14 +312,17 @@ ZipResult extract_archive(const std::string& archive_path, OverwritePolicy polic
         output.print("error:  can't allocate unzip buffers\n");
         return ZipResult::no_memory;
     }
-    std::unique_ptr<ArchiveStream> archive =
-        status.size <= UINT32_MAX ? open_archive_file(path) : nullptr;
+    if (status.size > UINT32_MAX && state.tool == nullptr) {
+        output.print(kZip64Refusal);
+        return ZipResult::archive_error;
+    }
+    std::unique_ptr<ArchiveStream> archive = open_archive_file(path);
     if (!archive) {
         output.print(format_text("error:  can't open zipfile [ %s ]\n", path.c_str()));
         return ZipResult::archive_not_found;
     }
     state.archive = archive.get();
-    state.archive_length = static_cast<uint32_t>(status.size);
+    state.archive_length = status.size;
     if (state.test_only) return static_cast<ZipResult>(process_archive(state));
     // New files finish on another thread while the next members are decoded.
     OrderedOutput ordered(output);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "unzip/tool_extension.h"
 #include "unzip/zip_output.h"
 #include "unzip/zip_result.h"
 
@@ -13,6 +14,9 @@ struct ExtractionFlags {
     bool test_only = false;
     // Each file gets the DOS attributes its member records (the script's ATTRIBSAVE).
     bool keep_attributes = false;
+    // wrenfold-unzip's additions (ZIP64, more methods, encryption, selection, listing); the
+    // installer sets none, and ZIP64 archives end with an archive error for it.
+    ToolExtension* tool = nullptr;
 };
 
 // Extracts the archive at a DOS path (".zip" is tried when the path is missing or a

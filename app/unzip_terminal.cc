@@ -1,0 +1,145 @@
+#include "app/unzip_terminal.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/code_page.h"
+#include "platform/system.h"
+
+namespace wf {
+
+namespace {
+
+// The engine's labels at the start of a member's line.
+constexpr std::array<const char*, 7> kMemberLabels = {
+    " Extracting: ", "UnShrinking: ", "  Expanding: ", "  Exploding: ",
+    "  Inflating: ", "  Unpacking: ", "   Creating: "};
+constexpr const char* kBypassing = "  Bypassing: ";
+constexpr const char* kTesting = "    Testing: ";
+
+bool starts_with(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+bool plain_text(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x20 && byte < 0x7F) || c == '\n';
+    });
+}
+
+std::string read_answer_line(std::size_t capacity) {
+    std::fflush(stdout);  // the question is seen before the answer is read
+    std::fflush(stderr);
+    std::string answer;
+    if (!read_standard_input_line(answer, 256)) return "";
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer.substr(0, capacity);
+}
+
+}  // namespace
+
+std::string printable(const std::string& text, bool utf8) {
+    if (plain_text(text)) return text;
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n') || byte == 0x7F)
+            out += '?';
+        else if (byte >= 0x80 && !utf8)
+            out += cp437_to_utf8(std::string(1, c));
+        else
+            out += c;
+    }
+    return out;
+}
+
+TerminalOutput::TerminalOutput(const UnzipOptions& options, FILE* lines)
+    : options_(options), lines_(lines), interactive_(standard_input_is_terminal()) {}
+
+std::string TerminalOutput::shown(const std::string& text) {
+    const bool testing = options_.action == UnzipAction::Test;
+    // With -p the data is the output: the members' lines would only be noise on the terminal.
+    const bool quiet = options_.quiet || options_.action == UnzipAction::ToStandardOutput;
+    for (const char* label : kMemberLabels) {
+        if (!starts_with(text, label)) continue;
+        const bool directory = std::strcmp(label, "   Creating: ") == 0;
+        in_member_line_ = !directory;
+        if (quiet) return "";
+        return testing && !directory ? kTesting + text.substr(std::strlen(label)) : text;
+    }
+    if (in_member_line_) {
+        in_member_line_ = false;
+        if (text == "\n") return quiet ? "" : testing ? "OK\n" : text;
+        // A problem ends the line: the name begins the next one when -q left it out.
+    }
+    if (starts_with(text, kBypassing) && quiet) return "";
+    return text;
+}
+
+void TerminalOutput::put(const std::string& text) {
+    if (text.empty()) return;
+    printed_ = true;
+    std::fputs(plain_text(text) ? text.c_str() : printable(text).c_str(), lines_);
+}
+
+void TerminalOutput::print(const std::string& text) { put(shown(text)); }
+
+void TerminalOutput::print_error(const std::string& text) {
+    printed_ = true;
+    std::fflush(lines_);  // in order with the lines before it
+    std::fputs(printable(text).c_str(), stderr);
+}
+
+int TerminalOutput::ask_overwrite(OverwritePolicy policy, const std::string& path) {
+    // --overwrite=older: the engine asks only about files as new as the member or newer.
+    if (options_.existing == ExistingFiles::Older) return 0;
+    if (replace_all_) return 1;
+    if (keep_all_) return 0;
+    if (!interactive_) {
+        ++kept_unasked_;
+        return 0;
+    }
+    (void)policy;
+    for (;;) {
+        put("replace " + path + "? [y]es, [n]o, [A]ll, [N]one: ");
+        const std::string answer = read_answer_line(8);
+        if (answer == "y" || answer == "Y" || answer == "yes") return 1;
+        if (answer == "n" || answer == "no") return 0;
+        if (answer == "A" || answer == "all") {
+            replace_all_ = true;
+            return 1;
+        }
+        if (answer == "N" || answer == "none") {
+            keep_all_ = true;
+            return 0;
+        }
+        if (answer.empty() && std::feof(stdin)) return 0;
+    }
+}
+
+std::string TerminalOutput::read_answer(std::size_t capacity) {
+    // Standard output cannot be given more room: a write error there stops.
+    if (!interactive_ || options_.action == UnzipAction::ToStandardOutput) return "";
+    return read_answer_line(capacity);
+}
+
+std::string TerminalOutput::password(const std::string& name) {
+    if (options_.password_given || password_asked_) return options_.password_given ? options_.password : password_;
+    password_asked_ = true;
+    if (!interactive_) return "";
+    std::fflush(lines_);
+    std::fprintf(stderr, "%s: %s is encrypted; password: ", options_.archive.c_str(),
+                 printable(name).c_str());
+    std::fflush(stderr);
+    read_secret_line(password_, 256);
+    return password_;
+}
+
+std::size_t StandardOutputSink::write(const uint8_t* data, std::size_t count) {
+    return std::fwrite(data, 1, count, stdout);
+}
+
+}  // namespace wf

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Writes the archives of wrenfold-unzip's method table into OUT_DIR, at test time.
+
+Each archive holds the same three members (text.txt, binary.bin, empty.txt), also written to
+OUT_DIR/expected/ as the bytes every extraction must give back:
+  py_stored.zip py_deflated.zip py_bzip2.zip py_lzma.zip  Python's zipfile
+  zstd.zip xz.zip       raw streams of the zstd and xz tools, wrapped here (methods 93 and 95)
+  deflate64.zip         7-Zip, -mm=Deflate64 (method 9)
+  zipcrypto.zip         7-Zip, traditional encryption with the password "secret"
+  aes.zip               7-Zip, AES-256 with the password "secret" (method 99)
+With --many, also many.zip: 7-Zip, 65,600 empty-ish members (ZIP64 end records).
+The 7-Zip archives are left out when 7z is not installed.
+"""
+import hashlib
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zipfile
+import zlib
+
+
+def payloads():
+    text = "".join(f"line {i}: the quick brown fox jumps over the lazy dog\n"
+                   for i in range(900)).encode()
+    binary = b"".join(hashlib.sha256(i.to_bytes(4, "little")).digest() for i in range(2200))
+    # Mostly compressible binary: runs of random bytes and of repeated ones.
+    binary = binary[:40000] + bytes(20000) + binary[40000:50001]
+    return {"text.txt": text, "binary.bin": binary, "empty.txt": b""}
+
+
+def write_raw_zip(path, members):
+    """A ZIP of (name, method, compressed, data) members, as the zstd and xz members need."""
+    out = bytearray()
+    central = bytearray()
+    for name, method, compressed, data in members:
+        crc = zlib.crc32(data)
+        name_bytes = name.encode()
+        offset = len(out)
+        version = 63
+        fields = struct.pack("<HHHHHIIIHH", version, 0, method, 0, 0x5821, crc,
+                             len(compressed), len(data), len(name_bytes), 0)
+        out += b"PK\x03\x04" + fields + name_bytes + compressed
+        central += (b"PK\x01\x02" + struct.pack("<BB", 63, 3) + fields +
+                    struct.pack("<HHHII", 0, 0, 0, 0o100644 << 16, offset) + name_bytes)
+    end = struct.pack("<HHHHIIH", 0, 0, len(members), len(members), len(central), len(out), 0)
+    with open(path, "wb") as f:
+        f.write(out + central + b"PK\x05\x06" + end)
+
+
+def compress_with(tool, data):
+    return subprocess.run(tool, input=data, stdout=subprocess.PIPE, check=True).stdout
+
+
+def seven_zip(out_dir, name, files_dir, *switches):
+    path = os.path.join(out_dir, name)
+    subprocess.run(["7z", "a", "-tzip", "-bso0", "-bsp0", *switches, path, "."],
+                   cwd=files_dir, check=True)
+
+
+def main():
+    out_dir = sys.argv[1]
+    many = "--many" in sys.argv[2:]
+    expected = os.path.join(out_dir, "expected")
+    os.makedirs(expected, exist_ok=True)
+    members = payloads()
+    for name, data in members.items():
+        with open(os.path.join(expected, name), "wb") as f:
+            f.write(data)
+    for archive, method in (("py_stored.zip", zipfile.ZIP_STORED),
+                            ("py_deflated.zip", zipfile.ZIP_DEFLATED),
+                            ("py_bzip2.zip", zipfile.ZIP_BZIP2),
+                            ("py_lzma.zip", zipfile.ZIP_LZMA)):
+        with zipfile.ZipFile(os.path.join(out_dir, archive), "w", method) as z:
+            for name, data in members.items():
+                z.writestr(name, data)
+    for archive, method, tool in (("zstd.zip", 93, ["zstd", "-q", "-c", "-19"]),
+                                  ("xz.zip", 95, ["xz", "-c", "-6"])):
+        write_raw_zip(os.path.join(out_dir, archive),
+                      [(name, method, compress_with(tool, data), data)
+                       for name, data in members.items()])
+    if shutil.which("7z") is None:
+        return
+    for archive, switches in (("deflate64.zip", ["-mm=Deflate64"]),
+                              ("zipcrypto.zip", ["-psecret", "-mem=ZipCrypto"]),
+                              ("aes.zip", ["-psecret", "-mem=AES256"])):
+        seven_zip(out_dir, archive, expected, *switches)
+    if many:
+        files = os.path.join(out_dir, "many")
+        os.makedirs(files, exist_ok=True)
+        for i in range(65600):
+            with open(os.path.join(files, f"m{i:05d}.txt"), "wb") as f:
+                f.write(b"%d\n" % i)
+        seven_zip(out_dir, "many.zip", files, "-mx=0")
+        shutil.rmtree(files)
+
+
+if __name__ == "__main__":
+    main()
