@@ -16,8 +16,8 @@ class MemoryArchive : public ArchiveStream {
   public:
     explicit MemoryArchive(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
     std::size_t size() const { return bytes_.size(); }
-    bool seek(uint32_t position) override {
-        position_ = std::min<std::size_t>(position, bytes_.size());
+    bool seek(uint64_t position) override {
+        position_ = static_cast<std::size_t>(std::min<uint64_t>(position, bytes_.size()));
         return true;
     }
     std::size_t read(uint8_t* destination, std::size_t count) override {

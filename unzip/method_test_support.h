@@ -62,7 +62,7 @@ class MethodHarness {
         : fixture_(std::move(data), output_), state(fixture_.state) {
         state.local.method = method;
         state.local.flags = flags;
-        state.local.compressed_size = state.compressed_size;
+        state.local.compressed_size = static_cast<uint32_t>(state.compressed_size);
         state.local.uncompressed_size = uncompressed_size;
         state.remaining_uncompressed = uncompressed_size;
     }

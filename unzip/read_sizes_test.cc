@@ -21,7 +21,7 @@ class ShortReadArchive : public ArchiveStream {
   public:
     ShortReadArchive(std::vector<uint8_t> bytes, std::vector<std::size_t> sizes)
         : inner_(std::move(bytes)), sizes_(std::move(sizes)) {}
-    bool seek(uint32_t position) override { return inner_.seek(position); }
+    bool seek(uint64_t position) override { return inner_.seek(position); }
     std::size_t read(uint8_t* destination, std::size_t count) override {
         const std::size_t size = sizes_[reads_++ % sizes_.size()];
         return inner_.read(destination, std::min(count, size));

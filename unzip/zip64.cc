@@ -33,6 +33,10 @@ uint64_t get_le64_at(const uint8_t* p) {
 
 }  // namespace
 
+bool is_zip64_end_signature(const uint8_t* bytes) {
+    return std::memcmp(bytes, kZip64EndSignature, 4) == 0;
+}
+
 int read_zip64_end(ExtractionState& state, int64_t& end_position) {
     uint8_t locator[kLocatorSize] = {};
     const int64_t locator_position = end_position - static_cast<int64_t>(kLocatorSize);

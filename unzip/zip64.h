@@ -20,6 +20,9 @@ inline constexpr const char* kZip64Refusal =
 // record leans on it is refused. 0, or the archive error after the refusal's line.
 int read_zip64_end(ExtractionState& state, int64_t& end_position);
 
+// Whether the four bytes begin a ZIP64 end record.
+bool is_zip64_end_signature(const uint8_t* bytes);
+
 // The member's sizes and local header offset, from the extended information extra field in
 // `state.extra` where the central header's fields are saturated.
 struct MemberSizes {

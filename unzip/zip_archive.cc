@@ -185,8 +185,10 @@ int walk_central_directory(ExtractionState& state) {
     }
     uint8_t signature[4] = {};
     read_archive_bytes(state, signature, 4);
-    if (std::memcmp(signature, kEndSignature, 4) != 0 && walk_result == 0)
-        walk_result = code(ZipResult::warning);
+    // In a ZIP64 archive the ZIP64 end record follows the central directory.
+    const bool end_follows = std::memcmp(signature, kEndSignature, 4) == 0 ||
+                             (state.tool != nullptr && is_zip64_end_signature(signature));
+    if (!end_follows && walk_result == 0) walk_result = code(ZipResult::warning);
     if (rejected > 0 && walk_result == 0) walk_result = code(ZipResult::warning);
     return walk_result;
 }

@@ -10,6 +10,7 @@
 #include "tests/support/test_drive.h"
 #include "unzip/memory_streams.h"
 #include "unzip/test_archive.h"
+#include "unzip/zip64.h"
 
 namespace wf {
 namespace {
@@ -270,6 +271,38 @@ TEST_F(ZipArchiveTest, WalksTheCentralDirectoryInBlocksOf64) {
     EXPECT_LT(at("f65"), skipped("f71"));
     EXPECT_LT(skipped("f104"), at("f66"));
     EXPECT_LT(at("f133"), std::string::npos);
+}
+
+// The installer reads no ZIP64 archive: one whose end record leans on the ZIP64 end record
+// (the member count saturated, as past 65,535 members) ends before any member with the
+// archive error and the line saying why; a ZIP64 locator beside an end record that holds the
+// true values changes nothing.
+TEST_F(ZipArchiveTest, AZip64ArchiveEndsWithItsReason) {
+    const std::string plain = TestArchive{.members = {{.name = "A.TXT", .data = "a"}}}.build();
+    const std::size_t end = plain.size() - 22;
+    const std::string central_end = plain.substr(0, end);
+    std::string record = "PK\x06\x06" + std::string(52, '\0');
+    std::string locator = "PK\x06\x07" + std::string(16, '\0');
+    locator[8] = static_cast<char>(end & 0xFF);  // the ZIP64 end record's offset
+    locator[9] = static_cast<char>(end >> 8);
+    for (const bool saturated : {true, false}) {
+        SCOPED_TRACE(saturated);
+        std::string end_record = plain.substr(end);
+        if (saturated) end_record[10] = end_record[11] = '\xFF';
+        drive.write("T.ZIP", central_end + record + locator + end_record);
+        output.printed.clear();
+        const ZipResult result = extract_archive("T.ZIP", OverwritePolicy::Replace, output);
+        if (saturated) {
+            EXPECT_EQ(result, ZipResult::archive_error);
+            EXPECT_EQ(output.printed, kZip64Refusal);
+            EXPECT_FALSE(exists("a.txt"));
+        } else {
+            // The records between the central directory and the end record are only bytes
+            // where they should not be, as before.
+            EXPECT_EQ(output.printed.find(kZip64Refusal), std::string::npos);
+            EXPECT_TRUE(exists("a.txt")) << output.printed << static_cast<int>(result);
+        }
+    }
 }
 
 }  // namespace

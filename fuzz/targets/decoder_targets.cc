@@ -48,7 +48,7 @@ int decode_member(const uint8_t* data, std::size_t size, uint16_t first_method,
     state.local.method = static_cast<uint16_t>(first_method + data[2] % method_count);
     const uint32_t stated = static_cast<uint32_t>(data[3] | data[4] << 8 | data[5] << 16);
     state.local.uncompressed_size = std::min(stated, kOutputLimit);
-    state.local.compressed_size = state.compressed_size;
+    state.local.compressed_size = static_cast<uint32_t>(state.compressed_size);
     state.remaining_uncompressed = state.local.uncompressed_size;
     decode(state);
     flush_output(state);
