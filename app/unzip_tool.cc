@@ -58,7 +58,7 @@ std::string flag_text(const ListedMember& member) {
     std::string flags;
     flags += (member.flags & 1) != 0 ? 'e' : '-';
     flags += (member.flags & 8) != 0 ? 'd' : '-';
-    flags += member.utf8 ? 'u' : '-';
+    flags += (member.flags & 0x0800) != 0 ? 'u' : '-';
     return flags;
 }
 
@@ -88,7 +88,7 @@ std::string listing_text(const std::string& title, const std::vector<ListedMembe
         text += format_text("%-9s %s %08x ", method_name(member.method),
                             date_text(member.date, member.time).c_str(), member.crc);
         if (verbose) text += flag_text(member) + "   ";
-        text += printable(member.name, member.utf8) + "\n";
+        text += printable(member.name, true) + "\n";
     }
     text += verbose ? "------------ ------------ -----                                        ----\n"
                     : "------------ ------------                                     ----\n";

@@ -15,10 +15,9 @@ class OutputSink;
 
 // A member as the central directory describes it, for a listing.
 struct ListedMember {
-    std::string name;  // as stored: UTF-8 when `utf8`, else code page 437 bytes
-    bool utf8 = false;
+    std::string name;  // UTF-8: the Unicode name, or the code page 437 name's glyphs
     uint16_t method = 0;
-    uint16_t flags = 0;  // general purpose flags: bit 0 encrypted, bit 3 data descriptor
+    uint16_t flags = 0;  // general purpose: bit 0 encrypted, 3 data descriptor, 11 UTF-8 name
     uint16_t time = 0;   // MS-DOS packed
     uint16_t date = 0;
     uint32_t crc = 0;
@@ -32,7 +31,7 @@ class ToolExtension {
   public:
     virtual ~ToolExtension() = default;
 
-    // Whether the member (its name as stored, before mapping) is to be extracted or tested.
+    // Whether the member (its name as UTF-8, before mapping) is to be extracted or tested.
     virtual bool selected(const std::string& name) = 0;
     // Listing: each member of the central directory, in order; nothing is extracted.
     virtual void list(const ListedMember& member) = 0;

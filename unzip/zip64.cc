@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "unzip/archive_input.h"
+#include "unzip/member_names.h"
 #include "unzip/zip_archive.h"
 
 namespace wf {
@@ -98,8 +99,7 @@ MemberSizes member_sizes(const ExtractionState& state, const CentralHeader& head
 ListedMember listed_member(const ExtractionState& state, const CentralHeader& header) {
     const MemberSizes sizes = member_sizes(state, header);
     ListedMember member;
-    member.name = state.name;
-    member.utf8 = (header.flags & 0x0800) != 0;
+    member.name = member_name_utf8(state.header_name, header.flags, state.extra);
     member.method = header.method;
     member.flags = header.flags;
     member.time = header.time;

@@ -12,6 +12,7 @@
 #include "unzip/archive_input.h"
 #include "unzip/extraction_state.h"
 #include "unzip/member_extraction.h"
+#include "unzip/member_names.h"
 #include "unzip/ordered_output.h"
 #include "unzip/zip64.h"
 
@@ -150,7 +151,8 @@ bool read_member_block(ExtractionState& state, std::vector<MemberInfo>& block, u
                 state.tool->list(listed_member(state, header));
                 continue;
             }
-            if (!state.tool->selected(state.name)) continue;
+            if (!state.tool->selected(member_name_utf8(state.header_name, header.flags, state.extra)))
+                continue;
         }
         if (accept_member(state, header, info) == 0) {
             block.push_back(info);
