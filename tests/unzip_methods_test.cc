@@ -23,7 +23,8 @@ class UnzipMethods : public ::testing::Test {
         archives_ = new HostTempDir;
         const std::string script =
             fs::path(WF_TEST_DATA).parent_path().string() + "/support/make_method_archives.py";
-        const std::string command = "python3 '" + script + "' '" + archives_->str() + "' --many";
+        const std::string command =
+            "python3 '" + script + "' '" + archives_->str() + "' --many </dev/null";
         made_ = std::system(command.c_str()) == 0;
     }
     static void TearDownTestSuite() {

@@ -56,7 +56,7 @@ def compress_with(tool, data):
 def seven_zip(out_dir, name, files_dir, *switches):
     path = os.path.join(out_dir, name)
     subprocess.run(["7z", "a", "-tzip", "-bso0", "-bsp0", *switches, path, "."],
-                   cwd=files_dir, check=True)
+                   cwd=files_dir, check=True, stdin=subprocess.DEVNULL)
 
 
 def main():
