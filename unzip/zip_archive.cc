@@ -202,7 +202,7 @@ int walk_central_directory(ExtractionState& state) {
 constexpr unsigned kMembersForTheFinishingThread = 32;
 int finishing_thread_setting = -1;  // -1: decided by the machine; 0 never; 1 always
 
-bool finishing_thread_pays(unsigned members) {
+bool finishing_thread_pays(uint64_t members) {
     if (finishing_thread_setting >= 0) return finishing_thread_setting == 1;
     static const bool second_processor = processors_available() >= 2;
     return second_processor && members >= kMembersForTheFinishingThread;
