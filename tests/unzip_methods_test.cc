@@ -79,6 +79,15 @@ TEST_F(UnzipMethods, EveryMemberComesBackWholeAndListedByItsMethod) {
     }
 }
 
+// Deflate64's own codes: distances past 32 KiB and the long lengths of code 285.
+TEST_F(UnzipMethods, Deflate64ReachesBack64KiB) {
+    ASSERT_TRUE(have("deflate64_far.zip")) << "7z missing?";
+    const ToolRun piped = run_unzip(
+        dir_.path(), "-p '" + archive("deflate64_far.zip").string() + "'", ">out.txt");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, read_host_file(archive("far/far.bin")));
+}
+
 TEST_F(UnzipMethods, TheLegacyMethodsComeBackWhole) {
     const fs::path legacy = fs::path(WF_TEST_DATA) / "zip/legacy";
     const struct {

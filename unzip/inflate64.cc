@@ -45,6 +45,7 @@ struct Inflater64 {
     uint32_t position = 0;  // next output byte, modulo the window
     uint32_t flushed = 0;   // where the bytes not yet passed on start
     uint64_t passed = 0;
+    bool full = false;  // the stated size is reached: the rest is not passed on, decoding stops
 
     explicit Inflater64(ExtractionState& extraction)
         : state(extraction), in(extraction), window(kWindow) {}
@@ -54,7 +55,10 @@ struct Inflater64 {
         uint32_t count = (position - flushed) & kWindowMask;
         if (count == 0 && (position & (kHalf - 1)) == 0 && position != flushed) count = kHalf;
         const uint64_t room = state.stated_size - passed;
-        if (count > room) count = static_cast<uint32_t>(room);
+        if (count > room) {
+            count = static_cast<uint32_t>(room);
+            full = true;
+        }
         pass_to_output(state, window.data() + flushed, count);
         passed += count;
         flushed = position;
@@ -88,7 +92,7 @@ int Inflater64::stored_block() {
     const uint32_t length = bits(16);
     const uint32_t complement = bits(16);
     if (in.overrun() || length != (~complement & 0xFFFF)) return kBadData;
-    for (uint32_t i = 0; i < length; ++i) {
+    for (uint32_t i = 0; i < length && !full; ++i) {
         put(static_cast<uint8_t>(bits(8)));
         if (in.overrun()) return kBadData;
     }
@@ -96,7 +100,7 @@ int Inflater64::stored_block() {
 }
 
 int Inflater64::codes(const DecodingTable& literals, const DecodingTable& distances) {
-    for (;;) {
+    while (!full) {
         const DecodingEntry& symbol = next_entry(in, literals);
         if (in.overrun()) return kBadData;
         if (symbol.operation == kLiteral) {
@@ -115,6 +119,7 @@ int Inflater64::codes(const DecodingTable& literals, const DecodingTable& distan
         // fresh window would.
         for (uint32_t i = 0; i < length; ++i) put(window[(position - distance) & kWindowMask]);
     }
+    return kBadData;  // more output than the member states
 }
 
 int Inflater64::read_dynamic_tables(DecodingTable& literals, DecodingTable& distances) {

@@ -8,6 +8,7 @@
 #include "fuzz/targets/fuzz_targets.h"
 #include "unzip/explode.h"
 #include "unzip/inflate.h"
+#include "unzip/inflate64.h"
 #include "unzip/memory_streams.h"
 #include "unzip/unreduce.h"
 #include "unzip/unshrink.h"
@@ -92,6 +93,14 @@ int inflate(const uint8_t* data, std::size_t size) {
     flush_output(fixture.state);
     if (result != 0 || fixture.sink.bytes != expected) __builtin_trap();
     return 0;
+}
+
+// Deflate64 on anything, held to the stated size like the other decoders.
+int inflate64(const uint8_t* data, std::size_t size) {
+    return decode_member(data, size, 9, 1, true, [](ExtractionState& s) {
+        s.stated_size = s.local.uncompressed_size;
+        inflate64_member(s);
+    });
 }
 
 int explode(const uint8_t* data, std::size_t size) {

@@ -15,6 +15,7 @@ int tokenizer(const uint8_t* data, std::size_t size);
 int interpreter(const uint8_t* data, std::size_t size);
 int language_file(const uint8_t* data, std::size_t size);
 int inflate(const uint8_t* data, std::size_t size);
+int inflate64(const uint8_t* data, std::size_t size);
 int explode(const uint8_t* data, std::size_t size);
 int unshrink(const uint8_t* data, std::size_t size);
 int expand(const uint8_t* data, std::size_t size);
@@ -37,6 +38,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"interpreter", interpreter},
     {"language_file", language_file},
     {"inflate", inflate},
+    {"inflate64", inflate64},
     {"explode", explode},
     {"unshrink", unshrink},
     {"expand", expand},

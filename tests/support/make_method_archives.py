@@ -6,6 +6,9 @@ OUT_DIR/expected/ as the bytes every extraction must give back:
   py_stored.zip py_deflated.zip py_bzip2.zip py_lzma.zip  Python's zipfile
   zstd.zip xz.zip       raw streams of the zstd and xz tools, wrapped here (methods 93 and 95)
   deflate64.zip         7-Zip, -mm=Deflate64 (method 9)
+  deflate64_far.zip     7-Zip, Deflate64 of far.bin (also in OUT_DIR/far/): 40,000 bytes said
+                        twice (distances past 32 KiB: codes 30 and 31) and 70,000 zeros (length
+                        code 285 with its 16 extra bits)
   zipcrypto.zip         7-Zip, traditional encryption with the password "secret"
   aes.zip               7-Zip, AES-256 with the password "secret" (method 99)
 With --many, also many.zip: 7-Zip, 65,600 empty-ish members (ZIP64 end records).
@@ -82,6 +85,12 @@ def main():
                        for name, data in members.items()])
     if shutil.which("7z") is None:
         return
+    far = os.path.join(out_dir, "far")
+    os.makedirs(far, exist_ok=True)
+    noise = b"".join(hashlib.sha256(b"far%d" % i).digest() for i in range(1250))
+    with open(os.path.join(far, "far.bin"), "wb") as f:
+        f.write(noise + noise + bytes(70000))
+    seven_zip(out_dir, "deflate64_far.zip", far, "-mm=Deflate64", "-mx=9")
     for archive, switches in (("deflate64.zip", ["-mm=Deflate64"]),
                               ("zipcrypto.zip", ["-psecret", "-mem=ZipCrypto"]),
                               ("aes.zip", ["-psecret", "-mem=AES256"])):
