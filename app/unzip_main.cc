@@ -143,7 +143,9 @@ int map_drives(const UnzipOptions& options, const std::string& archive_directory
         FileStatus status;
         const bool file = file_status("C:\\", status) == 0 && status.exists && !status.is_directory;
         complain("cannot use the directory '" + options.directory + "': " +
-                 (error != 0 ? error_text(error) : file ? "it is a file" : "it cannot be made"));
+                 (error != 0 ? error_text(error)
+                  : file     ? "it is a file"
+                             : "it cannot be made"));
         return static_cast<int>(ZipResult::output_error);
     }
     return 0;

@@ -43,8 +43,7 @@ void drive(ExtractionState& state, Decode decode) {
         const auto left = static_cast<std::size_t>(
             std::min<int64_t>(std::max<int64_t>(state.remaining_compressed, 0),
                               static_cast<int64_t>(state.input_unread)));
-        Step step{state.input.data() + state.input_position, left, 0, output.data(),
-                  output.size()};
+        Step step{state.input.data() + state.input_position, left, 0, output.data(), output.size()};
         step.input_ends = static_cast<int64_t>(left) == state.remaining_compressed;
         const StepEnd end = decode(step);
         state.input_position += step.used;
@@ -126,7 +125,7 @@ void decode_xz(ExtractionState& state) {
 
 void decode_zstandard(ExtractionState& state) {
     std::unique_ptr<ZSTD_DStream, decltype(&ZSTD_freeDStream)> stream(ZSTD_createDStream(),
-                                                                       ZSTD_freeDStream);
+                                                                      ZSTD_freeDStream);
     if (!stream) return;
     drive(state, [&stream](Step& step) {
         ZSTD_inBuffer in{step.input, step.input_size, 0};

@@ -100,8 +100,8 @@ int take_option(int option, UnzipOptions& options, std::string& error) {
             return 0;
         case kOverwrite:
             if (overwrite_choice(optarg, options.existing)) return 0;
-            error = "--overwrite takes never, always, older or ask, not '" + std::string(optarg) +
-                    "'";
+            error =
+                "--overwrite takes never, always, older or ask, not '" + std::string(optarg) + "'";
             return kUsageStatus;
         case 'm':
             if (old_mode(optarg, options.existing)) return 0;
@@ -162,9 +162,7 @@ int parse_unzip_options(int argc, char** argv, UnzipOptions& options, std::strin
     return 0;
 }
 
-std::string unzip_usage_line() {
-    return "Usage: wrenfold-unzip [OPTION...] ARCHIVE [MEMBER...]\n";
-}
+std::string unzip_usage_line() { return "Usage: wrenfold-unzip [OPTION...] ARCHIVE [MEMBER...]\n"; }
 
 std::string unzip_help_text() {
     return "Extracts, tests or lists the members of a ZIP archive: every method from 1989 on\n"

@@ -11,10 +11,10 @@ enum class UnzipAction { Extract, Test, List, ToStandardOutput, Help, Version };
 
 // What to do with a file that is already there.
 enum class ExistingFiles {
-    Ask,     // ask on a terminal (yes, no, all, none); without one keep it and say so
-    Never,   // keep it
-    Always,  // replace it
-    Older,   // replace it when it is older than the member
+    Ask,         // ask on a terminal (yes, no, all, none); without one keep it and say so
+    Never,       // keep it
+    Always,      // replace it
+    Older,       // replace it when it is older than the member
     AskIfNewer,  // the old -m upgrade: replace an older one, ask for the others
 };
 
@@ -28,7 +28,7 @@ struct UnzipOptions {
     bool password_given = false;
     std::string password;
     std::string archive;
-    std::vector<std::string> members;  // names or shell patterns; none: every member
+    std::vector<std::string> members;   // names or shell patterns; none: every member
     std::vector<std::string> excluded;  // shell patterns
 };
 

@@ -18,9 +18,7 @@ constexpr std::array<const char*, 7> kMemberLabels = {
 constexpr const char* kBypassing = "  Bypassing: ";
 constexpr const char* kTesting = "    Testing: ";
 
-bool starts_with(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool plain_text(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) {
@@ -127,7 +125,8 @@ std::string TerminalOutput::read_answer(std::size_t capacity) {
 }
 
 std::string TerminalOutput::password(const std::string& name) {
-    if (options_.password_given || password_asked_) return options_.password_given ? options_.password : password_;
+    if (options_.password_given || password_asked_)
+        return options_.password_given ? options_.password : password_;
     password_asked_ = true;
     if (!interactive_) return "";
     std::fflush(lines_);

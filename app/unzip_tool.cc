@@ -64,7 +64,8 @@ std::string flag_text(const ListedMember& member) {
 
 std::string ratio_text(uint64_t size, uint64_t compressed) {
     if (size == 0) return "  0%";
-    const double saved = 100.0 * (1.0 - static_cast<double>(compressed) / static_cast<double>(size));
+    const double saved =
+        100.0 * (1.0 - static_cast<double>(compressed) / static_cast<double>(size));
     return format_text("%3.0f%%", saved < 0 ? 0.0 : saved);
 }
 
@@ -73,10 +74,11 @@ std::string ratio_text(uint64_t size, uint64_t compressed) {
 std::string listing_text(const std::string& title, const std::vector<ListedMember>& members,
                          bool verbose) {
     std::string text = "Archive: " + printable(title) + "\n";
-    text += verbose ? "        Size   Compressed Ratio Method    Modified         CRC-32   Flags Name\n"
-                      "------------ ------------ ----- --------- ---------------- -------- ----- ----\n"
-                    : "        Size   Compressed Method    Modified         CRC-32   Name\n"
-                      "------------ ------------ --------- ---------------- -------- ----\n";
+    text += verbose
+                ? "        Size   Compressed Ratio Method    Modified         CRC-32   Flags Name\n"
+                  "------------ ------------ ----- --------- ---------------- -------- ----- ----\n"
+                : "        Size   Compressed Method    Modified         CRC-32   Name\n"
+                  "------------ ------------ --------- ---------------- -------- ----\n";
     uint64_t size = 0;
     uint64_t compressed = 0;
     for (const ListedMember& member : members) {
@@ -90,11 +92,14 @@ std::string listing_text(const std::string& title, const std::vector<ListedMembe
         if (verbose) text += flag_text(member) + "   ";
         text += printable(member.name, true) + "\n";
     }
-    text += verbose ? "------------ ------------ -----                                        ----\n"
-                    : "------------ ------------                                     ----\n";
+    text += verbose
+                ? "------------ ------------ -----                                        ----\n"
+                : "------------ ------------                                     ----\n";
     text += format_text("%12" PRIu64 " %12" PRIu64 " ", size, compressed);
-    if (verbose) text += ratio_text(size, compressed) + std::string(40, ' ');
-    else text += std::string(36, ' ');
+    if (verbose)
+        text += ratio_text(size, compressed) + std::string(40, ' ');
+    else
+        text += std::string(36, ' ');
     text += format_text("%zu member%s\n", members.size(), members.size() == 1 ? "" : "s");
     return text;
 }

@@ -193,8 +193,8 @@ TEST_F(UnzipTool, ListingSelectionExclusionStandardOutputAndQuiet) {
         EXPECT_EQ(written, c.written);
         fs::remove_all(dir_.path() / "out");
     }
-    EXPECT_NE(run("-d out t.zip a.txt nothing.txt").out.find(
-                  "wrenfold-unzip: t.zip: no member matches 'nothing.txt'\n"),
+    EXPECT_NE(run("-d out t.zip a.txt nothing.txt")
+                  .out.find("wrenfold-unzip: t.zip: no member matches 'nothing.txt'\n"),
               std::string::npos);
     // Standard output takes the data alone; -q keeps only the problems.
     const ToolRun piped = run("-p t.zip 'docs/*'", ">out.txt 2>/dev/null");
@@ -211,8 +211,8 @@ TEST_F(UnzipTool, TheFourOverwriteChoicesAndTheOldModes) {
     write("t.zip", three_members());  // members of 1994
     const auto prepare = [this] {
         fs::remove_all(dir_.path() / "out");
-        write_dated_file(dir_.path() / "out/a.txt", "old", 1000000000);       // 2001: newer
-        write_dated_file(dir_.path() / "out/docs/b.txt", "old", 500000000);   // 1985: older
+        write_dated_file(dir_.path() / "out/a.txt", "old", 1000000000);      // 2001: newer
+        write_dated_file(dir_.path() / "out/docs/b.txt", "old", 500000000);  // 1985: older
     };
     const struct {
         const char* option;
@@ -257,7 +257,8 @@ TEST_F(UnzipTool, ErrorsNameTheArchiveAndTheReason) {
     EXPECT_EQ(file.status, 50);
     EXPECT_EQ(file.out.rfind("wrenfold-unzip: cannot use the directory 'afile': ", 0), 0u)
         << file.out;
-    EXPECT_GT(file.out.size(), std::string("wrenfold-unzip: cannot use the directory 'afile': \n").size());
+    EXPECT_GT(file.out.size(),
+              std::string("wrenfold-unzip: cannot use the directory 'afile': \n").size());
     // Standard output that cannot be written: 1, or the engine's output code for -p's data.
     if (fs::exists("/dev/full")) {
         EXPECT_EQ(run("-t t.zip", ">/dev/full 2>out.txt").status, 1);
@@ -268,10 +269,11 @@ TEST_F(UnzipTool, ErrorsNameTheArchiveAndTheReason) {
         EXPECT_NE(piped.out.find("wrenfold-unzip: "), std::string::npos) << piped.out;
     }
     // Names that would leave the directory, in plain words.
-    write("evil.zip", testing::TestArchive{.members = {{.name = "/abs/evil.txt", .data = "x", .host = 3},
-                                                       {.name = "../up.txt", .data = "y", .host = 3},
-                                                       {.name = "ok.txt", .data = "z", .host = 3}}}
-                          .build());
+    write("evil.zip",
+          testing::TestArchive{.members = {{.name = "/abs/evil.txt", .data = "x", .host = 3},
+                                           {.name = "../up.txt", .data = "y", .host = 3},
+                                           {.name = "ok.txt", .data = "z", .host = 3}}}
+              .build());
     const ToolRun evil = run("-d out evil.zip");
     EXPECT_EQ(evil.status, 2);
     EXPECT_NE(evil.out.find("/abs/evil.txt:  skipped: an absolute name would write outside the "

@@ -47,10 +47,10 @@ TEST_F(UnzipMethods, EveryMemberComesBackWholeAndListedByItsMethod) {
         const char* method;  // of the members with data (7-Zip stores an empty one)
         const char* options;
     } cases[] = {
-        {"py_stored.zip", "stored", ""},         {"py_deflated.zip", "deflated", ""},
-        {"py_bzip2.zip", "bzip2", ""},           {"py_lzma.zip", "lzma", ""},
-        {"zstd.zip", "zstd", ""},                {"xz.zip", "xz", ""},
-        {"deflate64.zip", "deflate64", ""},      {"zipcrypto.zip", "deflated", "-P secret"},
+        {"py_stored.zip", "stored", ""},    {"py_deflated.zip", "deflated", ""},
+        {"py_bzip2.zip", "bzip2", ""},      {"py_lzma.zip", "lzma", ""},
+        {"zstd.zip", "zstd", ""},           {"xz.zip", "xz", ""},
+        {"deflate64.zip", "deflate64", ""}, {"zipcrypto.zip", "deflated", "-P secret"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
@@ -63,7 +63,8 @@ TEST_F(UnzipMethods, EveryMemberComesBackWholeAndListedByItsMethod) {
         EXPECT_EQ(listed.status, 0) << listed.out;
         for (const char* member : {"text.txt", "binary.bin"})
             EXPECT_NE(listed.out.find(std::string(c.method) + " "), std::string::npos)
-                << member << "\n" << listed.out;
+                << member << "\n"
+                << listed.out;
         EXPECT_NE(listed.out.find("3 members"), std::string::npos) << listed.out;
         const ToolRun tested = run_unzip(dir_.path(), std::string("-t ") + c.options + " " + path);
         EXPECT_EQ(tested.status, 0) << tested.out;
@@ -82,8 +83,8 @@ TEST_F(UnzipMethods, EveryMemberComesBackWholeAndListedByItsMethod) {
 // Deflate64's own codes: distances past 32 KiB and the long lengths of code 285.
 TEST_F(UnzipMethods, Deflate64ReachesBack64KiB) {
     ASSERT_TRUE(have("deflate64_far.zip")) << "7z missing?";
-    const ToolRun piped = run_unzip(
-        dir_.path(), "-p '" + archive("deflate64_far.zip").string() + "'", ">out.txt");
+    const ToolRun piped =
+        run_unzip(dir_.path(), "-p '" + archive("deflate64_far.zip").string() + "'", ">out.txt");
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out, read_host_file(archive("far/far.bin")));
 }
@@ -93,8 +94,10 @@ TEST_F(UnzipMethods, TheLegacyMethodsComeBackWhole) {
     const struct {
         const char* archive;
         const char* method;
-    } cases[] = {{"shrink.zip", "shrunk"},      {"reduce1.zip", "reduced1"},
-                 {"reduce4.zip", "reduced4"},   {"implode4.zip", "imploded"},
+    } cases[] = {{"shrink.zip", "shrunk"},
+                 {"reduce1.zip", "reduced1"},
+                 {"reduce4.zip", "reduced4"},
+                 {"implode4.zip", "imploded"},
                  {"implode8lit.zip", "imploded"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
@@ -116,7 +119,8 @@ TEST_F(UnzipMethods, TheLegacyMethodsComeBackWhole) {
 
 TEST_F(UnzipMethods, AesMembersAreNamedAndAWrongPasswordIsSaid) {
     ASSERT_TRUE(have("aes.zip") && have("zipcrypto.zip")) << "7z missing?";
-    const ToolRun aes = run_unzip(dir_.path(), "-d out -P secret '" + archive("aes.zip").string() + "'");
+    const ToolRun aes =
+        run_unzip(dir_.path(), "-d out -P secret '" + archive("aes.zip").string() + "'");
     EXPECT_EQ(aes.status, 1);
     EXPECT_NE(aes.out.find(" Skipping: text.txt                (AES encryption not supported)\n"),
               std::string::npos)

@@ -165,7 +165,8 @@ int settle_member_name(ExtractionState& state, uint16_t flags, bool lower_case) 
     // wrenfold-unzip takes names of any length.
     const bool truncated = name.size() >= kNameCapacity && state.tool == nullptr;
     if (truncated) state.output->print("warning:  filename too long--truncating.\n");
-    state.name.assign(name, 0, std::min(end, state.tool != nullptr ? name.size() : kNameCapacity - 1));
+    state.name.assign(name, 0,
+                      std::min(end, state.tool != nullptr ? name.size() : kNameCapacity - 1));
     if (lower_case) {
         for (char& c : state.name)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

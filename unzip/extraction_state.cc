@@ -81,8 +81,8 @@ bool refill_input(ExtractionState& state) {
 
 void decrypt_input(ExtractionState& state, std::size_t from) {
     if (from >= state.input_held) return;
-    const std::size_t count = static_cast<std::size_t>(
-        std::min<uint64_t>(state.input_held - from, state.encrypted_left));
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<uint64_t>(state.input_held - from, state.encrypted_left));
     decrypt_bytes(state.keys, state.input.data() + from, count);
     state.encrypted_left -= count;
 }

@@ -124,8 +124,8 @@ struct ExtractionState {
     bool replace_all = false;
     bool replace_none = false;
     bool ask_when_not_older = false;
-    bool test_only = false;        // decode and check, write nothing
-    bool keep_attributes = false;  // set each file's DOS attributes from its member
+    bool test_only = false;         // decode and check, write nothing
+    bool keep_attributes = false;   // set each file's DOS attributes from its member
     ToolExtension* tool = nullptr;  // wrenfold-unzip's additions; the installer has none
 
     // Archive input: the buffer holds the bytes of the file from `input_file_position` on;

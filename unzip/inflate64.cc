@@ -17,17 +17,45 @@ constexpr uint32_t kHalf = kWindow / 2;
 // Length codes 257 to 285; 286 and 287 are invalid. Code 285's extra-bit count 14 is a
 // marker: it takes 16 (no other length code has more than 5, so the marker stands apart).
 constexpr uint8_t kSixteenBits = 14;
-constexpr uint16_t kLengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 13, 15,
-                                      17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83,
-                                      99, 115, 131, 163, 195, 227, 3, 0, 0};
-constexpr uint8_t kLengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-                                      3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, kSixteenBits,
-                                      kInvalidCode, kInvalidCode};
-constexpr uint16_t kDistanceBase[32] = {
-    1,    2,    3,    4,    5,    7,    9,    13,    17,    25,    33,
-    49,   65,   97,   129,  193,  257,  385,  513,   769,   1025,  1537,
-    2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
-constexpr uint8_t kDistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6, 6,
+constexpr uint16_t kLengthBase[31] = {3,  4,   5,   6,   7,   8,   9,  10, 11, 13, 15,
+                                      17, 19,  23,  27,  31,  35,  43, 51, 59, 67, 83,
+                                      99, 115, 131, 163, 195, 227, 3,  0,  0};
+constexpr uint8_t kLengthExtra[31] = {0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      1,
+                                      1,
+                                      1,
+                                      1,
+                                      2,
+                                      2,
+                                      2,
+                                      2,
+                                      3,
+                                      3,
+                                      3,
+                                      3,
+                                      4,
+                                      4,
+                                      4,
+                                      4,
+                                      5,
+                                      5,
+                                      5,
+                                      5,
+                                      kSixteenBits,
+                                      kInvalidCode,
+                                      kInvalidCode};
+constexpr uint16_t kDistanceBase[32] = {1,    2,    3,    4,     5,     7,     9,     13,
+                                        17,   25,   33,   49,    65,    97,    129,   193,
+                                        257,  385,  513,  769,   1025,  1537,  2049,  3073,
+                                        4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+constexpr uint8_t kDistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
                                         7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
@@ -127,7 +155,8 @@ int Inflater64::read_dynamic_tables(DecodingTable& literals, DecodingTable& dist
     const unsigned distance_count = bits(5) + 1;
     const unsigned length_count = bits(4) + 4;
     uint8_t lengths[320] = {};
-    for (unsigned i = 0; i < length_count; ++i) lengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(bits(3));
+    for (unsigned i = 0; i < length_count; ++i)
+        lengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(bits(3));
     if (in.overrun()) return kBadData;
     DecodingTable code_lengths;
     unsigned lookup = 7;
@@ -146,7 +175,9 @@ int Inflater64::read_dynamic_tables(DecodingTable& literals, DecodingTable& dist
         }
         if (symbol == 16 && i == 0) return kBadData;
         const uint8_t repeated = symbol == 16 ? lengths[i - 1] : 0;
-        const unsigned count = symbol == 16 ? 3 + bits(2) : symbol == 17 ? 3 + bits(3) : 11 + bits(7);
+        const unsigned count = symbol == 16   ? 3 + bits(2)
+                               : symbol == 17 ? 3 + bits(3)
+                                              : 11 + bits(7);
         if (i + count > total) return kBadData;
         std::fill_n(lengths + i, count, repeated);
         i += count;

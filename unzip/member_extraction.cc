@@ -11,9 +11,9 @@
 #include "unzip/inflate.h"
 #include "unzip/ordered_output.h"
 #include "unzip/output_names.h"
+#include "unzip/tool_members.h"
 #include "unzip/unreduce.h"
 #include "unzip/unshrink.h"
-#include "unzip/tool_members.h"
 #include "unzip/zip_result.h"
 
 namespace wf {

@@ -51,10 +51,8 @@ bool start_decryption(ExtractionState& state) {
 }
 
 bool tool_decodes(const ExtractionState& state, uint16_t method) {
-    return method <= 6 || method == 8 || method == kDeflate64Method ||
-           state.tool->decodes(method);
+    return method <= 6 || method == 8 || method == kDeflate64Method || state.tool->decodes(method);
 }
-
 
 // Why a name must not be used, in plain words; null when it may.
 const char* dangerous_name(const std::string& name) {
@@ -90,7 +88,8 @@ int accept_tool_member(ExtractionState& state, const CentralHeader& header, Memb
         return 1;
     }
     if (!tool_decodes(state, header.method)) {
-        print_skipping(state, format_text("method %u not supported", unsigned{header.method}).c_str());
+        print_skipping(state,
+                       format_text("method %u not supported", unsigned{header.method}).c_str());
         return 1;
     }
     set_dos_attributes(header, info);
@@ -106,7 +105,8 @@ void take_central_sizes(ExtractionState& state, const MemberInfo& info) {
     if (descriptor || state.local.uncompressed_size == kSaturated)
         state.stated_size = info.uncompressed_size;
     state.remaining_compressed = static_cast<int64_t>(state.compressed_size);
-    state.remaining_uncompressed = static_cast<uint32_t>(std::min<uint64_t>(state.stated_size, kSaturated));
+    state.remaining_uncompressed =
+        static_cast<uint32_t>(std::min<uint64_t>(state.stated_size, kSaturated));
 }
 
 DecryptionEnd::~DecryptionEnd() {

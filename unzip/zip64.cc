@@ -71,8 +71,7 @@ int read_zip64_end(ExtractionState& state, int64_t& end_position) {
 }
 
 MemberSizes member_sizes(const ExtractionState& state, const CentralHeader& header) {
-    MemberSizes sizes{header.compressed_size, header.uncompressed_size,
-                      header.local_header_offset};
+    MemberSizes sizes{header.compressed_size, header.uncompressed_size, header.local_header_offset};
     const std::vector<uint8_t>& extra = state.extra;
     for (std::size_t at = 0; at + 4 <= extra.size();) {
         const uint16_t tag = get_le16(extra.data() + at);
@@ -82,8 +81,8 @@ MemberSizes member_sizes(const ExtractionState& state, const CentralHeader& head
         if (tag == kExtendedInformationTag) {
             // The fields are there only for the saturated ones, in this order.
             std::size_t field = data;
-            for (uint64_t* value : {&sizes.uncompressed, &sizes.compressed,
-                                    &sizes.local_header_offset}) {
+            for (uint64_t* value :
+                 {&sizes.uncompressed, &sizes.compressed, &sizes.local_header_offset}) {
                 if (*value != 0xFFFFFFFF) continue;
                 if (field + 8 > data + length) break;
                 *value = get_le64_at(extra.data() + field);
