@@ -3,7 +3,8 @@
 # (tests/support/make_method_archives.py) and its legacy fixtures, each tested by
 # wrenfold-unzip, bsdtar, 7z and Python's zipfile. A cell is "yes" when the tool's test of the
 # archive succeeds and every member it extracts matches, "no" otherwise.
-# Usage: bench/methods_by_tool.sh [WRENFOLD_UNZIP]   (default: build/wrenfold-unzip)
+# Usage: [ARCHIVES='a.zip ...'] bench/methods_by_tool.sh [WRENFOLD_UNZIP]
+#        (default: build/wrenfold-unzip)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 unzip_tool=$(realpath "${1:-build/wrenfold-unzip}")
@@ -47,9 +48,10 @@ try() {  # TOOL ARCHIVE
   esac </dev/null >/dev/null 2>&1 && matches "$out" "$2" && echo yes || echo no
 }
 printf '| archive | %s | %s | %s | %s |\n|---|---|---|---|---|\n' wrenfold-unzip bsdtar 7z zipfile
-for archive in py_stored.zip py_deflated.zip deflate64.zip py_bzip2.zip py_lzma.zip xz.zip \
-               zstd.zip zipcrypto.zip aes.zip many.zip shrink.zip reduce1.zip reduce4.zip \
-               implode8lit.zip; do
+# ARCHIVES (the environment) may name fewer of them.
+for archive in ${ARCHIVES:-py_stored.zip py_deflated.zip deflate64.zip py_bzip2.zip py_lzma.zip \
+               xz.zip zstd.zip zipcrypto.zip aes.zip shrink.zip reduce1.zip reduce4.zip \
+               implode8lit.zip many.zip}; do
   printf '| %s |' "$archive"
   for tool in wrenfold-unzip bsdtar 7z zipfile; do printf ' %s |' "$(try $tool $archive)"; done
   echo

@@ -76,7 +76,7 @@ for method in deflated deflate64 bzip2 lzma xz zstd; do
   ours=$(median_time "$tool" -t -q "$archive")
   seven=$(median_time 7z t -bso0 "$archive")
   python=$(median_time python3 -c "$testzip" "$archive")
-  ratio() { [ "$2" = 0 ] && echo "-" || echo "$(echo "scale=2; $1 / $2" | bc) x"; }
+  ratio() { [ "$2" = 0 ] && echo "-" || printf '%.2f x' "$(echo "scale=4; $1 / $2" | bc)"; }
   printf '| %s | %.3f s | %.3f s | %.3f s | %s | %s |\n' "$method" "$ours" "$seven" "$python" \
     "$(ratio "$ours" "$seven")" "$(ratio "$ours" "$python")"
 done

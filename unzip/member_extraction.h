@@ -3,34 +3,10 @@
 #pragma once
 
 #include "dos/file_replacement.h"
+#include "unzip/central_header.h"
 #include "unzip/extraction_state.h"
 
 namespace wf {
-
-// The central header's fields behind its signature.
-struct CentralHeader {
-    uint8_t version_made = 0;
-    uint8_t host_system = 0;
-    uint8_t version_needed = 0;
-    uint8_t version_host = 0;
-    uint16_t flags = 0;
-    uint16_t method = 0;
-    uint16_t time = 0;  // MS-DOS packed
-    uint16_t date = 0;
-    uint32_t crc = 0;
-    uint32_t compressed_size = 0;
-    uint32_t uncompressed_size = 0;
-    uint16_t name_length = 0;
-    uint16_t extra_length = 0;
-    uint16_t comment_length = 0;
-    uint32_t external_attributes = 0;
-    uint32_t local_header_offset = 0;
-};
-CentralHeader parse_central_header(const uint8_t* bytes);  // the 42 bytes behind the signature
-
-// The member's DOS attributes: the external attributes' low 16 bits from MS-DOS and OS/2
-// hosts, the archive bit for the others.
-void set_dos_attributes(const CentralHeader& header, MemberInfo& info);
 
 // Judges the central header just read with `state.name`, fills `info`; 0 accept, 1 reject.
 int accept_member(ExtractionState& state, const CentralHeader& header, MemberInfo& info);

@@ -6,7 +6,7 @@
 #include "unzip/inflate64.h"
 #include "unzip/traditional_encryption.h"
 #include "unzip/zip64.h"
-#include "unzip/zip_archive.h"
+#include "unzip/zip_result.h"
 
 namespace wf {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "unzip/extraction_state.h"
-#include "unzip/member_extraction.h"
+#include "unzip/central_header.h"
 
 namespace wf {
 

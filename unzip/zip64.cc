@@ -4,7 +4,7 @@
 
 #include "unzip/archive_input.h"
 #include "unzip/member_names.h"
-#include "unzip/zip_archive.h"
+#include "unzip/zip_result.h"
 
 namespace wf {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "unzip/extraction_state.h"
-#include "unzip/member_extraction.h"
+#include "unzip/central_header.h"
 
 namespace wf {
 
