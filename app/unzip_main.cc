@@ -156,7 +156,9 @@ int map_drives(const UnzipOptions& options, const std::string& archive_directory
 int finish(const UnzipOptions& options, const UnzipExtension& extension,
            const TerminalOutput& output, const std::string& shown_name, int status) {
     for (const std::string& pattern : extension.unmatched()) {
-        complain(shown_name + ": no member matches '" + pattern + "'");
+        std::string message = shown_name;
+        message += ": no member matches '" + pattern + "'";
+        complain(message);
         if (status == 0) status = static_cast<int>(ZipResult::warning);
     }
     if (output.kept_unasked() > 0) {

@@ -51,6 +51,7 @@ TEST_F(UnzipMethods, EveryMemberComesBackWholeAndListedByItsMethod) {
         {"py_bzip2.zip", "bzip2", ""},      {"py_lzma.zip", "lzma", ""},
         {"zstd.zip", "zstd", ""},           {"xz.zip", "xz", ""},
         {"deflate64.zip", "deflate64", ""}, {"zipcrypto.zip", "deflated", "-P secret"},
+        {"zip64.zip", "deflated", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);

@@ -144,7 +144,7 @@ int accept_member(ExtractionState& state, const CentralHeader& header, MemberInf
 }
 
 bool process_member(ExtractionState& state, const MemberInfo& info, int& walk_result) {
-    if (seek_archive(state, info.local_header_offset) != SeekResult::ok) {
+    if (seek_archive(state, static_cast<int64_t>(info.local_header_offset)) != SeekResult::ok) {
         walk_result = code(ZipResult::severe_error);
         return false;
     }

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "unzip/extraction_state.h"
 #include "unzip/central_header.h"
+#include "unzip/extraction_state.h"
 
 namespace wf {
 

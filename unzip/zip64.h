@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "unzip/extraction_state.h"
 #include "unzip/central_header.h"
+#include "unzip/extraction_state.h"
 
 namespace wf {
 

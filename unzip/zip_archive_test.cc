@@ -289,7 +289,11 @@ TEST_F(ZipArchiveTest, AZip64ArchiveEndsWithItsReason) {
         SCOPED_TRACE(saturated);
         std::string end_record = plain.substr(end);
         if (saturated) end_record[10] = end_record[11] = '\xFF';
-        drive.write("T.ZIP", central_end + record + locator + end_record);
+        std::string bytes = central_end;
+        bytes += record;
+        bytes += locator;
+        bytes += end_record;
+        drive.write("T.ZIP", bytes);
         output.printed.clear();
         const ZipResult result = extract_archive("T.ZIP", OverwritePolicy::Replace, output);
         if (saturated) {

@@ -5,6 +5,9 @@ Each archive holds the same three members (text.txt, binary.bin, empty.txt), als
 OUT_DIR/expected/ as the bytes every extraction must give back:
   py_stored.zip py_deflated.zip py_bzip2.zip py_lzma.zip  Python's zipfile
   zstd.zip xz.zip       raw streams of the zstd and xz tools, wrapped here (methods 93 and 95)
+  zip64.zip             deflated members written here in the ZIP64 way: sizes and offsets only
+                        in the extended information fields (the headers' are 0xFFFFFFFF), ZIP64
+                        data descriptors, the ZIP64 end record and locator
   deflate64.zip         7-Zip, -mm=Deflate64 (method 9)
   deflate64_far.zip     7-Zip, Deflate64 of far.bin (also in OUT_DIR/far/): 40,000 bytes said
                         twice (distances past 32 KiB: codes 30 and 31) and 70,000 zeros (length
@@ -52,6 +55,38 @@ def write_raw_zip(path, members):
         f.write(out + central + b"PK\x05\x06" + end)
 
 
+def write_zip64(path, members):
+    """A ZIP64 archive of deflated members, each with a ZIP64 data descriptor."""
+    out = bytearray()
+    central = bytearray()
+    for name, data in members.items():
+        packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+        compressed = packer.compress(data) + packer.flush()
+        crc = zlib.crc32(data)
+        name_bytes = name.encode()
+        offset = len(out)
+        local_extra = struct.pack("<HHQQ", 1, 16, 0, 0)
+        out += b"PK\x03\x04" + struct.pack("<HHHHHIIIHH", 45, 8, 8, 0, 0x5821, 0, 0xFFFFFFFF,
+                                            0xFFFFFFFF, len(name_bytes), len(local_extra))
+        out += name_bytes + local_extra + compressed
+        out += b"PK\x07\x08" + struct.pack("<IQQ", crc, len(compressed), len(data))
+        extra = struct.pack("<HHQQQ", 1, 24, len(data), len(compressed), offset)
+        central += (b"PK\x01\x02" + struct.pack("<BBHHHHHIIIHHHHHII", 45, 3, 45, 8, 8, 0,
+                                                 0x5821, crc, 0xFFFFFFFF, 0xFFFFFFFF,
+                                                 len(name_bytes), len(extra), 0, 0, 0,
+                                                 0o100644 << 16, 0xFFFFFFFF) +
+                    name_bytes + extra)
+    central_offset = len(out)
+    record_offset = central_offset + len(central)
+    record = b"PK\x06\x06" + struct.pack("<QHHIIQQQQ", 44, 45, 45, 0, 0, len(members),
+                                          len(members), len(central), central_offset)
+    locator = b"PK\x06\x07" + struct.pack("<IQI", 0, record_offset, 1)
+    end = b"PK\x05\x06" + struct.pack("<HHHHIIH", 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF,
+                                       0xFFFFFFFF, 0)
+    with open(path, "wb") as f:
+        f.write(out + central + record + locator + end)
+
+
 def compress_with(tool, data):
     return subprocess.run(tool, input=data, stdout=subprocess.PIPE, check=True).stdout
 
@@ -83,6 +118,7 @@ def main():
         write_raw_zip(os.path.join(out_dir, archive),
                       [(name, method, compress_with(tool, data), data)
                        for name, data in members.items()])
+    write_zip64(os.path.join(out_dir, "zip64.zip"), members)
     if shutil.which("7z") is None:
         return
     far = os.path.join(out_dir, "far")
