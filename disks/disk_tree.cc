@@ -87,7 +87,7 @@ bool add_folder_items(const std::string& folder, OpenDisk& disk, std::string& er
         const ZipMember& member = disk.members[i];
         if (member.name.compare(0, folder.size(), folder) != 0) continue;
         std::string relative = member.name.substr(folder.size());
-        if (member.is_directory()) relative.pop_back();
+        if (member.is_directory() && !relative.empty()) relative.pop_back();  // the folder's own
         if (relative.empty()) continue;
         std::string path;
         int depth = 0;

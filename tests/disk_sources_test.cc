@@ -124,6 +124,7 @@ TEST_F(DiskSources, EachSetInstallsTheTreeOfItsDirectoriesOrIsRefusedWithWhatItI
         for (const auto& entry : fs::directory_iterator(disk(number)))
             folders["Disk " + std::to_string(number) + "/" + entry.path().filename().string()] =
                 entry.path();
+    folders["Disk 1/"] = disk(1);  // a folder's own entry, as most archivers write one
     make_zip(root() / "folders.zip", folders);
     make_zip(root() / "other.zip", {{"README.TXT", disk(1) / "ONE.TXT"}});
     write_host_file(root() / "tiny.img", "abcd");
