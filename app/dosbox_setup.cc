@@ -54,7 +54,8 @@ int map_mounts(const DosBoxConfiguration& configuration, const std::string& file
 
 std::string found_note(const DriveCSource& source) {
     std::string note = "wrenfold: drive C: is " + source.directory + ", as " + source.path + " (" +
-                       dosbox_kind_name(source.kind) + ") mounts it\n";
+                       dosbox_kind_name(source.kind) + ") mounts it" +
+                       (source.automount ? " through its automount\n" : "\n");
     for (const std::string& other : source.also)
         note += "wrenfold: " + other + " mounts C: too; the first one found is used\n";
     return note;
@@ -74,6 +75,11 @@ int use_default_files(DosEmulatorSettings& settings, std::string& note, std::str
     int result =
         read_dosbox_configuration(source.path, dosbox_start_directory(), configuration, error);
     if (result == 0) result = map_mounts(configuration, source.path, failed, warnings);
+    if (result == 0 && source.automount && !drive_exists(2)) {
+        failed.directory = source.directory;
+        failed.drive = 2;
+        result = map_drive(2, source.directory);
+    }
     if (result != 0 && failed.drive == 2) {
         no_drive_c = source.path + " mounts C: at " + failed.directory + ": " + error_text(result);
         return 0;

@@ -25,6 +25,11 @@ std::string config_home() {
     return home_directory() + "/.config";
 }
 
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool is_regular_file(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -238,8 +243,10 @@ int read_dosbox_configuration(const std::string& path, const std::string& base,
         } else if (section == "dosbox") {
             const std::size_t equals = line.find('=');
             if (equals != std::string::npos &&
-                ascii_lower(trimmed(line.substr(0, equals))) == "automount")
+                ascii_lower(trimmed(line.substr(0, equals))) == "automount") {
                 configuration.automount = is_true(trimmed(line.substr(equals + 1)));
+                configuration.automount_set = true;
+            }
         }
     }
     return 0;
@@ -316,14 +323,22 @@ bool dosbox_reads_utf8_names(DosBoxKind kind, const std::string& version) {
 
 namespace {
 
+// Staging's automount, on unless the file turns it off; Staging's files alone have it.
+bool automounts(const DosBoxFile& file, const DosBoxConfiguration& configuration) {
+    return configuration.automount_set ? configuration.automount : file.kind == DosBoxKind::Staging;
+}
+
 // Why a file gives no directory C:.
-std::string no_drive_c_reason(const std::string& path, const DosBoxConfiguration& configuration) {
+std::string no_drive_c_reason(const DosBoxFile& file, const DosBoxConfiguration& configuration,
+                              const std::string& automount_directory) {
+    const std::string& path = file.path;
     const DosBoxMount* mount = dosbox_mount_of(configuration, 2);
     if (mount != nullptr && mount->kind == DosBoxMountKind::Image)
         return path + " mounts C: from a disk image (imgmount)";
     if (mount != nullptr) return path + " mounts C: as a CD-ROM";
-    if (configuration.automount)
-        return path + " has no mount line for C: (its automount takes a drives/c folder)";
+    if (automounts(file, configuration))
+        return path + " has no mount line for C:, and its automount finds no " +
+               automount_directory;
     return path + " has no mount line for C:";
 }
 
@@ -340,12 +355,16 @@ DriveCSource find_drive_c(const std::vector<DosBoxFile>& files, const std::strin
             continue;
         }
         const DosBoxMount* mount = dosbox_mount_of(configuration, 2);
-        if (mount == nullptr || mount->kind != DosBoxMountKind::Directory) {
-            reasons.push_back(no_drive_c_reason(file.path, configuration));
+        const std::string automount_directory = base + "/drives/c";
+        const bool automounted = mount == nullptr && automounts(file, configuration) &&
+                                 is_directory(automount_directory);
+        if (!automounted && (mount == nullptr || mount->kind != DosBoxMountKind::Directory)) {
+            reasons.push_back(no_drive_c_reason(file, configuration, automount_directory));
         } else if (source.path.empty()) {
             source.path = file.path;
             source.kind = file.kind;
-            source.directory = mount->directory;
+            source.directory = automounted ? automount_directory : mount->directory;
+            source.automount = automounted;
         } else {
             source.also.push_back(file.path);
         }

@@ -6,7 +6,9 @@
 // ~/.dosbox/dosbox-0.74*.conf, the newest revision first), DOSBox Staging
 // ($XDG_CONFIG_HOME/dosbox/dosbox-staging.conf, its Flatpak's, then the older
 // ~/.dosbox/dosbox-staging.conf), DOSBox-X ($XDG_CONFIG_HOME/dosbox-x/dosbox-x*.conf and its
-// Flatpak's, the newest version first). The first that mounts C: at a host directory decides.
+// Flatpak's, the newest version first). The first that mounts C: at a host directory decides;
+// a DOSBox Staging file without a mount line for C: mounts the directory drives/c below where
+// DOSBox starts when its automount is on (the default) and that directory exists.
 #pragma once
 
 #include <string>
@@ -38,6 +40,7 @@ struct DosBoxMount {
 struct DosBoxConfiguration {
     std::vector<DosBoxMount> mounts;  // what [autoexec] leaves mounted, first mount of a drive
     bool automount = false;           // [dosbox] automount=true: Staging's drives/X folders
+    bool automount_set = false;       // the file has the setting (Staging's default is true)
 };
 
 // Reads a configuration. A relative mount directory is taken from `base` (the directory DOSBox
@@ -54,6 +57,7 @@ struct DriveCSource {
     DosBoxKind kind = DosBoxKind::DosBox074;
     std::string directory;          // that C: directory
     std::vector<std::string> also;  // later files that mount C: as well, not used
+    bool automount = false;         // C: is DOSBox Staging's automount of START/drives/c
     std::string reason;             // for none: why (no file, an image, no mount line, automount)
 };
 DriveCSource find_drive_c(const std::vector<DosBoxFile>& files, const std::string& base);

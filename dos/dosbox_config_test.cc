@@ -121,8 +121,29 @@ TEST_F(DosBoxDiscovery, NoDirectoryDriveCSaysWhy) {
     EXPECT_EQ(find().reason, "no DOSBox configuration found");
     write(kStaging, staging_file("true", ""));
     EXPECT_EQ(find().reason, home() + "/" + kStaging +
-                                 " has no mount line for C: (its automount takes a drives/c "
-                                 "folder)");
+                                 " has no mount line for C:, and its automount finds no " + home() +
+                                 "/drives/c");
+}
+
+TEST_F(DosBoxDiscovery, StagingsAutomountGivesDrivesCWhenItIsThere) {
+    std::filesystem::create_directories(home() + "/drives/c");
+    write(kStaging,
+          "# This is the configuration file for DOSBox Staging (0.82.0).\n[dosbox]\n"
+          "machine = svga_s3\n[autoexec]\n");  // automount's default: on
+    DriveCSource source = find();
+    EXPECT_EQ(source.path, home() + "/" + kStaging);
+    EXPECT_EQ(source.directory, home() + "/drives/c");
+    EXPECT_TRUE(source.automount);
+    write(kStaging, staging_file("false", ""));
+    EXPECT_EQ(find().reason, home() + "/" + kStaging + " has no mount line for C:");
+    write(kStaging, staging_file("true", "mount c ~/games\n"));  // a mount line comes first
+    source = find();
+    EXPECT_EQ(source.directory, home() + "/games");
+    EXPECT_FALSE(source.automount);
+    // DOSBox 0.74 has no automount.
+    std::filesystem::remove(home() + "/" + kStaging);
+    write(k074, dosbox074_file(""));
+    EXPECT_EQ(find().reason, home() + "/" + k074 + " has no mount line for C:");
 }
 
 TEST_F(DosBoxDiscovery, TheFirstInTheDocumentedOrderIsUsedAndTheOthersNamed) {

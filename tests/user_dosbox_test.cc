@@ -76,9 +76,18 @@ TEST_F(UserDosBox, WithoutADirectoryCTheFilesGoToTheDefaultAndTheMountLineIsGive
     const fs::path staging = home() / ".config/dosbox/dosbox-staging.conf";
     write_host_file(staging, "[dosbox]\nautomount = true\n[autoexec]\n");
     run = wrenfold({"--overwrite=yes"});
-    const std::string reason =
-        staging.string() + " has no mount line for C: (its automount takes a drives/c folder)";
+    const std::string reason = staging.string() +
+                               " has no mount line for C:, and its automount finds no " +
+                               (home() / "drives/c").string();
     EXPECT_EQ(run.out.substr(0, fallback(reason).size()), fallback(reason));
+    fs::create_directories(home() / "drives/c");
+    run = wrenfold({});
+    const std::string automounted = "wrenfold: drive C: is " + (home() / "drives/c").string() +
+                                    ", as " + staging.string() +
+                                    " (DOSBox Staging) mounts it through its automount\n";
+    EXPECT_EQ(run.out.substr(0, automounted.size()), automounted);
+    EXPECT_EQ(read_host_file(home() / "drives/c/APP/A.TXT"), "a");
+    fs::remove_all(home() / "drives");
 
     const fs::path given = root() / "image.conf";
     write_host_file(given, "[autoexec]\nimgmount c /images/c.img -t hdd\n");
