@@ -46,7 +46,7 @@ TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
         EXPECT_NE(contents.out.find(path), std::string::npos) << path << "\n" << contents.out;
 
     // Modes are the package's own, whatever the checkout's umask gave the sources: 0755 for
-    // directories and programs, 0644 for the rest.
+    // directories and programs, 0644 for the rest (the example's SETUP.BAT is DOS's to run).
     std::istringstream listing(contents.out);
     for (std::string entry; std::getline(listing, entry);) {
         const std::string mode = entry.substr(0, entry.find(' '));
@@ -85,7 +85,7 @@ TEST(DebianPackage, InstallsTheProgramsManualPagesAndDocumentation) {
                              ":8: note: RUN runs in DOSBox: the command interpreter with: "
                              "C:\\STARS\\SETUP.BAT (in C:\\STARS)\n");
 
-    // And install from there: the set-up script kept its execute bit and ran.
+    // And install from there: the DOS set-up batch ran in DOSBox.
     const fs::path drive_c = work / "c";
     const fs::path log = work / "install.log";
     fs::create_directories(drive_c);
