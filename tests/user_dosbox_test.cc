@@ -278,6 +278,14 @@ TEST_F(ExampleLauncher, LaunchStartsDosBoxWithTheLauncher) {
               std::string::npos)
         << batch;
     EXPECT_EQ(wrenfold_here("--launch 20000101-000000").status, 1);
+
+    // --forget takes the desktop entry along with the run's directory and its launcher.
+    ASSERT_EQ(wrenfold_here("--desktop-entry " + run).status, 0);
+    const fs::path entry = home() / ".local/share/applications/wrenfold-" += run + ".desktop";
+    ASSERT_TRUE(fs::exists(entry));
+    EXPECT_EQ(wrenfold_here("--forget " + run).status, 0);
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_FALSE(fs::exists(root() / "state/wrenfold" / run));
 }
 
 // DOSBox 0.74 opens a name above 127 only in code page 437 bytes, and only for the bytes its
