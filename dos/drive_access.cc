@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on links in one resolution
 
-bool walk_only = false;
 bool have_openat2 = true;
 
 int fail_with(int error) {
@@ -158,7 +157,7 @@ int open_beneath(int drive, const std::string& relative, int flags, mode_t mode)
     int root_fd = drive_root_descriptor(drive);
     if (root_fd < 0) return -1;
     flags |= O_CLOEXEC;
-    if (!walk_only && have_openat2) {
+    if (have_openat2) {
         open_how how{};
         how.flags = static_cast<uint64_t>(flags);
         how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
@@ -174,13 +173,17 @@ int open_beneath(int drive, const std::string& relative, int flags, mode_t mode)
         // EXDEV: an absolute link, or a way out; the walk tells one from the other. EAGAIN: a
         // rename raced the resolution of a "..".
     }
+    return open_beneath_by_walk(drive, relative, flags, mode);
+}
+
+int open_beneath_by_walk(int drive, const std::string& relative, int flags, mode_t mode) {
+    int root_fd = drive_root_descriptor(drive);
+    if (root_fd < 0) return -1;
     std::string root;
     if (resolve_dos_path(std::string(1, static_cast<char>('A' + drive)) + ":\\", root) != 0)
         return -1;
-    return walk_beneath(root_fd, root, relative, flags, mode);
+    return walk_beneath(root_fd, root, relative, flags | O_CLOEXEC, mode);
 }
-
-void use_component_walk_for_tests(bool walk) { walk_only = walk; }
 
 int open_drive_entry(const std::string& dos_path, DriveEntry& entry, bool follow_last_link) {
     DrivePath path;

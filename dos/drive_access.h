@@ -32,8 +32,9 @@ namespace wf {
 // when the flags hold O_NOFOLLOW; "..", an absolute name or a link that leads out is refused
 // with EACCES. Returns a descriptor or -1 with errno set.
 int open_beneath(int drive, const std::string& relative, int flags, mode_t mode = 0);
-// Makes open_beneath walk the components itself even where openat2 exists (tests of the walk).
-void use_component_walk_for_tests(bool walk);
+// The same by the walk of no-follow opens alone, which open_beneath takes where the kernel lacks
+// openat2 or refuses an absolute link (and which tests of the walk call directly).
+int open_beneath_by_walk(int drive, const std::string& relative, int flags, mode_t mode = 0);
 
 enum class DriveChangeKind {
     CreateDirectory,

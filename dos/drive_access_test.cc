@@ -44,14 +44,13 @@ TEST(OpenBeneathTest, FollowsLinksInsideAndRefusesEveryWayOut) {
         {"", O_RDONLY | O_DIRECTORY, 0},
     };
     for (bool walk : {false, true}) {
-        use_component_walk_for_tests(walk);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.path) + (walk ? " (walk)" : " (openat2)"));
-            UniqueFd fd(open_beneath(2, c.path, c.flags));
+            UniqueFd fd(walk ? open_beneath_by_walk(2, c.path, c.flags)
+                             : open_beneath(2, c.path, c.flags));
             EXPECT_EQ(fd.valid() ? 0 : errno, c.error);
         }
     }
-    use_component_walk_for_tests(false);
 }
 
 TEST(OpenDriveEntryTest, NamesTheEntryInItsDirectoryAndNeverChangesDriveA) {

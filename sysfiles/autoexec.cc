@@ -207,7 +207,7 @@ int path_needs_update(const std::string& path, const std::vector<std::string>& d
 }
 
 int rewrite_path_line(const std::string& path, const std::vector<std::string>& directories,
-                      bool& write_failed) {
+                      bool& write_failed, const SystemFileDialogs& dialogs) {
     write_failed = false;
     std::string text;
     if (!read_system_file(path, text)) {
@@ -217,7 +217,7 @@ int rewrite_path_line(const std::string& path, const std::vector<std::string>& d
     bool added = false;
     std::string new_text = rewrite_path_text(text, directories, added);
     if (!added) return 0;
-    if (replace_system_file(path, new_text)) return 1;
+    if (dialogs.replace(path, new_text)) return 1;
     write_failed = true;
     return 0;
 }
@@ -233,7 +233,7 @@ int update_autoexec_path(EntryList<DestinationEntry>& destinations,
     if (found && !path_needs_update(path, directories)) return 0;
     if (!dialogs.ask_system_file(found, kSystemFileAutoexecPath, path)) return 0;
     bool write_failed = false;
-    if (rewrite_path_line(path, directories, write_failed)) {
+    if (rewrite_path_line(path, directories, write_failed, dialogs)) {
         dialogs.report_update(path, true);
         dialogs.show_status_note(message_text(kMsgUpdatingAutoexec));
         return 1;
@@ -257,7 +257,7 @@ int update_autoexec_set(EntryList<std::string>& set_lines,
     std::string text;
     std::vector<std::string> items(set_lines.begin(), set_lines.end());
     const bool written =
-        read_system_file(path, text) && replace_system_file(path, rewrite_set_text(text, items));
+        read_system_file(path, text) && dialogs.replace(path, rewrite_set_text(text, items));
     dialogs.report_update(path, written);
     if (written) return 1;
     dialogs.show_status_note(kAutoexecWriteError);

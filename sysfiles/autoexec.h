@@ -60,7 +60,7 @@ int path_needs_update(const std::string& path, const std::vector<std::string>& d
 // Replaces the file with its rewritten text; 1 when something was added and the new file is in
 // place, 0 otherwise. write_failed tells a failure apart from nothing to add.
 int rewrite_path_line(const std::string& path, const std::vector<std::string>& directories,
-                      bool& write_failed);
+                      bool& write_failed, const SystemFileDialogs& dialogs);
 
 // The boot drive's Autoexec.bat as a DOS path; empty when the boot drive is not known.
 std::string default_autoexec_path();

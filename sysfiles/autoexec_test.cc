@@ -290,8 +290,8 @@ TEST(AutoexecPathUpdate, AFailedRewriteLeavesTheOldFileWhole) {
         write_host_file(drive.host("AUTOEXEC.BAT"), before);
         auto destinations = destinations_of({{"APP", "C:\\APP\\"}});
         EntryList<std::string> labels = items_of({"APP"});
-        ScopedReplaceFailure failure(step);
         ScriptedDialogs dialogs;
+        dialogs.failing_step = step;
         EXPECT_EQ(update_autoexec_path(destinations, labels, dialogs.dialogs()), 0);
         EXPECT_EQ(read_host_file(drive.host("AUTOEXEC.BAT")), before);
         EXPECT_EQ(host_names(drive.root()), Names{"AUTOEXEC.BAT"});
@@ -323,10 +323,9 @@ TEST(AutoexecSetUpdate, UsesTheLocatedDirectoryAndKeepsTheFileOnFailure) {
     auto destinations = destinations_of({{"APP", "C:\\APP\\"}});
     EntryList<std::string> set_lines = items_of({"SET A=1"});
     ScriptedDialogs dialogs;
-    {
-        ScopedReplaceFailure failure(ReplaceStep::Write);
-        EXPECT_EQ(update_autoexec_set(set_lines, destinations, "C:\\BOOT", dialogs.dialogs()), 0);
-    }
+    dialogs.failing_step = ReplaceStep::Write;
+    EXPECT_EQ(update_autoexec_set(set_lines, destinations, "C:\\BOOT", dialogs.dialogs()), 0);
+    dialogs.failing_step.reset();
     EXPECT_EQ(dialogs.notes, Names{kAutoexecWriteError});
     EXPECT_EQ(read_host_file(drive.host("BOOT/AUTOEXEC.BAT")), "REM boot\r\n");
     EXPECT_EQ(update_autoexec_set(set_lines, destinations, "C:\\BOOT", dialogs.dialogs()), 1);

@@ -75,10 +75,11 @@ int16_t read_files_setting(const std::string& path) {
     return read_system_file(path, text) ? files_setting_of(text) : int16_t{0};
 }
 
-int rewrite_files_setting(const std::string& path, int16_t required) {
+int rewrite_files_setting(const std::string& path, int16_t required,
+                          const SystemFileDialogs& dialogs) {
     std::string text;
     if (!read_system_file(path, text)) return 0;
-    return replace_system_file(path, rewrite_files_text(text, required)) ? 1 : 0;
+    return dialogs.replace(path, rewrite_files_text(text, required)) ? 1 : 0;
 }
 
 std::string default_config_sys_path() { return boot_drive_file("Config.sys"); }
@@ -95,7 +96,7 @@ int update_config_sys(int16_t files, const SystemFileDialogs& dialogs) {
         return 0;
     }
     dialogs.show_status_note(message_text(kMsgUpdatingConfig));
-    const bool written = rewrite_files_setting(path, files) != 0;
+    const bool written = rewrite_files_setting(path, files, dialogs) != 0;
     dialogs.report_update(path, written);
     if (written) return 1;
     dialogs.show_status_note(message_text(kMsgConfigWriteError));

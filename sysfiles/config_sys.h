@@ -21,7 +21,8 @@ std::string rewrite_files_text(std::string_view text, int16_t required);
 int16_t read_files_setting(const std::string& path);
 // Replaces the file with its rewritten text; 1 when the new file is in place, 0 when anything
 // failed (the old file is then left byte for byte as it was).
-int rewrite_files_setting(const std::string& path, int16_t required);
+int rewrite_files_setting(const std::string& path, int16_t required,
+                          const SystemFileDialogs& dialogs);
 
 // The boot drive's Config.sys as a DOS path ("C:\Config.sys"); empty when the boot drive is
 // not known.

@@ -136,8 +136,8 @@ TEST(ConfigSysUpdate, AFailedRewriteLeavesTheOldFileWhole) {
                              ReplaceStep::Rename}) {
         TestDrive drive;
         write_host_file(drive.host("CONFIG.SYS"), before);
-        ScopedReplaceFailure failure(step);
         ScriptedDialogs dialogs;
+        dialogs.failing_step = step;
         EXPECT_EQ(update_config_sys(30, dialogs.dialogs()), 0);
         EXPECT_EQ(read_host_file(drive.host("CONFIG.SYS")), before);
         EXPECT_EQ(host_names(drive.root()), Names{"CONFIG.SYS"});

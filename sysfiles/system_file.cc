@@ -16,12 +16,8 @@ namespace wf {
 
 namespace {
 
-std::optional<ReplaceStep> failing_step;
-
-bool step_fails(ReplaceStep step) { return failing_step == step; }
-
-bool write_temporary(File& file, const std::string& text) {
-    return !step_fails(ReplaceStep::Write) && file.write(text) == static_cast<long>(text.size());
+bool write_temporary(File& file, const std::string& text, bool fails) {
+    return !fails && file.write(text) == static_cast<long>(text.size());
 }
 
 }  // namespace
@@ -39,7 +35,8 @@ SystemFileDialogs front_end_system_file_dialogs(RunState& run) {
             [&run](const std::string& text) { run.questions.show_status_note(text); },
             [&run](const std::string& path, bool written) {
                 run.events.system_file_updated(path, written);
-            }};
+            },
+            {}};
 }
 
 bool read_system_file(const std::string& path, std::string& text) {
@@ -55,19 +52,19 @@ bool read_system_file(const std::string& path, std::string& text) {
     return count == 0;
 }
 
-bool replace_system_file(const std::string& path, const std::string& text) {
+bool replace_system_file(const std::string& path, const std::string& text,
+                         std::optional<ReplaceStep> failing_step) {
+    auto step_fails = [&failing_step](ReplaceStep step) { return failing_step == step; };
     // A read-only file is replaced as a copied target is: the new file is writable.
     FileReplacement replacement;
     if (step_fails(ReplaceStep::CreateTemporary) ||
         replacement.begin(path, true, Translation::Text, DriveChangeKind::RewriteSystemFile) != 0)
         return false;
-    if (!write_temporary(replacement.file(), text) || step_fails(ReplaceStep::Close) ||
-        step_fails(ReplaceStep::Rename))
+    if (!write_temporary(replacement.file(), text, step_fails(ReplaceStep::Write)) ||
+        step_fails(ReplaceStep::Close) || step_fails(ReplaceStep::Rename))
         return false;
     return replacement.commit() == 0;
 }
-
-void fail_replace_step_for_tests(std::optional<ReplaceStep> step) { failing_step = step; }
 
 std::string boot_drive_file(const std::string& name) {
     int drive = boot_drive();

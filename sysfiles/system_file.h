@@ -11,6 +11,17 @@ namespace wf {
 
 struct RunState;
 
+// The steps of a system file's replacement (replace_system_file).
+enum class ReplaceStep { CreateTemporary, Write, Close, Rename };
+
+// Puts text (written in text mode) in place of the file at a DOS path: a temporary file beside
+// it is written and renamed over it, keeping the old file's permissions but made writable (a
+// read-only file is replaced, and is read-only no more). False when anything fails, the old
+// file then being left as it was and the temporary file removed. `failing_step`, when given,
+// fails as if the system had refused it (the tests of each way out).
+bool replace_system_file(const std::string& path, const std::string& text,
+                         std::optional<ReplaceStep> failing_step = std::nullopt);
+
 // The questions and notes the updates show; the run's front end's, others in tests.
 struct SystemFileDialogs {
     // As ask_system_file: 1 to go ahead, 0 not to; path_to_use may be replaced.
@@ -19,8 +30,14 @@ struct SystemFileDialogs {
     // Told of each rewrite tried at a DOS path and whether it was written; may be empty.
     std::function<void(const std::string& path, bool written)> file_updated;
 
+    // The replacement of a file (replace_system_file when empty; tests make it fail).
+    std::function<bool(const std::string& path, const std::string& text)> replace_file;
+
     void report_update(const std::string& path, bool written) const {
         if (file_updated) file_updated(path, written);
+    }
+    bool replace(const std::string& path, const std::string& text) const {
+        return replace_file ? replace_file(path, text) : replace_system_file(path, text);
     }
 };
 // The run's front end; a file the user located puts its directory into the run's
@@ -34,17 +51,6 @@ inline constexpr long kSystemFileLimit = 16L << 20;
 // The whole file at a DOS path, read in text mode. False when it cannot be opened or read, or
 // is larger than kSystemFileLimit.
 bool read_system_file(const std::string& path, std::string& text);
-
-// Puts text (written in text mode) in place of the file at a DOS path: a temporary file beside
-// it is written and renamed over it, keeping the old file's permissions but made writable (a
-// read-only file is replaced, and is read-only no more). False when anything fails, the old
-// file then being left as it was and the temporary file removed.
-bool replace_system_file(const std::string& path, const std::string& text);
-
-// The steps of replace_system_file, for tests that make one of them fail.
-enum class ReplaceStep { CreateTemporary, Write, Close, Rename };
-// While set, every replacement fails at that step as if the system had refused it.
-void fail_replace_step_for_tests(std::optional<ReplaceStep> step);
 
 // The name in the root of the boot drive (C:\Config.sys); empty when the boot drive is not
 // known.

@@ -23,6 +23,7 @@ struct ScriptedDialogs {
     std::function<void()> on_locate;  // runs when a path is located (to create the file)
     std::vector<Question> questions;
     std::vector<std::string> notes;
+    std::optional<ReplaceStep> failing_step;  // every replacement fails there while set
 
     SystemFileDialogs dialogs() {
         return {[this](bool found, int kind, std::string& path) {
@@ -34,17 +35,11 @@ struct ScriptedDialogs {
                     return answer;
                 },
                 [this](const std::string& text) { notes.push_back(text); },
-                {}};
+                {},
+                [this](const std::string& path, const std::string& text) {
+                    return replace_system_file(path, text, failing_step);
+                }};
     }
-};
-
-// Makes every replacement fail at one step while alive.
-class ScopedReplaceFailure {
-  public:
-    explicit ScopedReplaceFailure(ReplaceStep step) { fail_replace_step_for_tests(step); }
-    ~ScopedReplaceFailure() { fail_replace_step_for_tests(std::nullopt); }
-    ScopedReplaceFailure(const ScopedReplaceFailure&) = delete;
-    ScopedReplaceFailure& operator=(const ScopedReplaceFailure&) = delete;
 };
 
 // The names in a host directory, to see that no temporary file was left behind.
