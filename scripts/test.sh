@@ -18,6 +18,7 @@ scripts/setup.sh --tests build-test -DWRENFOLD_SANITIZE=ON -DWRENFOLD_WERROR=ON 
 scripts/check-format.sh
 scripts/check-tidy.sh build-test
 scripts/check-links.sh build-test
+scripts/check-globals.sh build-test
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 rm -rf build-test/test-state  # the journals of the last run's installations
