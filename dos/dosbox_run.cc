@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -145,8 +146,11 @@ struct ChildStart {
 // In the child: its own process group (so the whole of a wrapper such as flatpak can be
 // ended), no terminal, output to the file.
 [[noreturn]] void exec_dosbox(char* const* argv, char* const* envp, const ChildStart& start,
-                              int report) {
+                              int report, pid_t installer) {
     setpgid(0, 0);
+    // Even a SIGKILL of the installer, which runs no clean-up, ends DOSBox with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != installer) _exit(127);
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
@@ -197,10 +201,11 @@ int start_and_wait(ChildStart& start, int time_limit, DosBoxOutcome& outcome) {
     std::vector<char*> envp = argument_vector(start.environment);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return errno;
+    const pid_t installer = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         close(report[0]);
-        exec_dosbox(argv.data(), envp.data(), start, report[1]);
+        exec_dosbox(argv.data(), envp.data(), start, report[1], installer);
     }
     close(report[1]);
     if (pid < 0) {
