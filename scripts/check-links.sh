@@ -15,7 +15,7 @@ for folder in "${!may_include[@]}"; do
   [ -f "$library" ] || { echo "check-links: $library is missing: build first" >&2; exit 1; }
   # The project's own symbols (namespace wf), demangled, one a line.
   nm -C --defined-only "$library" 2>/dev/null | awk '$2 ~ /^[TtWwVvBbDdRrGgSsu]$/ { $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
-    grep '^wf::' | sort -u >"$work/$folder.defined"
+    { grep '^wf::' || true; } | sort -u >"$work/$folder.defined"
   nm -C -u "$library" 2>/dev/null | sed -n 's/^ *U \(wf::.*\)$/\1/p' | sort -u >"$work/$folder.used"
 done
 
