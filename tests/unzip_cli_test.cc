@@ -11,6 +11,7 @@
 #include "app/version.h"
 #include "tests/support/host_files.h"
 #include "tests/support/unzip_run.h"
+#include "tests/term/term_harness.h"
 #include "unzip/test_archive.h"
 
 namespace wf {
@@ -286,6 +287,40 @@ TEST_F(UnzipTool, ErrorsNameTheArchiveAndTheReason) {
         << evil.out;
     EXPECT_EQ(read_host_file(dir_.path() / "out/ok.txt"), "z");
     EXPECT_FALSE(fs::exists(dir_.path() / "up.txt"));
+}
+
+// On a terminal: the overwrite question takes yes, no, all and none; the password is asked
+// without echo.
+TEST_F(UnzipTool, OnATerminalTheQuestionsAreAsked) {
+    write("t.zip", three_members());
+    for (const char* name : {"a.txt", "docs/b.txt", "docs/c.dat"})
+        write_host_file(dir_.path() / "out" / name, "old");
+    term::Terminal terminal;
+    const std::string out = (dir_.path() / "out").string();
+    const std::string archive = (dir_.path() / "t.zip").string();
+    ASSERT_TRUE(terminal.start_program(WF_UNZIP_BINARY, {"-d", out, archive}));
+    ASSERT_TRUE(terminal.wait_for_text("replace a.txt? [y]es, [n]o, [A]ll, [N]one: "))
+        << terminal.screen_text();
+    terminal.send_text("n\r");
+    ASSERT_TRUE(terminal.wait_for_text("replace docs/b.txt?")) << terminal.screen_text();
+    terminal.send_text("A\r");
+    EXPECT_EQ(terminal.wait_exit(), 0) << terminal.screen_text();
+    EXPECT_EQ(terminal.row_of("replace docs/c.dat?"), -1) << terminal.screen_text();
+    EXPECT_EQ(read_host_file(dir_.path() / "out/a.txt"), "old");
+    EXPECT_EQ(read_host_file(dir_.path() / "out/docs/b.txt"), "beta");
+    EXPECT_EQ(read_host_file(dir_.path() / "out/docs/c.dat"), "gamma");
+
+    const std::string command = "cd '" + dir_.str() +
+                                "/out' && 7z a -tzip -bso0 -bsp0 -psecret -mem=ZipCrypto ../x.zip "
+                                "a.txt </dev/null >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "7z is missing";
+    term::Terminal asked;
+    ASSERT_TRUE(asked.start_program(WF_UNZIP_BINARY, {"-t", (dir_.path() / "x.zip").string()}));
+    ASSERT_TRUE(asked.wait_for_text("a.txt is encrypted; password: ")) << asked.screen_text();
+    asked.send_text("secret\r");
+    EXPECT_EQ(asked.wait_exit(), 0) << asked.screen_text();
+    EXPECT_NE(asked.row_of("    Testing: a.txt                  OK"), -1) << asked.screen_text();
+    EXPECT_EQ(asked.row_of("secret"), -1) << asked.screen_text();
 }
 
 }  // namespace
