@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/unzip_options.h"
 #include "app/unzip_terminal.h"
@@ -13,6 +14,7 @@
 #include "app/version.h"
 #include "dos/dos_path.h"
 #include "dos/files.h"
+#include "platform/host_directory.h"
 #include "platform/system.h"
 #include "unzip/zip_archive.h"
 
@@ -139,13 +141,11 @@ int map_drives(const UnzipOptions& options, const std::string& archive_directory
         map_drive(kOutputDrive, ".");
     }
     if (select_drive(kOutputDrive) != 0 || change_directory("C:\\") != 0) {
-        const int error = last_error_number();
-        FileStatus status;
-        const bool file = file_status("C:\\", status) == 0 && status.exists && !status.is_directory;
-        complain("cannot use the directory '" + options.directory + "': " +
-                 (error != 0 ? error_text(error)
-                  : file     ? "it is a file"
-                             : "it cannot be made"));
+        // The reason is the directory's own: the drive's failure says only that it is not one.
+        std::vector<std::string> names;
+        int error = list_host_directory(options.directory, names);
+        if (error == 0) error = last_error_number();
+        complain("cannot use the directory '" + options.directory + "': " + error_text(error));
         return static_cast<int>(ZipResult::output_error);
     }
     return 0;

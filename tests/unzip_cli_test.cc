@@ -256,7 +256,9 @@ TEST_F(UnzipTool, ErrorsNameTheArchiveAndTheReason) {
               "Try 'wrenfold-unzip --help' for more information.\n");
     const ToolRun file = run("-d afile t.zip");
     EXPECT_EQ(file.status, 50);
-    EXPECT_EQ(file.out.rfind("wrenfold-unzip: cannot use the directory 'afile': ", 0), 0u)
+    EXPECT_EQ(
+        file.out.rfind("wrenfold-unzip: cannot use the directory 'afile': Not a directory\n", 0),
+        0u)
         << file.out;
     EXPECT_GT(file.out.size(),
               std::string("wrenfold-unzip: cannot use the directory 'afile': \n").size());
