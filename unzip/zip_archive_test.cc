@@ -309,5 +309,17 @@ TEST_F(ZipArchiveTest, AZip64ArchiveEndsWithItsReason) {
     }
 }
 
+// An archive over 4 GiB (here a sparse file) is a ZIP64 one for the installer too.
+TEST_F(ZipArchiveTest, AnArchiveOver4GiBEndsWithTheZip64Line) {
+    drive.write("BIG.ZIP", "");
+    std::error_code error;
+    std::filesystem::resize_file(drive.host("BIG.ZIP"), (uint64_t{1} << 32) + 100, error);
+    if (error) GTEST_SKIP() << "no sparse file here: " << error.message();
+    EXPECT_EQ(extract_archive("BIG.ZIP", OverwritePolicy::Replace, output),
+              ZipResult::archive_error);
+    EXPECT_EQ(output.printed, kZip64Refusal);
+    std::filesystem::remove(drive.host("BIG.ZIP"));
+}
+
 }  // namespace
 }  // namespace wf
