@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "tests/support/host_files.h"
 #include "tests/support/unzip_run.h"
@@ -17,28 +19,41 @@ namespace fs = std::filesystem;
 using testing::run_unzip;
 using testing::ToolRun;
 
+// The archives, made once for the build tree: each test runs in a process of its own, and
+// making them (65,600 files for 7-Zip with `many`) would take each process its time again. A
+// process makes them in a directory of its own and renames it into place; the name holds the
+// script's hash, so that a changed script makes them anew.
+fs::path method_archives(bool many) {
+    const fs::path script =
+        fs::path(WF_TEST_DATA).parent_path() / "support/make_method_archives.py";
+    const std::size_t hash = std::hash<std::string>{}(read_host_file(script));
+    const fs::path made =
+        fs::path(WF_BUILD_DIR) / ("unzip-archives-" + std::to_string(hash) + (many ? "-many" : ""));
+    if (fs::exists(made / "made")) return made;
+    std::string pattern = made.string() + ".XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    const std::string command = "python3 '" + script.string() + "' '" + pattern + "'" +
+                                (many ? " --many" : "") + " </dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    write_host_file(fs::path(pattern) / "made", "");
+    std::error_code error;
+    fs::rename(pattern, made, error);
+    if (error) fs::remove_all(pattern, error);  // another process was first
+    return fs::exists(made / "made") ? made : fs::path();
+}
+
 class UnzipMethods : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        archives_ = new HostTempDir;
-        const std::string script =
-            fs::path(WF_TEST_DATA).parent_path().string() + "/support/make_method_archives.py";
-        const std::string command =
-            "python3 '" + script + "' '" + archives_->str() + "' --many </dev/null";
-        made_ = std::system(command.c_str()) == 0;
+    void SetUp() override {
+        archives_ = method_archives(false);
+        ASSERT_FALSE(archives_.empty()) << "the archives could not be made";
     }
-    static void TearDownTestSuite() {
-        delete archives_;
-        archives_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(made_) << "the archives could not be made"; }
 
-    static fs::path archive(const std::string& name) { return archives_->path() / name; }
-    static bool have(const std::string& name) { return fs::exists(archive(name)); }
+    fs::path archive(const std::string& name) const { return archives_ / name; }
+    bool have(const std::string& name) const { return fs::exists(archive(name)); }
 
     HostTempDir dir_;
-    static inline HostTempDir* archives_ = nullptr;
-    static inline bool made_ = false;
+    fs::path archives_;
 };
 
 TEST_F(UnzipMethods, EveryMemberComesBackWholeAndListedByItsMethod) {
@@ -139,6 +154,7 @@ TEST_F(UnzipMethods, AesMembersAreNamedAndAWrongPasswordIsSaid) {
 }
 
 TEST_F(UnzipMethods, Zip64EndRecordsCarryMoreThan65535Members) {
+    archives_ = method_archives(true);
     ASSERT_TRUE(have("many.zip")) << "7z missing?";
     const std::string path = "'" + archive("many.zip").string() + "'";
     const ToolRun listed = run_unzip(dir_.path(), "-l " + path);

@@ -23,6 +23,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import zipfile
 import zlib
 
@@ -132,8 +133,8 @@ def main():
                               ("aes.zip", ["-psecret", "-mem=AES256"])):
         seven_zip(out_dir, archive, expected, *switches)
     if many:
-        files = os.path.join(out_dir, "many")
-        os.makedirs(files, exist_ok=True)
+        # The members' files in the temporary directory, which takes many small files fastest.
+        files = tempfile.mkdtemp(prefix="wf-many-")
         for i in range(65600):
             with open(os.path.join(files, f"m{i:05d}.txt"), "wb") as f:
                 f.write(b"%d\n" % i)
