@@ -27,7 +27,7 @@ fs::path method_archives(bool many) {
     const fs::path script =
         fs::path(WF_TEST_DATA).parent_path() / "support/make_method_archives.py";
     const std::size_t hash = std::hash<std::string>{}(read_host_file(script));
-    const fs::path made =
+    fs::path made =
         fs::path(WF_BUILD_DIR) / ("unzip-archives-" + std::to_string(hash) + (many ? "-many" : ""));
     if (fs::exists(made / "made")) return made;
     std::string pattern = made.string() + ".XXXXXX";
