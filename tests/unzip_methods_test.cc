@@ -20,7 +20,7 @@ using testing::run_unzip;
 using testing::ToolRun;
 
 // The archives, made once for the build tree: each test runs in a process of its own, and
-// making them (65,600 files for 7-Zip with `many`) would take each process its time again. A
+// making them (65,600 members with `many`) would take each process its time again. A
 // process makes them in a directory of its own and renames it into place; the name holds the
 // script's hash, so that a changed script makes them anew.
 fs::path method_archives(bool many) {
@@ -155,7 +155,7 @@ TEST_F(UnzipMethods, AesMembersAreNamedAndAWrongPasswordIsSaid) {
 
 TEST_F(UnzipMethods, Zip64EndRecordsCarryMoreThan65535Members) {
     archives_ = method_archives(true);
-    ASSERT_TRUE(have("many.zip")) << "7z missing?";
+    ASSERT_TRUE(have("many.zip"));
     const std::string path = "'" + archive("many.zip").string() + "'";
     const ToolRun listed = run_unzip(dir_.path(), "-l " + path);
     EXPECT_EQ(listed.status, 0);

@@ -14,7 +14,7 @@ OUT_DIR/expected/ as the bytes every extraction must give back:
                         code 285 with its 16 extra bits)
   zipcrypto.zip         7-Zip, traditional encryption with the password "secret"
   aes.zip               7-Zip, AES-256 with the password "secret" (method 99)
-With --many, also many.zip: 7-Zip, 65,600 empty-ish members (ZIP64 end records).
+With --many, also many.zip: Python's zipfile, 65,600 tiny members (ZIP64 end records).
 The 7-Zip archives are left out when 7z is not installed.
 """
 import hashlib
@@ -23,7 +23,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import zipfile
 import zlib
 
@@ -120,6 +119,12 @@ def main():
                       [(name, method, compress_with(tool, data), data)
                        for name, data in members.items()])
     write_zip64(os.path.join(out_dir, "zip64.zip"), members)
+    if many:
+        # Python's zipfile writes the ZIP64 end records past 65,535 members; 7-Zip would need
+        # the 65,600 files on disk, which a loaded machine makes slowly.
+        with zipfile.ZipFile(os.path.join(out_dir, "many.zip"), "w") as z:
+            for i in range(65600):
+                z.writestr(f"m{i:05d}.txt", b"%d\n" % i)
     if shutil.which("7z") is None:
         return
     far = os.path.join(out_dir, "far")
@@ -132,14 +137,6 @@ def main():
                               ("zipcrypto.zip", ["-psecret", "-mem=ZipCrypto"]),
                               ("aes.zip", ["-psecret", "-mem=AES256"])):
         seven_zip(out_dir, archive, expected, *switches)
-    if many:
-        # The members' files in the temporary directory, which takes many small files fastest.
-        files = tempfile.mkdtemp(prefix="wf-many-")
-        for i in range(65600):
-            with open(os.path.join(files, f"m{i:05d}.txt"), "wb") as f:
-                f.write(b"%d\n" % i)
-        seven_zip(out_dir, "many.zip", files, "-mx=0")
-        shutil.rmtree(files)
 
 
 if __name__ == "__main__":
