@@ -14,11 +14,14 @@
 #include "platform/system.h"
 
 namespace wf {
-
 int run_journal_command(const CommandLine& command_line) {
     const std::unique_ptr<Questions> front_end = front_end_for(command_line);
-    const ChangedFileQuestion ask = [&](const std::string& host_path, bool created) {
+    UndoQuestions ask;
+    ask.changed_file = [&](const std::string& host_path, bool created) {
         return front_end->take_back_changed_file(host_path, created);
+    };
+    ask.go_on = [&](const std::string& question) {
+        return !command_line.unattended && ask_yes_or_no(question);
     };
     switch (command_line.journal_command) {
         case JournalCommand::Installs:

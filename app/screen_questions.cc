@@ -166,16 +166,8 @@ void ScreenQuestions::show_fatal_error(const FatalError& error, const std::strin
 bool ScreenQuestions::take_back_changed_file(const std::string& host_path, bool created) {
     // Nobody to answer: the file is kept, and the undo reports it with the others kept.
     if (!standard_input_is_terminal()) return false;
-    std::printf("%s changed since the installation. %s? [y/N] ", host_path.c_str(),
-                created ? "Remove it anyway" : "Put the old file back anyway");
-    std::fflush(stdout);
-    std::string answer;
-    if (!read_standard_input_line(answer, 256)) {
-        std::printf("\n");
-        return false;
-    }
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
-    return answer == "y" || answer == "Y" || answer == "yes";
+    return ask_yes_or_no(host_path + " changed since the installation. " +
+                         (created ? "Remove it anyway?" : "Put the old file back anyway?"));
 }
 
 }  // namespace wf

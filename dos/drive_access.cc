@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "dos/dos_path.h"
+#include "dos/drive_locks.h"
+#include "platform/process.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -106,12 +108,31 @@ int walk_beneath(int root_fd, const std::string& root, const std::string& relati
     return openat(current(), ".", flags & ~O_NOFOLLOW, mode);
 }
 
+constexpr int kWalkDecides = -2;
+
+// openat2 beneath the root: a descriptor, -1 with errno set, or kWalkDecides where the kernel
+// lacks openat2 or met an absolute link (EXDEV, which is also a way out: the walk tells one from
+// the other) or a rename that raced a ".." (EAGAIN).
+int open_with_openat2(int root_fd, const std::string& relative, int flags, mode_t mode) {
+    if (!have_openat2) return kWalkDecides;
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const char* path = relative.empty() ? "." : relative.c_str();
+    long fd = syscall(SYS_openat2, root_fd, path, &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == ENOSYS) have_openat2 = false;
+    if (errno == ENOSYS || errno == EXDEV || errno == EAGAIN) return kWalkDecides;
+    return -1;
+}
+
 DriveChangeRecorder change_recorder = nullptr;
+FinishedFileRecorder finished_recorder = nullptr;
 
 struct LockState {
     bool locked = false;
     std::vector<UniqueFd> held;
-    std::vector<std::pair<dev_t, ino_t>> identities;
     unsigned map_generation = 0;  // the drive map the locks were taken for
 };
 
@@ -125,54 +146,13 @@ LockState& lock_state() {
 
 DriveBusyHandler busy_handler = nullptr;
 
-// Takes the lock of one drive's root; 0 or an error number.
-int lock_drive(int drive) {
-    std::string host;
-    if (int error = resolve_dos_path(std::string(1, static_cast<char>('A' + drive)) + ":\\", host))
-        return error;
-    UniqueFd fd(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat st;
-    if (!fd.valid() || fstat(fd.get(), &st) != 0) return errno;
-    LockState& state = lock_state();
-    for (const auto& identity : state.identities)
-        if (identity.first == st.st_dev && identity.second == st.st_ino) return 0;
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) return errno;
-        if (busy_handler != nullptr) busy_handler(drive, true);
-        int result;
-        do {
-            result = flock(fd.get(), LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        if (busy_handler != nullptr) busy_handler(drive, false);
-        if (result != 0) return errno;
-    }
-    state.identities.emplace_back(st.st_dev, st.st_ino);
-    state.held.push_back(std::move(fd));
-    return 0;
-}
-
 }  // namespace
 
 int open_beneath(int drive, const std::string& relative, int flags, mode_t mode) {
     int root_fd = drive_root_descriptor(drive);
     if (root_fd < 0) return -1;
-    flags |= O_CLOEXEC;
-    if (have_openat2) {
-        open_how how{};
-        how.flags = static_cast<uint64_t>(flags);
-        how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        const char* path = relative.empty() ? "." : relative.c_str();
-        long fd = syscall(SYS_openat2, root_fd, path, &how, sizeof how);
-        if (fd >= 0) return static_cast<int>(fd);
-        if (errno == ENOSYS) {
-            have_openat2 = false;
-        } else if (errno != EXDEV && errno != EAGAIN) {
-            return -1;
-        }
-        // EXDEV: an absolute link, or a way out; the walk tells one from the other. EAGAIN: a
-        // rename raced the resolution of a "..".
-    }
+    int fd = open_with_openat2(root_fd, relative, flags, mode);
+    if (fd != kWalkDecides) return fd;
     return open_beneath_by_walk(drive, relative, flags, mode);
 }
 
@@ -182,6 +162,13 @@ int open_beneath_by_walk(int drive, const std::string& relative, int flags, mode
     std::string root;
     if (resolve_dos_path(std::string(1, static_cast<char>('A' + drive)) + ":\\", root) != 0)
         return -1;
+    return walk_beneath(root_fd, root, relative, flags | O_CLOEXEC, mode);
+}
+
+int open_beneath_root(int root_fd, const std::string& root, const std::string& relative, int flags,
+                      mode_t mode) {
+    int fd = open_with_openat2(root_fd, relative, flags, mode);
+    if (fd != kWalkDecides) return fd;
     return walk_beneath(root_fd, root, relative, flags | O_CLOEXEC, mode);
 }
 
@@ -215,18 +202,40 @@ int note_drive_change(DriveChangeKind kind, const DriveEntry& entry) {
 }
 
 int note_drive_change(DriveChangeKind kind, const std::string& host_path) {
+    signal_safe_point();  // between one change and the next
     int error = change_recorder != nullptr ? change_recorder(kind, host_path) : 0;
     return error == 0 ? 0 : fail_with(error);
 }
 
 void set_drive_change_recorder(DriveChangeRecorder recorder) { change_recorder = recorder; }
 
+void set_finished_file_recorder(FinishedFileRecorder recorder) { finished_recorder = recorder; }
+
+void note_file_finished(const std::string& host_path, int fd, int64_t mtime_ns) {
+    if (finished_recorder != nullptr) finished_recorder(host_path, fd, mtime_ns);
+}
+
 int lock_drives_for_writing() {
     LockState& state = lock_state();
     if (state.locked) return 0;
+    std::vector<std::string> roots;
+    std::vector<int> drives;
     for (int drive = 1; drive < kDriveCount; ++drive) {
         if (!drive_exists(drive)) continue;
-        if (int error = lock_drive(drive)) return error;
+        std::string host;
+        if (int error =
+                resolve_dos_path(std::string(1, static_cast<char>('A' + drive)) + ":\\", host))
+            return error;
+        roots.push_back(std::move(host));
+        drives.push_back(drive);
+    }
+    const LockWait wait = [&drives](std::size_t root, bool waiting) {
+        if (busy_handler != nullptr) busy_handler(drives[root], waiting);
+    };
+    std::size_t failed = 0;
+    if (int error = lock_directory_roots(roots, wait, false, state.held, failed)) {
+        state.held.clear();
+        return error;
     }
     state.locked = true;
     return 0;

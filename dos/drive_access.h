@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -35,10 +36,15 @@ int open_beneath(int drive, const std::string& relative, int flags, mode_t mode 
 // The same by the walk of no-follow opens alone, which open_beneath takes where the kernel lacks
 // openat2 or refuses an absolute link (and which tests of the walk call directly).
 int open_beneath_by_walk(int drive, const std::string& relative, int flags, mode_t mode = 0);
+// The same beneath any directory held open as `root_fd` whose host path is `root` (the undo,
+// which opens the drives its journal names rather than the drive map of the process).
+int open_beneath_root(int root_fd, const std::string& root, const std::string& relative, int flags,
+                      mode_t mode = 0);
 
 enum class DriveChangeKind {
     CreateDirectory,
     CreateFile,
+    CreateTemporary,  // a temporary name of the run's own, renamed or removed later
     ReplaceFile,
     RewriteSystemFile,
     ChangeStatus,
@@ -71,12 +77,16 @@ int note_drive_change(DriveChangeKind kind, const std::string& host_path);
 // one, changes are made unrecorded.
 using DriveChangeRecorder = int (*)(DriveChangeKind kind, const std::string& host_path);
 void set_drive_change_recorder(DriveChangeRecorder recorder);
+// A file the run wrote is whole at `host_path` (or about to take that name): `fd` is open on it
+// for reading, and `mtime_ns` its time stamp (-1: the one it has now). The journal records what
+// the file holds then, so that an undo knows it as the run's own even after a kill.
+using FinishedFileRecorder = void (*)(const std::string& host_path, int fd, int64_t mtime_ns);
+void set_finished_file_recorder(FinishedFileRecorder recorder);
+void note_file_finished(const std::string& host_path, int fd, int64_t mtime_ns = -1);
 
-// One installation at a time per drive: an exclusive flock(2) on the root directory of every
-// mapped drive but A:, taken together, in drive order, at the first change a run makes (so two
-// runs never wait for each other crosswise) and held until the process ends. The lock is on the
-// directory itself: nothing is created on the drive, and two mappings of one directory meet at
-// one lock. Returns 0 or an error number.
+// One installation at a time per drive: the locks of drive_locks.h on the root directory of
+// every mapped drive but A:, taken together at the first change a run makes and held until the
+// process ends. Returns 0 or an error number.
 int lock_drives_for_writing();
 // Whether this process holds the locks (so no other installation writes its drives).
 bool drives_locked();

@@ -1,6 +1,5 @@
 #include "dos/file_replacement.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -56,6 +54,7 @@ void track(int directory, const std::string& name) {
     static bool registered = false;
     if (!registered) {
         register_cleanup(remove_in_flight);
+        register_emergency_cleanup(remove_in_flight);
         registered = true;
     }
     for (InFlight& slot : in_flight) {
@@ -71,48 +70,25 @@ void untrack(int directory, const std::string& name) {
         if (slot.directory == directory && name == slot.name) slot.directory = -1;
 }
 
-// Directories already cleared of stale temporary files in this run, by device and inode, and
-// the host paths they were met at (so that a FILE line after another into the same directory
-// needs no look at it).
-std::set<std::pair<dev_t, ino_t>>& cleared_directories() {
-    static std::set<std::pair<dev_t, ino_t>> cleared;
-    return cleared;
+// The devices of the directories met so far, by host path (so that a FILE line after another
+// into the same directory needs no look at it).
+std::map<std::string, dev_t>& known_devices() {
+    static std::map<std::string, dev_t> devices;
+    return devices;
 }
 
-std::map<std::string, dev_t>& cleared_paths() {
-    static std::map<std::string, dev_t> cleared;
-    return cleared;
-}
-
-constexpr std::size_t kMostClearedPaths = 4096;
+constexpr std::size_t kMostKnownDevices = 4096;
 
 // `entry_path`: the host path of the entry about to be written in `directory`. Returns the
 // directory's device (0 when unknown).
-dev_t remove_stale_temporaries(int directory, const std::string& entry_path) {
-    if (!drives_locked()) return 0;
+dev_t directory_device(int directory, const std::string& entry_path) {
     std::string path = entry_path.substr(0, entry_path.rfind('/'));
-    if (auto found = cleared_paths().find(path); found != cleared_paths().end())
+    if (auto found = known_devices().find(path); found != known_devices().end())
         return found->second;
     struct stat st;
     if (fstat(directory, &st) != 0) return 0;
-    if (cleared_paths().size() >= kMostClearedPaths) cleared_paths().clear();
-    cleared_paths().emplace(std::move(path), st.st_dev);
-    if (!cleared_directories().emplace(st.st_dev, st.st_ino).second) return st.st_dev;
-    int listing_fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing_fd < 0) return st.st_dev;
-    DIR* listing = fdopendir(listing_fd);
-    if (listing == nullptr) {
-        ::close(listing_fd);
-        return st.st_dev;
-    }
-    while (dirent* item = readdir(listing)) {
-        struct stat entry;
-        if (is_replacement_temporary_name(item->d_name) &&
-            fstatat(directory, item->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(entry.st_mode))
-            unlinkat(directory, item->d_name, 0);
-    }
-    closedir(listing);
+    if (known_devices().size() >= kMostKnownDevices) known_devices().clear();
+    known_devices().emplace(std::move(path), st.st_dev);
     return st.st_dev;
 }
 
@@ -197,7 +173,7 @@ int FileReplacement::begin(const std::string& target, bool follow_link, Translat
     abandon();
     shared_directory_.reset();
     if (int error = open_drive_entry(target, entry_, follow_link)) return error;
-    device_ = remove_stale_temporaries(directory(), entry_.host_path);
+    device_ = directory_device(directory(), entry_.host_path);
     struct stat st;
     bool exists = fstatat(directory(), entry_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISDIR(st.st_mode)) return fail_with(EISDIR);
@@ -211,7 +187,7 @@ int FileReplacement::begin(const FileEntry& target, Translation translation) {
     abandon();
     shared_directory_.reset();
     if (int error = open_drive_entry(target.path, entry_)) return error;
-    device_ = remove_stale_temporaries(directory(), entry_.host_path);
+    device_ = directory_device(directory(), entry_.host_path);
     const bool exists = target.exists;
     if (exists && S_ISDIR(target.status.st_mode)) return fail_with(EISDIR);
     kind_ = exists ? DriveChangeKind::ReplaceFile : DriveChangeKind::CreateFile;
@@ -257,7 +233,7 @@ int FileReplacement::begin_new(DirectoryCache& cache, const ResolvedDirectory& d
 
 int FileReplacement::start_unnamed(Translation translation) {
     if (unnamed_unsupported || !(proc_descriptors_available() || empty_path_link == 1)) return -1;
-    int fd = openat(directory(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = openat(directory(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) {
         // A file system without unnamed files (or a kernel that predates them): the named
         // temporary file for this one and the rest. Other errors meet the named way, too.
@@ -294,9 +270,11 @@ int FileReplacement::start(Translation translation, const struct stat* replaced)
         // A kill before the rename leaves the temporary file: the journal names it first, so
         // that an undo removes it.
         const std::string host = join_host_path(host_directory_of(entry_.host_path), name);
-        if (int error = note_drive_change(DriveChangeKind::CreateFile, host)) return error;
+        if (int error = note_drive_change(DriveChangeKind::CreateTemporary, host)) return error;
+        // No signal between the file's creation and its entry in the table the cleanups read.
+        const SignalBlock block;
         int fd = openat(directory(), name.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
             set_last_error(errno, entry_.host_path);
@@ -320,8 +298,9 @@ int FileReplacement::commit() {
     // crash of the machine, too, leaves one whole file or the other.
     if (kind_ == DriveChangeKind::RewriteSystemFile && fsync(file_.descriptor()) != 0)
         error = errno;
-    if (file_.close() != 0 && error == 0) error = last_error_number();
     if (error == 0) error = note_drive_change(kind_, entry_);
+    if (error == 0) note_file_finished(entry_.host_path, file_.descriptor());
+    if (file_.close() != 0 && error == 0) error = last_error_number();
     if (error == 0 && renameat(fd, temporary_.c_str(), fd, entry_.name.c_str()) != 0) error = errno;
     if (error != 0) {
         abandon();
@@ -339,6 +318,7 @@ int FileReplacement::commit() {
 
 int FileReplacement::commit_unnamed() {
     int error = note_drive_change(kind_, entry_);
+    if (error == 0) note_file_finished(entry_.host_path, file_.descriptor());
     if (error == 0) error = link_unnamed(entry_.name);
     if (error == EEXIST) return commit_over_existing();
     // The name is linked to a whole file; a close that fails after all takes the name away
@@ -366,7 +346,8 @@ int FileReplacement::commit_over_existing() {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = next_temporary_name();
         const std::string host = join_host_path(host_directory_of(entry_.host_path), name);
-        int error = note_drive_change(DriveChangeKind::CreateFile, host);
+        int error = note_drive_change(DriveChangeKind::CreateTemporary, host);
+        const SignalBlock block;
         if (error == 0) error = link_unnamed(name);
         if (error == EEXIST) continue;
         if (error != 0) {
@@ -471,7 +452,7 @@ void FileFinisher::open_spares(std::unique_lock<std::mutex>& lock) {
     std::vector<int> opened;
     bool failed = false;
     while (opened.size() < wanted) {
-        int fd = openat(directory->get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        int fd = openat(directory->get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (fd < 0) {
             failed = true;  // the caller meets the error itself
             break;
@@ -506,6 +487,8 @@ bool FileFinisher::hand_over(FileReplacement& output, uint16_t dos_date, uint16_
     }
     if (note_drive_change(output.kind_, output.entry_) != 0) return false;
     const int64_t unix_time = dos_time_to_unix(dos_date, dos_time);
+    note_file_finished(output.entry_.host_path, output.file_.descriptor(),
+                       unix_time * 1'000'000'000);
     auto job = std::make_unique<Job>(std::move(output));
     job->unix_time = unix_time;
     job->attributes = attributes;

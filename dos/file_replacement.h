@@ -3,12 +3,12 @@
 // attributes, and renamed over the target. A failure or a kill leaves the old file (or nothing)
 // under the target's name, never a partial one.
 //
-// Temporary names are "~WF" and five hexadecimal digits with the extension ".TMP". One left by a
-// killed run is removed by the next run that writes into its directory while it holds the drive
-// locks (no other installation can be writing there then). A file where nothing was (begin_new,
-// or begin from a look-up that found nothing) is made without a name (O_TMPFILE) and linked to
-// its name whole, where the file system allows: a kill leaves nothing at all then, and the
-// directory is searched once instead of three times.
+// Temporary names are "~WF" and five hexadecimal digits with the extension ".TMP". The journal
+// names each before it is made, so that one left by a killed run is removed by the run's undo;
+// a name that no journal gives is never taken for one (a user's file may be called so). A file
+// where nothing was (begin_new, or begin from a look-up that found nothing) is made without a
+// name (O_TMPFILE) and linked to its name whole, where the file system allows: a kill leaves
+// nothing at all then, and the directory is searched once instead of three times.
 #pragma once
 
 #include <sys/stat.h>

@@ -172,8 +172,9 @@ TEST(FileReplacementTest, WithoutUnnamedFilesANewFileGoesThroughATemporaryName) 
     refuse_unnamed_files_for_tests(false);
 }
 
-// Temporary files a killed run left are removed where a later run writes; others stay.
-TEST(FileReplacementTest, StaleTemporaryFilesAreRemovedWhereTheRunWrites) {
+// Files that look like temporary files of a killed run are not the next run's to remove (the
+// undo of the run whose journal names them removes them).
+TEST(FileReplacementTest, FilesNamedLikeTemporaryFilesStayWhereTheRunWrites) {
     TestDrive drive;
     for (const char* name : {"~WF1A2B3.TMP", "~WF00000.TMP", "~WFXYZ00.TMP", "~WF12345.TXT"})
         write_host_file(drive.host(name).string(), "left");
@@ -183,9 +184,9 @@ TEST(FileReplacementTest, StaleTemporaryFilesAreRemovedWhereTheRunWrites) {
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin("C:\\NEW.DAT", true, Translation::Binary), 0);
     ASSERT_EQ(replacement.commit(), 0);
-    EXPECT_EQ(
-        host_names_in(drive.root()),
-        (std::vector<std::string>{"NEW.DAT", "~WF12345.TXT", "~WFABCDE.TMP", "~WFXYZ00.TMP"}));
+    EXPECT_EQ(host_names_in(drive.root()),
+              (std::vector<std::string>{"NEW.DAT", "~WF00000.TMP", "~WF12345.TXT", "~WF1A2B3.TMP",
+                                        "~WFABCDE.TMP", "~WFXYZ00.TMP"}));
 }
 
 }  // namespace

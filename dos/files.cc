@@ -19,6 +19,7 @@
 #include "dos/drive_access.h"
 #include "platform/code_page.h"
 #include "platform/host_directory.h"
+#include "platform/process.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -420,8 +421,12 @@ long File::copy_from(File& source, std::size_t count, char* buffer, std::size_t 
     std::size_t done = 0;
     bool in_kernel = (try_kernel == nullptr || *try_kernel) &&
                      source.read_pos_ >= source.read_buffer_.size() && drop_read_ahead();
+    // In pieces, with a signal's safe point between them.
+    constexpr std::size_t kCopyPiece = std::size_t{8} << 20;
     while (in_kernel && done < count) {
-        ssize_t copied = copy_file_range(source.fd_, nullptr, fd_, nullptr, count - done, 0);
+        signal_safe_point();
+        ssize_t copied = copy_file_range(source.fd_, nullptr, fd_, nullptr,
+                                         std::min(count - done, kCopyPiece), 0);
         if (copied < 0 && errno == EINTR) continue;
         if (copied > 0) {
             done += static_cast<std::size_t>(copied);
@@ -443,6 +448,7 @@ long File::copy_from(File& source, std::size_t count, char* buffer, std::size_t 
             *try_kernel = false;
     }
     while (done < count) {
+        signal_safe_point();
         long got = source.read(buffer, std::min(buffer_size, count - done));
         if (got <= 0) {
             source_failed = true;

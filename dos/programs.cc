@@ -13,6 +13,7 @@
 #include "dos/dos_path.h"
 #include "platform/host_directory.h"
 #include "platform/log_file.h"
+#include "platform/process.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -123,9 +124,11 @@ int start_and_wait(const std::string& program, std::vector<std::string> words,
         got = read(report[0], &exec_error, sizeof exec_error);
     } while (got < 0 && errno == EINTR);
     close(report[0]);
+    // A signal meanwhile ends the program at the safe point, and the child with it.
+    const bool registered = register_exit_child(pid);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) signal_safe_point();
+    if (registered) unregister_exit_child(pid);
     // The program may have changed any directory.
     forget_host_listings();
     if (got == static_cast<ssize_t>(sizeof exec_error)) {

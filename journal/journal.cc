@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,8 @@ namespace {
 
 // The chained run finds the journal to continue under this name in its environment.
 constexpr const char* kChainedRunVariable = "WRENFOLD_JOURNAL_RUN";
+// ... and the descriptor of the journal, which keeps the run's lock on it across the exec.
+constexpr const char* kChainedDescriptorVariable = "WRENFOLD_JOURNAL_FD";
 // Records of new entries reach the disk at least this often (a replacement's at once).
 constexpr int64_t kSyncIntervalNs = 1'000'000'000;
 constexpr std::size_t kFingerprintChunk = 65536;
@@ -89,20 +92,44 @@ int put_records(std::string_view bytes) {
         tail.end += static_cast<off_t>(bytes.size());
         return 0;
     }
+    // All or nothing: a record written in part (a full disk) is cut off again, so that the
+    // next one does not join it.
+    off_t end = tail.end;
     while (!bytes.empty()) {
-        const ssize_t written = pwrite(journal_fd, bytes.data(), bytes.size(), tail.end);
+        const ssize_t written = pwrite(journal_fd, bytes.data(), bytes.size(), end);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return written < 0 ? errno : EIO;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : ENOSPC;
+            [[maybe_unused]] int cut = ftruncate(journal_fd, tail.end);
+            return error;
+        }
         bytes.remove_prefix(static_cast<std::size_t>(written));
-        tail.end += written;
+        end += written;
     }
+    tail.end = end;
     return 0;
 }
 
-// Opens the journal at `path` for records from its end on.
-int open_tail(const std::string& path, int flags) {
-    journal_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | flags, 0600);
-    if (journal_fd < 0) return errno;
+// Opens the journal at `path` for records from its end on, locked for as long as the run goes
+// on (an undo or --forget takes the lock without waiting, and so refuses a live run). A chained
+// run adopts the descriptor the run before the exec held, lock and all: `adopt` is its number.
+int open_tail(const std::string& path, int flags, int adopt = -1) {
+    struct stat held;
+    struct stat named;
+    if (adopt >= 0 && fstat(adopt, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        journal_fd = adopt;
+        fcntl(journal_fd, F_SETFD, FD_CLOEXEC);
+    } else {
+        journal_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | flags, 0600);
+        if (journal_fd < 0) return errno;
+        if (flock(journal_fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+            ::close(journal_fd);
+            journal_fd = -1;
+            return error;
+        }
+    }
     tail = JournalTail{};
     tail.end = lseek(journal_fd, 0, SEEK_END);
     return tail.end < 0 ? errno : 0;
@@ -126,6 +153,8 @@ struct Recorder {
     std::unordered_set<std::string> made_directories;   // by this run
     std::unordered_set<std::string> timed_directories;  // time stamp noted, or made by the run
     std::vector<std::string> files;                     // created or replaced, in order
+    // What each file held when the run finished it (its "written" record).
+    std::unordered_map<std::string, FileFingerprint> finished;
     bool cancelled = false;
     bool ran_program = false;
     bool unsynced = false;
@@ -310,13 +339,17 @@ int continue_journal(const std::string& id, std::string& error) {
     RunJournal journal;
     const std::string path = run_journal_path(id);
     int result = is_run_id(id) ? read_run(id, journal) : EINVAL;
-    if (result == 0) result = open_tail(path, 0);
+    const char* held = std::getenv(kChainedDescriptorVariable);
+    const int adopt = held != nullptr ? std::atoi(held) : -1;
+    unsetenv(kChainedDescriptorVariable);
+    if (result == 0) result = open_tail(path, 0, adopt > STDERR_FILENO ? adopt : -1);
     if (result != 0) {
         error = path + ": " + std::strerror(result);
         return result;
     }
     r.id = id;
     r.next_sequence = journal.last_sequence + 1;
+    r.finished.insert(journal.written.begin(), journal.written.end());
     for (const JournalChange& change : journal.changes) {
         if (change.kind == ChangeKind::DirectoryTime) r.timed_directories.insert(change.path);
         if (change.kind == ChangeKind::MadeDirectory) {
@@ -335,6 +368,30 @@ int continue_journal(const std::string& id, std::string& error) {
     return append(journal_line("module", {std::to_string(std::time(nullptr))}), false);
 }
 
+std::string written_line(const std::string& path, const FileFingerprint& print) {
+    char content[24];
+    std::snprintf(content, sizeof content, "%llx", static_cast<unsigned long long>(print.content));
+    return journal_line(
+        "written", {path, std::to_string(print.size), std::to_string(print.mtime_ns), content});
+}
+
+// A file is whole: what it holds is recorded now, so that an undo after a kill knows it.
+void journal_file_finished(const std::string& host_path, int fd, int64_t mtime_ns) {
+    Recorder& r = recorder();
+    struct stat st;
+    if (journal_fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const FileFingerprint print{static_cast<uint64_t>(st.st_size),
+                                mtime_ns >= 0 ? mtime_ns : modification_time_ns(st),
+                                content_print(fd, static_cast<uint64_t>(st.st_size))};
+    if (append(written_line(host_path, print), false) == 0) r.finished[host_path] = print;
+}
+
+// A temporary name of the run, in the journal before it is made.
+int record_temporary(const std::string& host_path) {
+    if (int error = note_directory_time(parent_of(host_path))) return error;
+    return append_change("temporary", {host_path}, false);
+}
+
 // Each file looked up from its directory, kept open while the next file is in it too (the
 // files come directory by directory), instead of a walk of its whole path.
 void write_fingerprints() {
@@ -351,11 +408,19 @@ void write_fingerprints() {
                 ::open(slash == 0 ? "/" : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
         struct stat st;
-        if (fstatat(directory_fd, file.c_str() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode))
+        const char* name = file.c_str() + slash + 1;
+        if (fstatat(directory_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        chunk += journal_line("written", {file, std::to_string(st.st_size),
-                                          std::to_string(modification_time_ns(st))});
+        auto finished = recorder().finished.find(file);
+        if (finished != recorder().finished.end() &&
+            finished->second.size == static_cast<uint64_t>(st.st_size) &&
+            finished->second.mtime_ns == modification_time_ns(st))
+            continue;
+        Descriptor fd(openat(directory_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const uint64_t print =
+            fd.get() >= 0 ? content_print(fd.get(), static_cast<uint64_t>(st.st_size)) : 0;
+        chunk += written_line(file, FileFingerprint{static_cast<uint64_t>(st.st_size),
+                                                    modification_time_ns(st), print});
         if (chunk.size() >= kFingerprintChunk) {
             put_records(chunk);
             chunk.clear();
@@ -384,6 +449,7 @@ int start_journal(std::string& error) {
     }
     prepare_undo_hint(recorder().id);
     set_drive_change_recorder(journal_drive_change);
+    set_finished_file_recorder(journal_file_finished);
     set_program_run_recorder(journal_note_program);
     set_run_end_hooks({journal_note_signal, finish_journal, print_undo_hint});
     return 0;
@@ -401,6 +467,8 @@ int journal_drive_change(DriveChangeKind kind, const std::string& host_path) {
             return journal_before_change(PlannedChange::ChangeStatus, host_path);
         case DriveChangeKind::Remove:
             return journal_before_change(PlannedChange::RemoveFile, host_path);
+        case DriveChangeKind::CreateTemporary:
+            return journal_fd >= 0 ? record_temporary(host_path) : 0;
         default:
             return journal_before_change(PlannedChange::WriteFile, host_path);
     }
@@ -453,6 +521,9 @@ void prepare_journal_for_chain() {
     if (ftruncate(journal_fd, tail.end) != 0) return;
     sync_journal();
     setenv(kChainedRunVariable, recorder().id.c_str(), 1);
+    // The descriptor, and with it the lock, outlives the exec.
+    if (fcntl(journal_fd, F_SETFD, 0) == 0)
+        setenv(kChainedDescriptorVariable, std::to_string(journal_fd).c_str(), 1);
 }
 
 namespace {
@@ -483,11 +554,10 @@ void finish_journal(int status) {
 
 void journal_note_signal(int signal_number) {
     if (journal_fd < 0) return;
-    char line[] = "end interrupted 00\n";
-    line[16] = static_cast<char>('0' + signal_number / 10 % 10);
-    line[17] = static_cast<char>('0' + signal_number % 10);
-    if (pwrite(journal_fd, line, sizeof line - 1, tail.end) == sizeof line - 1)
-        tail.end += sizeof line - 1;
+    write_fingerprints();
+    append(journal_line("end", {"interrupted", std::to_string(signal_number)}), false);
+    close_tail();
+    recorder() = Recorder{};
 }
 
 void set_undo_hint_descriptor(int fd) { hint_fd = fd; }

@@ -43,7 +43,8 @@ void journal_note_cancelled();
 void prepare_journal_for_chain();
 // The run ends with `status`: what the files hold, and how it ended. Closes the journal.
 void finish_journal(int status);
-// A signal ends the run (async-signal-safe).
+// A signal ends the run: called at a safe point of the main code (platform/process.h), never
+// in a signal handler. What the files hold, and the end. Closes the journal.
 void journal_note_signal(int signal_number);
 
 // The line that tells how to undo the run ("... wrenfold --undo RUN"), written to the

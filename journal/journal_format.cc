@@ -110,14 +110,24 @@ const std::unordered_map<std::string_view, RecordReader>& record_readers() {
          [](const Fields& f, RunJournal& j) { return read_change(ChangeKind::CreatedFile, f, j); }},
         {"replace", [](const Fields& f,
                        RunJournal& j) { return read_change(ChangeKind::ReplacedFile, f, j); }},
+        {"temporary",
+         [](const Fields& f, RunJournal& j) { return read_change(ChangeKind::Temporary, f, j); }},
+        {"restoring",
+         [](const Fields& f, RunJournal& j) {
+             long sequence = 0;
+             if (f.items.size() != 2 || !read_number(f.items[1], sequence)) return false;
+             j.restoring.insert(sequence);
+             return true;
+         }},
         {"program",
          [](const Fields& f, RunJournal& j) { return read_change(ChangeKind::RanProgram, f, j); }},
         {"written",
          [](const Fields& f, RunJournal& j) {
              FileFingerprint print;
-             if (f.items.size() != 4 || !read_number(f.items[2], print.size) ||
-                 !read_number(f.items[3], print.mtime_ns))
+             if ((f.items.size() != 4 && f.items.size() != 5) ||
+                 !read_number(f.items[2], print.size) || !read_number(f.items[3], print.mtime_ns))
                  return false;
+             if (f.items.size() == 5 && !read_number(f.items[4], print.content, 16)) return false;
              j.written[f.text(1)] = print;
              return true;
          }},

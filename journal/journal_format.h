@@ -14,9 +14,12 @@
 //   replace SEQ PATH SIZE MTIME MODE        a file the run replaces, changes or removes; the old
 //                                           one is the backup file SEQ beside the journal
 //   program SEQ COMMAND                     a program the run ran
-//   written PATH SIZE MTIME                 what the run left in a file (the last one holds)
+//   written PATH SIZE MTIME [PRINT]         what the run left in a file (the last one holds);
+//                                           PRINT is the hex content print of its bytes
+//   temporary SEQ PATH                      a temporary name the run creates (never a user's)
 //   end STATE CODE                          finished, failed, cancelled or interrupted
 //   undo KIND TIME / undo-end KIND TIME     an undo (or uninstall) began / finished
+//   restoring SEQ                           the undo is about to put change SEQ's backup back
 //   undone SEQ / kept SEQ                   one change taken back / left as it is by the undo
 //   backups-removed TIME                    the backups were deleted (expired or forgotten)
 //
@@ -46,6 +49,7 @@ enum class ChangeKind {
     CreatedFile,
     ReplacedFile,
     RanProgram,
+    Temporary,  // a temporary name: removed when it is still there
 };
 
 struct JournalChange {
@@ -57,9 +61,17 @@ struct JournalChange {
     unsigned mode = 0;
 };
 
+// What a file held: its size, its time stamp and a print of its bytes (content_print,
+// journal_store.h; 0 where it is not known, in journals of older versions).
 struct FileFingerprint {
     uint64_t size = 0;
     int64_t mtime_ns = 0;
+    uint64_t content = 0;
+    // Whether a file of fingerprint `now` still holds what this one recorded.
+    bool matches(const FileFingerprint& now) const {
+        return size == now.size && mtime_ns == now.mtime_ns &&
+               (content == 0 || now.content == 0 || content == now.content);
+    }
     bool operator==(const FileFingerprint&) const = default;
 };
 
@@ -82,7 +94,8 @@ struct RunJournal {
     bool undo_started = false;
     bool undo_finished = false;
     UndoKind undo_kind = UndoKind::Undo;
-    std::set<long> settled;  // changes the undo took back or kept
+    std::set<long> settled;    // changes the undo took back or kept
+    std::set<long> restoring;  // replacements the undo began to put back
     bool backups_removed = false;
     long last_sequence = 0;
 };

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -19,57 +20,36 @@
 namespace wf {
 namespace {
 
-timespec timespec_of(int64_t ns) {
-    timespec t{};
-    t.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    t.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    if (t.tv_nsec < 0) {
-        t.tv_nsec += 1'000'000'000;
-        --t.tv_sec;
+// Removes `name` in `directory` and all below it, never following a link (a directory swapped
+// for one meanwhile loses the link, not what it points to).
+int remove_tree_at(int directory, const char* name) {
+    if (unlinkat(directory, name, 0) == 0 || errno == ENOENT) return 0;
+    if (errno != EISDIR && errno != EPERM) return errno;
+    UniqueFd inner(openat(directory, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner.valid()) return errno;
+    const int listing_fd = dup(inner.get());
+    DIR* listing = listing_fd >= 0 ? fdopendir(listing_fd) : nullptr;
+    if (listing == nullptr) {
+        const int error = errno;
+        if (listing_fd >= 0) ::close(listing_fd);
+        return error;
     }
-    return t;
-}
-
-int set_times(int fd, const char* path, int64_t mtime_ns) {
-    timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1] = timespec_of(mtime_ns);
-    int result = 0;
-    if (fd >= 0)
-        result = futimens(fd, times);
-    else if (path != nullptr)
-        result = utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
-    else
-        return EINVAL;
-    return result == 0 ? 0 : errno;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(listing))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    closedir(listing);
+    for (const std::string& entry : names)
+        if (int error = remove_tree_at(inner.get(), entry.c_str())) return error;
+    return unlinkat(directory, name, AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 int remove_tree(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 ? 0 : errno;
-    std::vector<std::string> names;
-    if (int error = list_host_directory(path, names)) return error;
-    for (const std::string& name : names)
-        if (int error = remove_tree(join_host_path(path, name))) return error;
-    return rmdir(path.c_str()) == 0 ? 0 : errno;
-}
-
-std::string canonical_prefix(const std::string& path) {
-    // The deepest existing ancestor made canonical, the rest as written.
-    std::string head = path;
-    std::string tail;
-    while (!head.empty()) {
-        std::unique_ptr<char, decltype(&std::free)> real(realpath(head.c_str(), nullptr),
-                                                         &std::free);
-        if (real) return std::string(real.get()) + tail;
-        const std::size_t slash = head.rfind('/');
-        if (slash == std::string::npos) break;
-        tail.insert(0, head, slash);
-        head.resize(slash);
-    }
-    return path;
+    const std::size_t slash = path.rfind('/');
+    UniqueFd parent(::open(slash == 0 ? "/" : path.substr(0, slash).c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid()) return errno == ENOENT ? 0 : errno;
+    return remove_tree_at(parent.get(), path.c_str() + slash + 1);
 }
 
 }  // namespace
@@ -113,8 +93,14 @@ std::vector<std::string> list_runs() {
 
 int read_run(const std::string& run_id, RunJournal& journal) {
     if (!is_run_id(run_id)) return EINVAL;
-    const int fd = ::open(run_journal_path(run_id).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd =
+        ::open(run_journal_path(run_id).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return errno;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
     std::string text;
     char buffer[65536];
     ssize_t got;
@@ -151,52 +137,20 @@ int remove_run(const std::string& run_id) {
     return remove_tree(run_directory(run_id));
 }
 
-JournalAppender::~JournalAppender() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 int JournalAppender::open(const std::string& run_id) {
     if (!is_run_id(run_id)) return EINVAL;
-    fd_ = ::open(run_journal_path(run_id).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-    return fd_ < 0 ? errno : 0;
+    fd_.reset(::open(run_journal_path(run_id).c_str(),
+                     O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd_.valid()) return errno;
+    struct stat st;
+    if (fstat(fd_.get(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    return flock(fd_.get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 
 int JournalAppender::append(const std::string& line) {
-    if (int error = write_all_bytes(fd_, line)) return error;
-    return fdatasync(fd_) == 0 ? 0 : errno;
-}
-
-EntryType entry_type(const std::string& host_path, FileFingerprint* fingerprint) {
-    struct stat st;
-    if (lstat(host_path.c_str(), &st) != 0) return EntryType::Missing;
-    if (fingerprint != nullptr)
-        *fingerprint = FileFingerprint{static_cast<uint64_t>(st.st_size), modification_time_ns(st)};
-    if (S_ISREG(st.st_mode)) return EntryType::File;
-    return S_ISDIR(st.st_mode) ? EntryType::Directory : EntryType::Other;
-}
-
-int restore_backup(const std::string& backup, const std::string& target, unsigned mode,
-                   int64_t mtime_ns) {
-    const int in = ::open(backup.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0) return errno;
-    const std::string temporary = target + ".wrenfold-undo";
-    unlink(temporary.c_str());
-    const int out =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
-    int error = copy_descriptor(in, out);
-    ::close(in);
-    if (error == 0 && fchmod(out, static_cast<mode_t>(mode & 07777)) != 0) error = errno;
-    if (error == 0) error = set_times(out, nullptr, mtime_ns);
-    if (error == 0 && fdatasync(out) != 0) error = errno;
-    if (::close(out) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) unlink(temporary.c_str());
-    return error;
+    if (int error = append_whole(fd_.get(), line)) return error;
+    return fdatasync(fd_.get()) == 0 ? 0 : errno;
 }
 
 int remove_host_file(const std::string& host_path) {
@@ -206,13 +160,20 @@ int remove_host_file(const std::string& host_path) {
     return unlink(host_path.c_str()) == 0 ? 0 : errno;
 }
 
-int remove_empty_host_directory(const std::string& host_path) {
-    if (rmdir(host_path.c_str()) == 0) return 0;
-    return errno == EEXIST ? ENOTEMPTY : errno;
+bool run_is_live(const std::string& run_id) {
+    if (!is_run_id(run_id)) return false;
+    UniqueFd fd(
+        ::open(run_journal_path(run_id).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.valid()) return false;
+    return flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
-int set_host_directory_time(const std::string& host_path, int64_t mtime_ns) {
-    return set_times(-1, host_path.c_str(), mtime_ns);
+int append_whole(int fd, std::string_view bytes) {
+    const off_t start = lseek(fd, 0, SEEK_END);
+    if (start < 0) return errno;
+    const int error = write_all_bytes(fd, bytes);
+    if (error != 0 && ftruncate(fd, start) != 0) return error;
+    return error;
 }
 
 int write_all_bytes(int fd, std::string_view bytes) {
@@ -241,30 +202,38 @@ int64_t modification_time_ns(const struct stat& st) {
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
-int lock_host_directories(const std::vector<std::string>& roots, std::vector<UniqueFd>& held,
-                          std::string& busy) {
-    for (const std::string& root : roots) {
-        busy = root;
-        UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!fd.valid()) {
-            if (errno == ENOENT) continue;
-            return errno;
+uint64_t content_print(int fd, uint64_t size) {
+    constexpr std::size_t kPiece = 4096;
+    constexpr uint64_t kOffset = 14695981039346656037ULL;
+    constexpr uint64_t kPrime = 1099511628211ULL;
+    uint64_t hash = kOffset;
+    auto mix = [&hash](const char* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            hash ^= static_cast<unsigned char>(bytes[i]);
+            hash *= kPrime;
         }
-        if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            busy = root;
-            return errno;
+    };
+    char buffer[2 * kPiece];
+    auto read_at = [&](off_t offset, std::size_t count) {
+        std::size_t have = 0;
+        while (have < count) {
+            const ssize_t got =
+                pread(fd, buffer + have, count - have, offset + static_cast<off_t>(have));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            have += static_cast<std::size_t>(got);
         }
-        held.push_back(std::move(fd));
+        mix(buffer, have);
+    };
+    const std::string size_text = std::to_string(size);
+    mix(size_text.data(), size_text.size());
+    if (size <= sizeof buffer) {
+        read_at(0, static_cast<std::size_t>(size));
+    } else {
+        read_at(0, kPiece);
+        read_at(static_cast<off_t>(size - kPiece), kPiece);
     }
-    return 0;
-}
-
-bool host_path_is_within(const std::string& path, const std::string& root) {
-    const std::string real_root = canonical_prefix(root);
-    const std::string parent = path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
-    const std::string real_path = canonical_prefix(parent) + path.substr(parent.size());
-    if (real_path.compare(0, real_root.size(), real_root) != 0) return false;
-    return real_path.size() == real_root.size() || real_path[real_root.size()] == '/';
+    return hash == 0 ? 1 : hash;
 }
 
 }  // namespace wf

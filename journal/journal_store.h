@@ -1,7 +1,6 @@
-// Where the install journals live and what may be done with the host files they name: the
-// state directory ($XDG_STATE_HOME/wrenfold, never on a DOS drive), one directory per run with
-// its journal and the backups of the files it replaced, and the host operations an undo takes
-// back a change with. Paths here are host paths.
+// Where the install journals live: the state directory ($XDG_STATE_HOME/wrenfold, never on a
+// DOS drive), one directory per run with its journal and the backups of the files it replaced,
+// and the descriptor helpers the journal and the undo share. Paths here are host paths.
 #pragma once
 
 #include <sys/stat.h>
@@ -36,46 +35,33 @@ uint64_t run_backup_bytes(const std::string& run_id);
 int remove_run_backups(const std::string& run_id);
 int remove_run(const std::string& run_id);
 
-// A journal opened for the undo's own records, each written and flushed before it counts.
+// A journal opened for the undo's own records, each written and flushed before it counts (a
+// record that cannot be written whole is cut off again). The journal is locked while it is
+// open, as the run that writes it holds it from its start to its end: open fails with
+// EWOULDBLOCK while that run goes on.
 class JournalAppender {
   public:
-    ~JournalAppender();
     int open(const std::string& run_id);  // 0 or an error number
     int append(const std::string& line);  // 0 or an error number
   private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
-
-// What is at a host path now (lstat: a link is not followed).
-enum class EntryType { Missing, File, Directory, Other };
-EntryType entry_type(const std::string& host_path, FileFingerprint* fingerprint = nullptr);
-
-// Copies a backup over `target` (a temporary name beside it, then a rename), with the mode and
-// modification time it had. Returns 0 or an error number.
-int restore_backup(const std::string& backup, const std::string& target, unsigned mode,
-                   int64_t mtime_ns);
-// Removes a file (not a directory), or an empty directory. Return 0 or an error number
-// (ENOTEMPTY for a directory with entries).
+// Removes a file (not a directory) of the state directory or the desktop, by its host path.
+// Returns 0 or an error number. (What an undo removes on a drive goes through undo_drives.h.)
 int remove_host_file(const std::string& host_path);
-int remove_empty_host_directory(const std::string& host_path);
-// Sets a directory's modification time. Returns 0 or an error number.
-int set_host_directory_time(const std::string& host_path, int64_t mtime_ns);
+// Whether the run is still going on: its journal is locked by its process.
+bool run_is_live(const std::string& run_id);
+// Writes `bytes` at the end of the file, all or nothing: a failed or short write is cut back
+// to where it began. Returns 0 or an error number.
+int append_whole(int fd, std::string_view bytes);
 
 // Descriptor helpers of the journal and the undo: every byte written (or an error number), a
 // whole file copied from one descriptor to another, a status's modification time.
 int write_all_bytes(int fd, std::string_view bytes);
 int copy_descriptor(int from, int to);
 int64_t modification_time_ns(const struct stat& st);
-
-// The installation lock of each host directory in `roots` (the flock an installation holds on
-// the root of each drive it writes, drive_access.h), taken without waiting, so that no run
-// writes a drive while an undo takes it back. Returns 0, or EWOULDBLOCK with `busy` naming a
-// directory that another run holds (or another error number). A root that is gone is passed.
-int lock_host_directories(const std::vector<std::string>& roots, std::vector<UniqueFd>& held,
-                          std::string& busy);
-
-// Whether `path` is the host directory `root` or lies inside it (both made canonical as far as
-// they exist), so that a journal cannot lead an undo out of its drives.
-bool host_path_is_within(const std::string& path, const std::string& root);
+// A print of a file's bytes, cheap for any size: a 64-bit FNV-1a hash of the whole file up to
+// 8 KiB, else of its size, first 4 KiB and last 4 KiB. Never 0 (0 stands for "not known").
+uint64_t content_print(int fd, uint64_t size);
 
 }  // namespace wf

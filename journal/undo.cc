@@ -2,12 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <ctime>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "journal/journal_store.h"
 #include "journal/run_files.h"
+#include "journal/undo_drives.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -19,7 +22,9 @@ enum class Outcome { TakenBack, Kept };
 
 struct UndoContext {
     const RunJournal& journal;
-    const ChangedFileQuestion& ask;
+    const UndoDrives& drives;
+    const UndoQuestions& ask;
+    JournalAppender& appender;
     std::FILE* out;
     int kept_files = 0;
 };
@@ -34,55 +39,87 @@ Outcome keep(UndoContext& context, const std::string& path, const std::string& w
     return Outcome::Kept;
 }
 
-// Whether the file still holds what the run left in it. A run that was killed wrote no
-// fingerprints: what is there is the run's.
-bool holds_what_run_wrote(const RunJournal& journal, const std::string& path,
-                          const FileFingerprint& now) {
+Outcome unreachable(UndoContext& context, const std::string& path) {
+    return keep(context, path, "the way to it no longer stays inside its drive");
+}
+
+// Whether the file is still the run's own: it holds what the run left in it (its "written"
+// record). A file the run never finished (a kill came first) is not known to be.
+bool still_the_runs(const RunJournal& journal, const std::string& path,
+                    const FileFingerprint& now) {
     auto written = journal.written.find(path);
-    return written == journal.written.end() || written->second == now;
+    return written != journal.written.end() && written->second.matches(now);
 }
 
-bool below_a_drive(const RunJournal& journal, const std::string& path) {
-    for (const auto& [letter, root] : journal.drives)
-        if (letter != 'A' && host_path_is_within(path, root)) return true;
-    return false;
-}
-
-Outcome take_back_created_file(UndoContext& context, const JournalChange& change) {
+Outcome take_back_created_file(UndoContext& context, const JournalChange& change,
+                               const DrivePlace& place) {
     FileFingerprint now;
-    const EntryType type = entry_type(change.path, &now);
+    const EntryType type = entry_type_with_content(place, now);
     if (type == EntryType::Missing) return Outcome::TakenBack;
+    if (type == EntryType::Unreachable) return unreachable(context, change.path);
     if (type != EntryType::File) return keep(context, change.path, "it is no longer a file");
-    if (!holds_what_run_wrote(context.journal, change.path, now) && !context.ask(change.path, true))
+    if (!still_the_runs(context.journal, change.path, now) &&
+        !context.ask.changed_file(change.path, true))
         return keep(context, change.path, "it changed since the installation");
-    if (int error = remove_host_file(change.path))
-        return keep(context, change.path, error_text(error));
+    if (int error = remove_file(place)) return keep(context, change.path, error_text(error));
     say(context, "Removed " + change.path);
     return Outcome::TakenBack;
 }
 
-Outcome take_back_replaced_file(UndoContext& context, const JournalChange& change) {
-    FileFingerprint now;
-    const EntryType type = entry_type(change.path, &now);
-    const FileFingerprint old{change.size, change.mtime_ns};
-    if (type == EntryType::File && now == old) return Outcome::TakenBack;  // restored already
+// A temporary name of the run: what is there was made by the run (O_EXCL), never a user's.
+Outcome take_back_temporary(UndoContext& context, const JournalChange& change,
+                            const DrivePlace& place) {
+    const EntryType type = entry_type(place);
+    if (type == EntryType::Missing) return Outcome::TakenBack;
+    if (type == EntryType::Unreachable) return unreachable(context, change.path);
+    if (type != EntryType::File) return keep(context, change.path, "it is no longer a file");
+    if (int error = remove_file(place)) return keep(context, change.path, error_text(error));
+    say(context, "Removed " + change.path);
+    return Outcome::TakenBack;
+}
+
+Outcome take_back_replaced_file(UndoContext& context, const JournalChange& change,
+                                const DrivePlace& place) {
     const std::string backup = run_backup_path(context.journal.id, change.sequence);
-    if (entry_type(backup) != EntryType::File)
+    FileFingerprint now;
+    const EntryType type = entry_type_with_content(place, now);
+    if (type == EntryType::Unreachable) return unreachable(context, change.path);
+    // Put back by an undo that was cut short, or never replaced (a kill came first): the
+    // record of the earlier undo says which it may be, the bytes say whether it is.
+    if (type == EntryType::File && holds_backup_bytes(place, backup) &&
+        (context.journal.restoring.count(change.sequence) != 0 ||
+         !still_the_runs(context.journal, change.path, now)))
+        return Outcome::TakenBack;
+    struct stat saved;
+    if (lstat(backup.c_str(), &saved) != 0 || !S_ISREG(saved.st_mode))
         return keep(context, change.path, "its backup was removed");
     if (type != EntryType::File && type != EntryType::Missing)
         return keep(context, change.path, "it is no longer a file");
-    if (type == EntryType::File && !holds_what_run_wrote(context.journal, change.path, now) &&
-        !context.ask(change.path, false))
+    if (type == EntryType::File && !still_the_runs(context.journal, change.path, now) &&
+        !context.ask.changed_file(change.path, false))
         return keep(context, change.path, "it changed since the installation");
-    if (int error = restore_backup(backup, change.path, change.mode, change.mtime_ns))
+    // The record first: a kill from here on leaves the temporary name to the next undo.
+    if (int error =
+            context.appender.append(journal_line("restoring", {std::to_string(change.sequence)})))
         return keep(context, change.path, error_text(error));
+    if (context.journal.restoring.count(change.sequence) != 0)
+        remove_file_beside(place, restore_temporary_name(place));
+    if (int error = restore_backup(backup, place, change.mode, change.mtime_ns))
+        return keep(
+            context, change.path,
+            error == EEXIST ? restore_temporary_name(place) + " is in the way" : error_text(error));
     say(context, "Restored " + change.path);
     return Outcome::TakenBack;
 }
 
-Outcome take_back_directory(UndoContext& context, const JournalChange& change) {
-    if (entry_type(change.path) != EntryType::Directory) return Outcome::TakenBack;
-    if (int error = remove_empty_host_directory(change.path)) {
+Outcome take_back_directory(UndoContext& context, const JournalChange& change,
+                            const DrivePlace& place) {
+    const EntryType type = entry_type(place);
+    if (type == EntryType::Unreachable) return unreachable(context, change.path);
+    if (type != EntryType::Directory) return Outcome::TakenBack;
+    if (int error = remove_empty_directory(place)) {
+        if (error == EACCES || error == ELOOP || error == EXDEV)
+            return unreachable(context, change.path);
         say(context, "Kept directory " + change.path + ": " +
                          (error == ENOTEMPTY ? std::string("it is not empty") : error_text(error)));
         return Outcome::Kept;
@@ -96,19 +133,22 @@ Outcome take_back(UndoContext& context, const JournalChange& change) {
         say(context, "Cannot take back what the program did: " + change.path);
         return Outcome::TakenBack;
     }
-    if (!below_a_drive(context.journal, change.path))
+    DrivePlace place;
+    if (!context.drives.locate(change.path, place))
         return keep(context, change.path, "it is not below a drive of the run");
     switch (change.kind) {
         case ChangeKind::DirectoryTime:
-            if (entry_type(change.path) == EntryType::Directory)
-                set_host_directory_time(change.path, change.mtime_ns);
+            if (entry_type(place) == EntryType::Directory)
+                set_directory_time(place, change.mtime_ns);
             return Outcome::TakenBack;
         case ChangeKind::MadeDirectory:
-            return take_back_directory(context, change);
+            return take_back_directory(context, change, place);
         case ChangeKind::CreatedFile:
-            return take_back_created_file(context, change);
+            return take_back_created_file(context, change, place);
+        case ChangeKind::Temporary:
+            return take_back_temporary(context, change, place);
         case ChangeKind::ReplacedFile:
-            return take_back_replaced_file(context, change);
+            return take_back_replaced_file(context, change, place);
         case ChangeKind::RanProgram:
             break;
     }
@@ -151,12 +191,54 @@ bool is_settled(const RunJournal& journal) {
     return journal.undo_finished || journal.ending == RunEnding::Finished;
 }
 
+// Opens a run's journal for the records of a change to it (locked: a run holds its own
+// journal's lock from its start to its end) and reads it. Returns 0 or the exit status after
+// the message; `what` ends the message for a run that is still going on.
+int open_run_for_change(const std::string& run_id, JournalAppender& appender, RunJournal& journal,
+                        const std::string& what, std::FILE* err) {
+    const int error = is_run_id(run_id) ? appender.open(run_id) : EINVAL;
+    if (error == EWOULDBLOCK) {
+        RunJournal live;
+        read_run(run_id, live);
+        return refuse(err, "run " + run_id + " is still going on (process " +
+                               std::to_string(live.pid) + "); " + what + " when it has ended");
+    }
+    if (error != 0 && error != ENOENT && error != EINVAL)
+        return refuse(err, run_journal_path(run_id) + ": " + error_text(error));
+    return read_named_run(run_id, journal, err);
+}
+
+// The files and directories a run wrote.
+std::unordered_set<std::string> paths_written(const RunJournal& journal) {
+    std::unordered_set<std::string> paths;
+    for (const JournalChange& change : journal.changes)
+        if (change.kind == ChangeKind::CreatedFile || change.kind == ChangeKind::ReplacedFile)
+            paths.insert(change.path);
+    return paths;
+}
+
+// A run after `journal`'s (and not taken back) that changed a file it wrote; empty when none.
+std::string later_run_touching(const RunJournal& journal) {
+    const std::unordered_set<std::string> mine = paths_written(journal);
+    if (mine.empty()) return {};
+    for (const std::string& run : list_runs()) {
+        if (run <= journal.id) continue;
+        RunJournal later;
+        if (read_run(run, later) != 0 || later.undo_finished) continue;
+        for (const JournalChange& change : later.changes)
+            if (change.kind != ChangeKind::RanProgram && mine.count(change.path) != 0) return run;
+    }
+    return {};
+}
+
 }  // namespace
 
-int undo_run(const std::string& run_id, UndoKind kind, const ChangedFileQuestion& ask,
-             std::FILE* out, std::FILE* err) {
+int undo_run(const std::string& run_id, UndoKind kind, const UndoQuestions& ask, std::FILE* out,
+             std::FILE* err) {
+    JournalAppender appender;
     RunJournal journal;
-    if (int status = read_named_run(run_id, journal, err)) return status;
+    if (int status = open_run_for_change(run_id, appender, journal, "take it back", err))
+        return status;
     if (journal.undo_finished) {
         std::fprintf(out, "Run %s was taken back already: nothing to do.\n", run_id.c_str());
         return 0;
@@ -164,23 +246,24 @@ int undo_run(const std::string& run_id, UndoKind kind, const ChangedFileQuestion
     if (kind == UndoKind::Uninstall && journal.ending != RunEnding::Finished)
         return refuse(
             err, "run " + run_id + " did not finish; take it back with wrenfold --undo " + run_id);
-    std::vector<std::string> roots;
-    for (const auto& [letter, root] : journal.drives)
-        if (letter != 'A') roots.push_back(root);
-    std::vector<UniqueFd> locks;
+    const std::string later = later_run_touching(journal);
+    if (!later.empty() &&
+        !ask.go_on("Run " + later + ", which came after run " + run_id +
+                   ", changed the same files. Take run " + run_id + " back anyway?"))
+        return refuse(err, "run " + run_id + " not taken back: run " + later +
+                               ", which came after it, changed the same files (take " + later +
+                               " back first, or answer at a terminal)");
+    UndoDrives drives;
     std::string busy;
-    if (int error = lock_host_directories(roots, locks, busy)) {
+    if (int error = drives.open(journal.drives, busy)) {
         if (error != EWOULDBLOCK) return refuse(err, busy + ": " + error_text(error));
         return refuse(err, busy + " is in use by another installation; take run " + run_id +
                                " back when it has ended");
     }
-    JournalAppender appender;
-    if (int error = appender.open(run_id))
-        return refuse(err, run_journal_path(run_id) + ": " + error_text(error));
     const std::string now = std::to_string(std::time(nullptr));
     if (int error = appender.append(journal_line("undo", {kind_word(kind), now})))
         return refuse(err, run_journal_path(run_id) + ": " + error_text(error));
-    UndoContext context{journal, ask, out};
+    UndoContext context{journal, drives, ask, appender, out};
     for (auto change = journal.changes.rbegin(); change != journal.changes.rend(); ++change) {
         if (journal.settled.count(change->sequence) != 0) continue;
         const Outcome outcome = take_back(context, *change);
@@ -203,7 +286,7 @@ std::string default_undo_run() {
     const std::vector<std::string> runs = list_runs();
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         RunJournal journal;
-        if (read_run(*run, journal) == 0 && !is_settled(journal)) return *run;
+        if (read_run(*run, journal) == 0 && !is_settled(journal) && !run_is_live(*run)) return *run;
     }
     return {};
 }
@@ -237,6 +320,7 @@ std::string run_state_text(const RunJournal& journal) {
     if (journal.undo_finished)
         return journal.undo_kind == UndoKind::Uninstall ? "uninstalled" : "undone";
     if (journal.undo_started) return "undo interrupted";
+    if (journal.ending == RunEnding::None && run_is_live(journal.id)) return "running";
     if ((journal.ending == RunEnding::Failed || journal.ending == RunEnding::Interrupted) &&
         !left_changes(journal))
         return "nothing changed";
@@ -268,7 +352,8 @@ int list_installs(std::FILE* out) {
                      drive_c == journal.drives.end() ? "-" : drive_c->second.c_str(),
                      size_text(run_backup_bytes(run)).c_str());
         const std::string launcher = run_launcher_path(run);
-        if (entry_type(launcher) == EntryType::File)
+        struct stat launcher_status;
+        if (lstat(launcher.c_str(), &launcher_status) == 0 && S_ISREG(launcher_status.st_mode))
             std::fprintf(out, "%-17s launcher %s (wrenfold --launch %s)\n", "", launcher.c_str(),
                          run.c_str());
     }
@@ -276,8 +361,10 @@ int list_installs(std::FILE* out) {
 }
 
 int forget_run(const std::string& run_id, std::FILE* out, std::FILE* err) {
+    JournalAppender appender;
     RunJournal journal;
-    if (int status = read_named_run(run_id, journal, err)) return status;
+    if (int status = open_run_for_change(run_id, appender, journal, "forget it", err))
+        return status;
     if (int error = remove_run(run_id))
         return refuse(err, run_directory(run_id) + ": " + error_text(error));
     std::fprintf(out, "Forgot run %s: its journal and backups are removed.\n", run_id.c_str());
@@ -286,12 +373,13 @@ int forget_run(const std::string& run_id, std::FILE* out, std::FILE* err) {
 
 void expire_backups(int64_t now, long keep_days) {
     for (const std::string& run : list_runs()) {
+        JournalAppender appender;
         RunJournal journal;
-        if (read_run(run, journal) != 0 || journal.backups_removed || !is_settled(journal))
+        if (appender.open(run) != 0 || read_run(run, journal) != 0 || journal.backups_removed ||
+            !is_settled(journal))
             continue;
         if (now - journal.start_time < static_cast<int64_t>(keep_days) * 86400) continue;
-        JournalAppender appender;
-        if (appender.open(run) != 0 || remove_run_backups(run) != 0) continue;
+        if (remove_run_backups(run) != 0) continue;
         appender.append(journal_line("backups-removed", {std::to_string(now)}));
     }
 }

@@ -87,7 +87,10 @@ class JournalUndo : public ::testing::Test {
     // The run's drive locks go first, as they would with the end of its process.
     int undo(const ChangedFileQuestion& ask, UndoKind kind = UndoKind::Undo) {
         unlock_drives_for_tests();
-        return undo_run(run_, kind, ask, out_.get(), err_.get());
+        return undo_run(run_, kind, questions(ask), out_.get(), err_.get());
+    }
+    static UndoQuestions questions(const ChangedFileQuestion& ask) {
+        return UndoQuestions{ask, [](const std::string&) { return false; }};
     }
 
     ScopedStateHome state_;
@@ -192,11 +195,21 @@ TEST_F(JournalUndo, AReplacedFileWhoseBackupIsGoneIsKept) {
               std::string::npos);
 }
 
-TEST_F(JournalUndo, NoUndoWhileAnInstallationHoldsTheDrive) {
+// The run holds its journal from its start, and its drives from its first change to its end.
+TEST_F(JournalUndo, NoUndoWhileTheRunGoesOnOrAnInstallationHoldsTheDrive) {
     start();
     write_dos_file("C:\\NEW.TXT", "new");
     ASSERT_TRUE(drives_locked());  // this process is the installation that is still running
-    EXPECT_EQ(undo_run(run_, UndoKind::Undo, kTakeBack, out_.get(), err_.get()), 1);
+    EXPECT_EQ(undo_run(run_, UndoKind::Undo, questions(kTakeBack), out_.get(), err_.get()), 1);
+    EXPECT_EQ(forget_run(run_, out_.get(), err_.get()), 1);
+    const std::string live =
+        "wrenfold: run " + run_ + " is still going on (process " + std::to_string(getpid()) + "); ";
+    EXPECT_EQ(err_.text(),
+              live + "take it back when it has ended\n" + live + "forget it when it has ended\n");
+    EXPECT_TRUE(default_undo_run().empty());
+    finish_journal(12);
+    err_ = CapturedOutput();
+    EXPECT_EQ(undo_run(run_, UndoKind::Undo, questions(kTakeBack), out_.get(), err_.get()), 1);
     EXPECT_EQ(err_.text(), "wrenfold: " + drive_.host() +
                                " is in use by another installation; take run " + run_ +
                                " back when it has ended\n");
@@ -212,7 +225,8 @@ TEST_F(JournalUndo, UninstallRefusesARunThatDidNotFinish) {
     EXPECT_EQ(undo(kTakeBack, UndoKind::Uninstall), 1);
     EXPECT_EQ(err_.text(), "wrenfold: run " + run_ + " did not finish; take it back with " +
                                "wrenfold --undo " + run_ + "\n");
-    EXPECT_EQ(undo_run("no-such-run", UndoKind::Undo, kTakeBack, out_.get(), err_.get()), 1);
+    EXPECT_EQ(undo_run("no-such-run", UndoKind::Undo, questions(kTakeBack), out_.get(), err_.get()),
+              1);
 }
 
 TEST_F(JournalUndo, ARunEndedBySignalIsInterruptedAndItsProgramsAreBeyondTheUndo) {

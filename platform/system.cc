@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/machine_probes.h"
+#include "platform/process.h"
 
 namespace wf {
 namespace {
@@ -76,6 +78,11 @@ bool read_standard_input_line(std::string& line, std::size_t capacity) {
     line.clear();
     while (line.size() + 1 < capacity) {
         int c = std::getchar();
+        if (c == EOF && std::ferror(stdin) && errno == EINTR) {
+            std::clearerr(stdin);
+            signal_safe_point();
+            continue;
+        }
         if (c == EOF) break;
         line.push_back(static_cast<char>(c));
         if (c == '\n') break;
@@ -96,6 +103,18 @@ bool read_secret_line(std::string& line, std::size_t capacity) {
     if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
     if (!line.empty() && line.back() == '\n') line.pop_back();
     return read;
+}
+
+bool ask_yes_or_no(const std::string& question) {
+    std::printf("%s [y/N] ", question.c_str());
+    std::fflush(stdout);
+    std::string answer;
+    if (!read_standard_input_line(answer, 256)) {
+        std::printf("\n");
+        return false;
+    }
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    return answer == "y" || answer == "Y" || answer == "yes";
 }
 
 std::string installer_program_path() { return "A:\\WRENFOLD.EXE"; }

@@ -47,6 +47,9 @@ uint32_t free_memory_size();
 // Reads a line from standard input as fgets does with a buffer of `capacity` bytes (the line
 // end included when it fits). Returns false at the end of the input.
 bool read_standard_input_line(std::string& line, std::size_t capacity);
+// Writes `question` and " [y/N] " to standard output and reads the answer from standard input:
+// true for "y", "Y" or "yes"; false for anything else and at the end of the input.
+bool ask_yes_or_no(const std::string& question);
 
 // Reads a line from the terminal on standard input with its echo off (a password), without
 // the line end; echo is on again after it. False at the end of the input.

@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/check-includes.sh
 scripts/check-steps.sh
 scripts/check-cycles.sh
+scripts/check-signal-handlers.sh
 if [ ! -d build-test ]; then
   echo "First run: installing the missing packages, building and testing take a few minutes on"
   echo "a fast line (2 with 15 cores, 5 with 4); later runs rebuild only what changed."

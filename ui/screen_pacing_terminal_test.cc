@@ -29,7 +29,10 @@ int burst_program(const std::filesystem::path& written, bool update_when_due) {
         update_screen_if_due();
     }
     std::ofstream(written) << "done";
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (;;) {  // long work, with its safe points
+        signal_safe_point();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 bool wait_for_file(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <langinfo.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +41,7 @@ constexpr std::string_view kKeypadCharacters = "0123456789.+-*/";
 constexpr int kCursesKeypadBase = kCursesCtrlEnter + 1;
 // How long an Escape waits for the rest of a key sequence, in curses and after it.
 constexpr int kEscapeDelayMs = 25;
+constexpr int kKeyWaitPieceMs = 500;
 
 struct Terminal {
     SCREEN* screen = nullptr;
@@ -153,6 +155,17 @@ bool same_cell(const ScreenCell& a, const ScreenCell& b) {
     return a.character == b.character && a.attribute == b.attribute && a.selected == b.selected;
 }
 
+// What a second signal writes before the program ends at once: the terminal's exit from its
+// full-screen mode, the cursor shown, the attributes off, a line end.
+std::string leave_sequence() {
+    std::string sequence;
+    for (const char* name : {"rmcup", "cnorm", "sgr0"}) {
+        const char* text = tigetstr(name);
+        if (text != nullptr && reinterpret_cast<std::intptr_t>(text) != -1) sequence += text;
+    }
+    return sequence + "\r\n";
+}
+
 void restore_terminal() {
     Terminal& t = terminal();
     if (!t.active) return;
@@ -203,7 +216,9 @@ bool terminal_start(int& rows, int& columns) {
         return false;
     }
     std::optional<std::string> type = environment_variable("TERM");
+    keep_terminal_for_emergency("");
     t.screen = type && !type->empty() ? newterm(nullptr, stdout, stdin) : nullptr;
+    if (t.screen != nullptr) keep_terminal_for_emergency(leave_sequence());
     if (t.screen == nullptr) {
         std::fputs("wrenfold: cannot use this terminal (check TERM)\n", stderr);
         return false;
@@ -375,7 +390,7 @@ int read_escape_sequence() {
         wint_t input = 0;
         timeout(kEscapeDelayMs);
         int kind = get_wch(&input);
-        timeout(-1);
+        timeout(kKeyWaitPieceMs);
         if (kind == ERR) return after_escape.empty() ? kKeyEscape : 0;  // a lone Escape
         if (kind != OK || input >= 0x80) return 0;  // Alt with a key: no key of ours
         after_escape.push_back(static_cast<char>(input));
@@ -409,10 +424,20 @@ int terminal_read_key() {
     int failures = 0;
     for (;;) {
         wint_t input = 0;
+        // A signal ends the program here, at the key loop's safe point; the wait for a key is
+        // cut into pieces so that one that came just before it is seen within the piece.
+        signal_safe_point();
+        const auto waited_from = std::chrono::steady_clock::now();
+        timeout(kKeyWaitPieceMs);
         int kind = get_wch(&input);
         if (kind == ERR) {
-            // Input is gone (the terminal hung up): nobody can answer any more.
-            if (++failures > 100) terminate_program(1);
+            signal_safe_point();
+            // Input is gone (the terminal hung up) when the read fails at once, again and
+            // again: nobody can answer any more.
+            const bool at_once =
+                std::chrono::steady_clock::now() - waited_from < std::chrono::milliseconds(100);
+            failures = at_once ? failures + 1 : 0;
+            if (failures > 100) terminate_program(1);
             continue;
         }
         failures = 0;
