@@ -329,7 +329,11 @@ int open_new_journal(std::string& error) {
     std::string header =
         std::string(kJournalMagic) + "\n" +
         journal_line("run", {r.id, std::to_string(std::time(nullptr)), std::to_string(getpid())});
-    return append(header, false);
+    if (int failure = append(header, false)) {
+        error = path + ": " + std::strerror(failure);
+        return failure;
+    }
+    return 0;
 }
 
 // The chained module's journal: its changes so far are known again, so that none is recorded
@@ -452,6 +456,7 @@ int start_journal(std::string& error) {
     set_finished_file_recorder(journal_file_finished);
     set_program_run_recorder(journal_note_program);
     set_run_end_hooks({journal_note_signal, finish_journal, print_undo_hint});
+    set_user_wait_hook(sync_journal_before_waiting);
     return 0;
 }
 
@@ -459,18 +464,36 @@ bool journal_is_open() { return journal_fd >= 0; }
 
 const std::string& journal_run_id() { return recorder().id; }
 
+// The state directory is the subject of a journal that cannot be written, not the drive: the
+// change fails (nothing is done unrecorded), and the run's end says where and why.
+static int journal_failed(int error) {
+    static bool told = false;
+    if (!told) {
+        told = true;
+        set_exit_note("wrenfold: the install journal cannot be written: " +
+                      run_journal_path(recorder().id) + ": " + std::strerror(error) +
+                      "\n(the state directory is full or cannot be written; the change it was "
+                      "to record was not made)\n");
+    }
+    return error;
+}
+
+static int recorded(int error) { return error == 0 ? 0 : journal_failed(error); }
+
 int journal_drive_change(DriveChangeKind kind, const std::string& host_path) {
     switch (kind) {
         case DriveChangeKind::CreateDirectory:
-            return journal_before_change(PlannedChange::MakeDirectory, host_path);
+            return recorded(journal_before_change(PlannedChange::MakeDirectory, host_path));
         case DriveChangeKind::ChangeStatus:
-            return journal_before_change(PlannedChange::ChangeStatus, host_path);
+            return recorded(journal_before_change(PlannedChange::ChangeStatus, host_path));
         case DriveChangeKind::Remove:
-            return journal_before_change(PlannedChange::RemoveFile, host_path);
+            return recorded(journal_before_change(PlannedChange::RemoveFile, host_path));
         case DriveChangeKind::CreateTemporary:
-            return journal_fd >= 0 ? record_temporary(host_path) : 0;
+            if (int error = journal_fd >= 0 ? record_temporary(host_path) : 0)
+                return journal_failed(error);
+            return 0;
         default:
-            return journal_before_change(PlannedChange::WriteFile, host_path);
+            return recorded(journal_before_change(PlannedChange::WriteFile, host_path));
     }
 }
 
@@ -540,6 +563,23 @@ bool left_changes(const Recorder& r) {
     return false;
 }
 
+// What the run wrote on the drives is on the disks before the journal says the run finished:
+// one syncfs per file system the drives live on.
+void sync_written_drives() {
+    std::vector<dev_t> synced;
+    for (int index = 1; index < kDriveCount; ++index) {
+        if (!drive_exists(index)) continue;
+        Descriptor root(
+            ::open(drive_host_directory(index).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st;
+        if (root.get() < 0 || fstat(root.get(), &st) != 0 ||
+            std::find(synced.begin(), synced.end(), st.st_dev) != synced.end())
+            continue;
+        syncfs(root.get());
+        synced.push_back(st.st_dev);
+    }
+}
+
 }  // namespace
 
 void finish_journal(int status) {
@@ -547,6 +587,7 @@ void finish_journal(int status) {
     if (status != 0 && !left_changes(recorder())) run_changed = 0;
     write_fingerprints();
     const char* ending = status == 0 ? "finished" : recorder().cancelled ? "cancelled" : "failed";
+    if (run_changed != 0) sync_written_drives();
     append(journal_line("end", {ending, std::to_string(status)}), false);
     close_tail();
     recorder() = Recorder{};
@@ -558,6 +599,10 @@ void journal_note_signal(int signal_number) {
     append(journal_line("end", {"interrupted", std::to_string(signal_number)}), false);
     close_tail();
     recorder() = Recorder{};
+}
+
+void sync_journal_before_waiting() {
+    if (journal_fd >= 0 && recorder().unsynced) sync_journal();
 }
 
 void set_undo_hint_descriptor(int fd) { hint_fd = fd; }

@@ -304,6 +304,7 @@ bool left_changes(const RunJournal& journal) {
                 break;
             case ChangeKind::MadeDirectory:
             case ChangeKind::CreatedFile:
+            case ChangeKind::Temporary:
                 if (lstat(change.path.c_str(), &st) == 0) return true;
                 break;
             case ChangeKind::ReplacedFile:

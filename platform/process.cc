@@ -34,6 +34,7 @@ int cleanup_count = 0;
 TerminationHandler termination_handler = nullptr;
 std::string exit_note;
 RunEndHooks run_end_hooks;
+void (*user_wait_hook)() = nullptr;
 std::string closing_note;
 void (*exit_observer)(int status) = nullptr;
 
@@ -213,6 +214,12 @@ void unregister_exit_directory(const std::string& path) {
 void set_exit_note(const std::string& text) { exit_note = text; }
 
 void set_run_end_hooks(const RunEndHooks& hooks) { run_end_hooks = hooks; }
+
+void set_user_wait_hook(void (*hook)()) { user_wait_hook = hook; }
+
+void before_user_wait() {
+    if (user_wait_hook != nullptr) user_wait_hook();
+}
 
 void set_closing_note(const std::string& text) { closing_note = text; }
 

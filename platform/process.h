@@ -41,6 +41,11 @@ void set_run_end_hooks(const RunEndHooks& hooks);
 // --events stream writes its last line there. Null clears it.
 void set_exit_observer(void (*observer)(int status));
 
+// Called before the program waits for the user (a key, a line of input), where the record of
+// the run should be on the disk: the journal's sync. Null for none.
+void set_user_wait_hook(void (*hook)());
+void before_user_wait();
+
 // Lines for standard error should the program end with a status other than 0 while the note
 // is set (after the cleanups, so that they stay below the screen). Empty clears it.
 void set_exit_note(const std::string& text);

@@ -75,6 +75,7 @@ uint32_t free_memory_size() {
 }
 
 bool read_standard_input_line(std::string& line, std::size_t capacity) {
+    before_user_wait();
     line.clear();
     while (line.size() + 1 < capacity) {
         int c = std::getchar();

@@ -422,6 +422,7 @@ void handle_resize() {
 
 int terminal_read_key() {
     int failures = 0;
+    before_user_wait();
     for (;;) {
         wint_t input = 0;
         // A signal ends the program here, at the key loop's safe point; the wait for a key is
