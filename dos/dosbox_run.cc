@@ -181,6 +181,7 @@ void pause_briefly() {
 bool wait_for(pid_t pid, int seconds, int& status) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
+        signal_safe_point();  // a signal ends the run here, DOSBox with it (the clean-up)
         const pid_t got = waitpid(pid, &status, seconds == 0 ? 0 : WNOHANG);
         if (got == pid) return true;
         if (got < 0 && errno != EINTR) return true;
