@@ -271,5 +271,78 @@ TEST_F(JournalUndo, DefaultUndoTakesTheLatestUnfinishedRunAndExpiryKeepsItsBacku
     EXPECT_EQ(list_runs(), std::vector<std::string>{run_});
 }
 
+// DOS releases stamp every file alike: the new file has the old one's size and time stamp, and
+// only its bytes tell them apart. The undo restores it.
+TEST_F(JournalUndo, AReplacementOfTheSameSizeAndStampIsRestored) {
+    write_dated_file(drive_.host("SAME.TXT"), "old bytes");
+    start();
+    write_dos_file("C:\\SAME.TXT", "new bytes");
+    uint16_t date = 0;
+    uint16_t time = 0;
+    unix_to_dos_time(kDiskTime, date, time);
+    ASSERT_EQ(set_file_time("C:\\SAME.TXT", date, time), 0);
+    finish_journal(12);
+    ASSERT_EQ(std::filesystem::last_write_time(drive_.host("SAME.TXT")),
+              std::filesystem::last_write_time(drive_.host("SUB/DATED.TXT")));
+    EXPECT_EQ(undo(kKeep), 0) << err_.text();
+    EXPECT_EQ(drive_.read("SAME.TXT"), "old bytes") << out_.text();
+}
+
+// A killed run, then a run to the end over the same files: what the killed run's records name
+// is the later run's now, and the undo does not take it without asking (unattended: refused,
+// naming both runs).
+TEST_F(JournalUndo, ARunThatALaterRunWroteOverIsNotTakenBackUnasked) {
+    start();
+    write_dos_file("C:\\NEW.TXT", "new");
+    journal_note_signal(SIGTERM);
+    const std::string killed = run_;
+    unlock_drives_for_tests();
+    sleep(1);  // the next run's name is a second later
+    start();
+    write_dos_file("C:\\NEW.TXT", "new");
+    finish_journal(0);
+    const std::string later = run_;
+    EXPECT_EQ(default_undo_run(), killed);
+    run_ = killed;
+    EXPECT_EQ(undo(kTakeBack), 1);
+    EXPECT_EQ(err_.text(), "wrenfold: run " + killed + " not taken back: run " + later +
+                               ", which came after it, changed the same files (take " + later +
+                               " back first, or answer at a terminal)\n");
+    EXPECT_EQ(drive_.read("NEW.TXT"), "new");
+    std::string asked;
+    unlock_drives_for_tests();
+    const UndoQuestions yes{[](const std::string&, bool) { return true; },
+                            [&asked](const std::string& question) {
+                                asked = question;
+                                return true;
+                            }};
+    EXPECT_EQ(undo_run(killed, UndoKind::Undo, yes, out_.get(), err_.get()), 0);
+    EXPECT_EQ(asked, "Run " + later + ", which came after run " + killed +
+                         ", changed the same files. Take run " + killed + " back anyway?");
+    EXPECT_FALSE(std::filesystem::exists(drive_.host("NEW.TXT")));
+}
+
+// Files named like temporary files are the user's unless a journal names them as the run's.
+TEST_F(JournalUndo, OnlyTheTemporaryNamesTheJournalGivesAreRemoved) {
+    drive_.write("~WF12345.TMP", "the user's");
+    start();
+    FileReplacement output;
+    ASSERT_EQ(output.begin("C:\\OLD.TXT", true, Translation::Binary), 0);
+    output.file().write("half");
+    RunJournal journal;
+    ASSERT_EQ(read_run(run_, journal), 0);
+    ASSERT_EQ(journal.changes.back().kind, ChangeKind::Temporary);
+    const std::string temporary = journal.changes.back().path;
+    // The run is killed now: its temporary file stays.
+    journal_note_signal(SIGKILL);
+    const std::string left = temporary.substr(temporary.rfind('/') + 1);
+    ASSERT_TRUE(std::filesystem::exists(temporary));
+    EXPECT_EQ(undo(kKeep), 0) << err_.text();
+    EXPECT_FALSE(std::filesystem::exists(temporary)) << out_.text();
+    EXPECT_EQ(drive_.read("~WF12345.TMP"), "the user's");
+    output.abandon();
+    EXPECT_NE(left, "~WF12345.TMP");
+}
+
 }  // namespace
 }  // namespace wf
