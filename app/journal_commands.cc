@@ -21,7 +21,7 @@ int run_journal_command(const CommandLine& command_line) {
         return front_end->take_back_changed_file(host_path, created);
     };
     ask.go_on = [&](const std::string& question) {
-        return !command_line.unattended && ask_yes_or_no(question);
+        return !command_line.unattended && standard_input_is_terminal() && ask_yes_or_no(question);
     };
     switch (command_line.journal_command) {
         case JournalCommand::Installs:
