@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,17 +137,18 @@ TEST_F(SignalMoments, NoTemporaryFileNoFragmentLineAndTheUndoRestores) {
         ASSERT_TRUE(ended_by_signal || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
         for (const auto& [path, entry] : snapshot_drive(drive_c()))
             EXPECT_NE(fs::path(path).filename().string().rfind("~WF", 0), 0u) << path;
-        const std::string runs = wrenfold("--installs").out;
-        const std::size_t listed =
-            static_cast<std::size_t>(std::count(runs.begin(), runs.end(), '\n'));
+        // The runs' own lines (a finished run's launcher line below it starts with spaces).
+        std::vector<std::string> runs;
+        std::istringstream listing(wrenfold("--installs").out);
+        for (std::string line; std::getline(listing, line);)
+            if (!line.empty() && line[0] != ' ') runs.push_back(line.substr(0, line.find(' ')));
         // A signal before the journal was opened ends a run that changed nothing.
-        if (listed == runs_listed) {
+        if (runs.size() == runs_listed) {
             EXPECT_EQ(snapshot_drive(drive_c()), before);
             continue;
         }
-        runs_listed = listed;
-        const std::string last = runs.substr(runs.rfind('\n', runs.size() - 2) + 1);
-        const std::string run = last.substr(0, last.find(' '));
+        runs_listed = runs.size();
+        const std::string run = runs.back();
         const std::string journal =
             read_host_file(fs::path(state_.str()) / "wrenfold" / run / "journal");
         if (ended_by_signal) {
