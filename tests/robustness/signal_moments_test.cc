@@ -87,6 +87,16 @@ class SignalMoments : public ::testing::Test {
     ScopedStateHome state_;
 };
 
+// The runs --installs lists, oldest first (not its heading, nor a launcher's line below a run).
+std::vector<std::string> listed_runs(const std::string& listing) {
+    std::vector<std::string> runs;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9')
+            runs.push_back(line.substr(0, line.find(' ')));
+    return runs;
+}
+
 // The journal's lines: each ends with a line end and starts with a record's keyword.
 void expect_whole_lines(const std::string& journal, const std::string& ending) {
     static const std::vector<std::string> keywords = {
@@ -117,8 +127,10 @@ TEST_F(SignalMoments, NoTemporaryFileNoFragmentLineAndTheUndoRestores) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const double full =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::string first = wrenfold("--installs").out;
-    ASSERT_EQ(wrenfold("--unattended --uninstall " + first.substr(0, first.find(' '))).status, 0);
+    const std::vector<std::string> first = listed_runs(wrenfold("--installs").out);
+    ASSERT_EQ(first.size(), 1u);
+    const CommandRun uninstall = wrenfold("--unattended --uninstall " + first[0]);
+    ASSERT_EQ(uninstall.status, 0) << uninstall.out;
     ASSERT_EQ(snapshot_drive(drive_c()), before);
 
     std::mt19937 moments(20270104);
@@ -137,18 +149,14 @@ TEST_F(SignalMoments, NoTemporaryFileNoFragmentLineAndTheUndoRestores) {
         ASSERT_TRUE(ended_by_signal || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
         for (const auto& [path, entry] : snapshot_drive(drive_c()))
             EXPECT_NE(fs::path(path).filename().string().rfind("~WF", 0), 0u) << path;
-        // The runs' own lines (a finished run's launcher line below it starts with spaces).
-        std::vector<std::string> runs;
-        std::istringstream listing(wrenfold("--installs").out);
-        for (std::string line; std::getline(listing, line);)
-            if (!line.empty() && line[0] != ' ') runs.push_back(line.substr(0, line.find(' ')));
+        const std::vector<std::string> runs = listed_runs(wrenfold("--installs").out);
         // A signal before the journal was opened ends a run that changed nothing.
         if (runs.size() == runs_listed) {
             EXPECT_EQ(snapshot_drive(drive_c()), before);
             continue;
         }
         runs_listed = runs.size();
-        const std::string run = runs.back();
+        const std::string& run = runs.back();
         const std::string journal =
             read_host_file(fs::path(state_.str()) / "wrenfold" / run / "journal");
         if (ended_by_signal) {
