@@ -45,7 +45,7 @@ class SignalMoments : public ::testing::Test {
             script += "FILE,MAIN," + name + "\n";
         }
         TestArchive archive;
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 1500; ++i)
             archive.members.push_back(
                 TestMember{.name = "M" + std::to_string(i) + ".TXT",
                            .data = std::string(3000, static_cast<char>('a' + i % 26)),
@@ -134,14 +134,17 @@ TEST_F(SignalMoments, NoTemporaryFileNoFragmentLineAndTheUndoRestores) {
     ASSERT_EQ(snapshot_drive(drive_c()), before);
 
     std::mt19937 moments(20270104);
-    // Past the start of the process, which takes a good part of a run under the sanitizers.
-    std::uniform_real_distribution<double> at(0.3 * full, full);
+    // From the run's first change on (the start of a process takes a good part of a run under
+    // the sanitizers and a loaded machine).
+    std::uniform_real_distribution<double> at(0.0, 0.3 * full);
     int interrupted = 0;
     std::size_t runs_listed = 1;
     for (int round = 0; round < kSignals; ++round) {
         SCOPED_TRACE("signal " + std::to_string(round));
         const int signal_number = kEndingSignals[round % 3];
         const pid_t child = start();
+        for (int wait = 0; wait < 30000 && !fs::exists(drive_c() / "APP"); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::duration<double>(at(moments)));
         kill(child, signal_number);
         ASSERT_EQ(waitpid(child, &status, 0), child);
