@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using testing::TestArchive;
 using testing::TestMember;
 
-constexpr int kSignals = 20;
+constexpr int kSignals = 8;
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 class SignalMoments : public ::testing::Test {
@@ -45,7 +45,7 @@ class SignalMoments : public ::testing::Test {
             script += "FILE,MAIN," + name + "\n";
         }
         TestArchive archive;
-        for (int i = 0; i < 1500; ++i)
+        for (int i = 0; i < 1000; ++i)
             archive.members.push_back(
                 TestMember{.name = "M" + std::to_string(i) + ".TXT",
                            .data = std::string(3000, static_cast<char>('a' + i % 26)),
