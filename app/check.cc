@@ -17,6 +17,7 @@
 #include "engine/program_launch.h"
 #include "machine/machine_flags.h"
 #include "machine/requirements.h"
+#include "platform/code_page.h"
 #include "platform/machine_probes.h"
 #include "script/choices.h"
 #include "script/fatal_error.h"
@@ -352,7 +353,7 @@ std::string format_finding(const CheckFinding& finding) {
 int run_script_check(const std::vector<std::string>& program_arguments) {
     int status = 0;
     for (const CheckFinding& finding : check_distribution(program_arguments)) {
-        std::printf("%s\n", format_finding(finding).c_str());
+        std::printf("%s\n", show_control_characters(format_finding(finding)).c_str());
         if (finding.kind == FindingKind::Error && status == 0) status = finding.code;
     }
     std::fflush(stdout);

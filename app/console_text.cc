@@ -12,7 +12,7 @@ bool write_console_text(std::FILE* stream, const std::string& text) {
         else
             out += cp437_to_utf8(std::string(1, c));
     }
-    const bool written = std::fputs(out.c_str(), stream) >= 0;
+    const bool written = std::fputs(show_control_characters(out).c_str(), stream) >= 0;
     return std::fflush(stream) == 0 && written;
 }
 

@@ -124,6 +124,21 @@ std::string cp437_text_to_utf8(std::string_view text) {
     return host;
 }
 
+std::string show_control_characters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<uint8_t>(text[i]);
+        const bool line_end =
+            byte == '\n' || (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+        if ((byte >= 0x20 && byte != 0x7F) || byte == '\t' || line_end)
+            out += text[i];
+        else
+            append_utf8(out, cp437_to_unicode(byte));
+    }
+    return out;
+}
+
 namespace {
 HostNames current_host_names = HostNames::Utf8;
 }  // namespace

@@ -36,6 +36,12 @@ char cp437_upper_case(char character);
 // Text for the host (names, log lines, standard output): each byte of 0x80 and above as the
 // UTF-8 of its code page 437 character, the bytes below it as they are.
 std::string cp437_text_to_utf8(std::string_view text);
+
+// Text for a terminal, standard output or error, a log or the checker's lines, with the control
+// characters a disk's text may hold shown visibly: each one other than a tab and a line end (a
+// line feed, or a carriage return before one) becomes its code page 437 glyph in UTF-8, so that
+// no escape sequence from a disk reaches a terminal. Every other byte stays as it is.
+std::string show_control_characters(std::string_view text);
 // How new host names are spelt: each byte of 0x80 and above as the UTF-8 of its character (what
 // DOSBox-X and recent DOSBox Staging convert back), or as the byte itself (what DOSBox 0.74
 // opens). Existing names are found in either spelling.

@@ -93,4 +93,21 @@ TEST(Utf8Names, SpelledInCodePage437WhereItCan) {
 }
 
 }  // namespace
+// Escape sequences from a disk's text never reach a terminal: every control character but a tab
+// and a line end shows as its code page 437 glyph.
+TEST(ControlCharacters, ShownAsTheirGlyphs) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"plain text\tand a tab\n", "plain text\tand a tab\n"},
+        {"DOS line\r\n", "DOS line\r\n"},
+        {"\x1b[2Jgone", "\u2190[2Jgone"},
+        {"bell\x07 back\x08 cr\r alone", "bell\u2022 back\u25d8 cr\u266a alone"},
+        {"nul\x01 del\x7f", "nul\u263a del\u2302"},
+        {"already UTF-8: \u00fc", "already UTF-8: \u00fc"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(show_control_characters(c.text), c.shown) << c.text;
+}
+
 }  // namespace wf

@@ -59,7 +59,7 @@ void write_log_line(std::string_view text) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
     std::string line = stamp;
-    line += cp437_text_to_utf8(text);
+    line += show_control_characters(cp437_text_to_utf8(text));
     line.push_back('\n');
     log_file().write(line);
 }

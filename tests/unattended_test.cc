@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_run.h"
 #include "tests/support/example_install.h"
 #include "tests/support/host_files.h"
 #include "tests/term/term_harness.h"
@@ -179,6 +180,33 @@ TEST_F(Unattended, EventStreamDescribesTheTreeItMade) {
             installed.insert(upper(name));
     for (const std::string& name : named) EXPECT_TRUE(installed.count(name)) << name;
     for (const std::string& name : installed) EXPECT_TRUE(named.count(name)) << name;
+}
+
+// A disk's text with terminal escape sequences reaches no output raw: the goodbye text on
+// standard output, the fatal error's names on standard error, the log, and the checker's lines.
+TEST_F(Unattended, EscapeSequencesFromTheDiskAreShownNotSent) {
+    fs::create_directories(disk(1));
+    write_host_file(disk(1) / "A.TXT", "a\r\n");
+    const fs::path log = root() / "install.log";
+    write_host_file(disk(1) / "INSTALL.001",
+                    "USER,APP,\"App\",C:\\APP\r\nFILE,APP,A.TXT\r\n"
+                    "GOODBYE,\"Bye \x1b]0;owned\x07 now\"\r\nEND\r\n");
+    RunResult done = this->run({"--log", log.string()});
+    ASSERT_EQ(done.status, 0) << done.err;
+    EXPECT_NE(done.out.find("Bye \u2190]0;owned\u2022 now"), std::string::npos) << done.out;
+
+    write_host_file(disk(1) / "INSTALL.001",
+                    "USER,APP,\"App\",C:\\APP\r\nFILE,APP,\"B\x1b[2J.TXT\"\r\nEND\r\n");
+    RunResult failed = this->run({"--log", log.string()});
+    EXPECT_NE(failed.status, 0);
+    EXPECT_NE(failed.err.find("B\u2190[2J.TXT"), std::string::npos) << failed.err;
+    const CommandRun check =
+        run_host_command("'" WF_BINARY "' --check '" + disk(1).string() + "' 2>&1");
+    EXPECT_NE(check.out.find("B\u2190[2J.TXT"), std::string::npos) << check.out;
+
+    for (const std::string& text :
+         {done.out, done.err, failed.out, failed.err, check.out, read_host_file(log)})
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
 }
 
 TEST_F(Unattended, DefaultsInstallTheScriptAsItStandsAndReportOnStandardOutput) {
