@@ -59,6 +59,13 @@ void change_to_destination(const std::string& directory) {
 // the options this run was started with.
 void chain_to_next_module(const CommandLine& command_line, const std::string& program_path) {
     clear_screen(0x07);
+    if (chain_round() >= kMaxChainRounds) {
+        const std::string reason = "the installation chained " + std::to_string(kMaxChainRounds) +
+                                   " times in a row (a module that chains back to itself?)";
+        write_log_line("Not chaining again: " + reason);
+        set_exit_note("wrenfold: not chaining again: " + reason + "\n");
+        fatal_error(FatalCode::ChainFailed);
+    }
     std::string disk;
     if (program_disk_directory(program_path, disk) == 0) {
         const std::vector<std::string> arguments = chained_run_arguments(command_line, disk);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "dos/dos_emulator.h"
 #include "dos/dos_path.h"
@@ -291,7 +292,26 @@ int program_disk_directory(const std::string& dos_program_path, std::string& dis
     return 0;
 }
 
+namespace {
+
+constexpr const char* kChainRoundVariable = "WRENFOLD_CHAIN_ROUND";
+
+}  // namespace
+
+int chain_round() {
+    const std::string text = environment_variable(kChainRoundVariable).value_or("0");
+    char* end = nullptr;
+    const long round = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() && *end == '\0' && round > 0 && round <= kMaxChainRounds
+               ? static_cast<int>(round)
+               : 0;
+}
+
 int replace_program(const std::vector<std::string>& arguments) {
+    if (setenv(kChainRoundVariable, std::to_string(chain_round() + 1).c_str(), 1) != 0) {
+        set_last_error(errno);
+        return -1;
+    }
     char self[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length < 0) {

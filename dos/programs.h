@@ -36,4 +36,11 @@ int program_disk_directory(const std::string& dos_program_path, std::string& dis
 // failure, with -1 and the last error set.
 int replace_program(const std::vector<std::string>& arguments);
 
+// How many times in a row the installer has replaced itself to reach this run (0 for a run the
+// user started); replace_program hands the next count to the fresh run.
+int chain_round();
+// The most chained runs in a row: a module that chains back to itself, under answers that say
+// Yes each time, is ended there rather than looping for ever.
+inline constexpr int kMaxChainRounds = 32;
+
 }  // namespace wf

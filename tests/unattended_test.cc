@@ -209,6 +209,22 @@ TEST_F(Unattended, EscapeSequencesFromTheDiskAreShownNotSent) {
         EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
 }
 
+// A run already reached through the most chained rounds in a row (a module that chains back to
+// itself under answers that say Yes each time) chains no more: it ends with its reason.
+TEST_F(Unattended, AChainPastTheMostRoundsEndsWithItsReason) {
+    for (int number : {1, 2}) {
+        fs::create_directories(disk(number));
+        write_host_file(disk(number) / "INSTALL.001", "BANNER,\"Loop\"\r\nCHAIN\r\n");
+    }
+    setenv("WRENFOLD_CHAIN_ROUND", "32", 1);
+    const RunResult looped = this->run({});
+    unsetenv("WRENFOLD_CHAIN_ROUND");
+    EXPECT_EQ(looped.status, 21) << looped.err;
+    EXPECT_NE(looped.err.find("not chaining again: the installation chained 32 times in a row"),
+              std::string::npos)
+        << looped.err;
+}
+
 TEST_F(Unattended, DefaultsInstallTheScriptAsItStandsAndReportOnStandardOutput) {
     copy_example();
     const std::string old_config = "FILES=20\r\n";
