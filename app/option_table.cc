@@ -15,6 +15,30 @@ constexpr std::size_t kHelpColumn = 21;
 
 // X=DIR or, as DOS writes a drive, X:=DIR. A leading ~ is the home directory, as a shell
 // would make it: dash, Debian's /bin/sh, leaves it alone after '='.
+// An option that sets a flag of the record, or of its DOS emulator settings.
+template <bool CommandLine::*flag>
+int take_flag(const CommandOption&, const char*, OptionParse& parse, std::string&) {
+    parse.command_line.*flag = true;
+    return 0;
+}
+template <bool DosEmulatorSettings::*flag>
+int take_emulator_flag(const CommandOption&, const char*, OptionParse& parse, std::string&) {
+    parse.command_line.dos_emulator.*flag = true;
+    return 0;
+}
+
+// An option whose value the record keeps as given.
+template <std::string CommandLine::*text>
+int take_text(const CommandOption&, const char* value, OptionParse& parse, std::string&) {
+    parse.command_line.*text = value;
+    return 0;
+}
+template <std::string DosEmulatorSettings::*text>
+int take_emulator_text(const CommandOption&, const char* value, OptionParse& parse, std::string&) {
+    parse.command_line.dos_emulator.*text = value;
+    return 0;
+}
+
 int take_drive(const CommandOption&, const char* value, OptionParse& parse, std::string& error) {
     char letter = value[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
@@ -35,11 +59,6 @@ int take_machine(const CommandOption&, const char* value, OptionParse& parse, st
     std::string& machine = parse.command_line.machine;
     if (!machine.empty()) machine += ',';
     machine += value;
-    return 0;
-}
-
-int take_dosbox_conf(const CommandOption&, const char* value, OptionParse& parse, std::string&) {
-    parse.command_line.dos_emulator.configuration = value;
     return 0;
 }
 
@@ -68,22 +87,6 @@ int take_host_names(const CommandOption&, const char* value, OptionParse& parse,
     return 1;
 }
 
-int take_dos_emulator_command(const CommandOption&, const char* value, OptionParse& parse,
-                              std::string&) {
-    parse.command_line.dos_emulator.command = value;
-    return 0;
-}
-
-int take_dosbox_output(const CommandOption&, const char*, OptionParse& parse, std::string&) {
-    parse.command_line.dos_emulator.show_output = true;
-    return 0;
-}
-
-int take_host_programs(const CommandOption&, const char*, OptionParse& parse, std::string&) {
-    parse.command_line.dos_emulator.host_programs = true;
-    return 0;
-}
-
 // Seconds, 0 to 86400 (0: no limit).
 int take_program_time_limit(const CommandOption&, const char* value, OptionParse& parse,
                             std::string& error) {
@@ -99,26 +102,6 @@ int take_program_time_limit(const CommandOption&, const char* value, OptionParse
     return 1;
 }
 
-int take_check(const CommandOption&, const char*, OptionParse& parse, std::string&) {
-    parse.command_line.check = true;
-    return 0;
-}
-
-int take_log(const CommandOption&, const char* value, OptionParse& parse, std::string&) {
-    parse.command_line.log_file = value;
-    return 0;
-}
-
-int take_events(const CommandOption&, const char* value, OptionParse& parse, std::string&) {
-    parse.command_line.events_file = value;
-    return 0;
-}
-
-int take_plain(const CommandOption&, const char*, OptionParse& parse, std::string&) {
-    parse.command_line.plain = true;
-    return 0;
-}
-
 // The unattended mode's options, which its own parser takes.
 int take_answer(const CommandOption& option, const char* value, OptionParse& parse,
                 std::string& error) {
@@ -130,11 +113,6 @@ int take_answer(const CommandOption& option, const char* value, OptionParse& par
     // --no-run holds for the screen too; the others answer the questions themselves.
     if (name != "unattended" && name != "no-run" && parse.answer_option.empty())
         parse.answer_option = name;
-    return 0;
-}
-
-int take_no_journal(const CommandOption&, const char*, OptionParse& parse, std::string&) {
-    parse.command_line.no_journal = true;
     return 0;
 }
 
@@ -154,16 +132,6 @@ int take_journal_command(const CommandOption& option, const char* value, OptionP
     for (const auto& [name, command] : kCommands)
         if (std::strcmp(option.name, name) == 0) command_line.journal_command = command;
     command_line.run = value != nullptr ? value : "";
-    return 0;
-}
-
-int take_help(const CommandOption&, const char*, OptionParse& parse, std::string&) {
-    parse.command_line.show_help = true;
-    return 0;
-}
-
-int take_version(const CommandOption&, const char*, OptionParse& parse, std::string&) {
-    parse.command_line.show_version = true;
     return 0;
 }
 
@@ -187,7 +155,7 @@ const std::vector<CommandOption>& command_options() {
          "mounts (after --drive); DOS programs run with its settings;\n"
          "default: the first configuration of DOSBox 0.74, DOSBox\n"
          "Staging or DOSBox-X that mounts C:; none: no configuration\n",
-         take_dosbox_conf},
+         take_emulator_text<&DosEmulatorSettings::configuration>},
         {"dos-emulator", OptionValue::Required, "--dos-emulator=auto|dosbox|none",
          "run the disk's RUN and PRERUN lines in DOSBox (auto and\n"
          "dosbox, the default) or not at all (none)\n",
@@ -195,7 +163,7 @@ const std::vector<CommandOption>& command_options() {
         {"dos-emulator-command", OptionValue::Required, "--dos-emulator-command CMD",
          "the DOSBox command to start, words split as a shell would\n"
          "(default: dosbox; e.g. \"flatpak run com.dosbox.DOSBox\")\n",
-         take_dos_emulator_command},
+         take_emulator_text<&DosEmulatorSettings::command>},
         {"program-time-limit", OptionValue::Required, "--program-time-limit SECONDS",
          "end DOSBox when a program still runs after SECONDS\n"
          "(default: 300 without a display or with --unattended,\n"
@@ -204,11 +172,11 @@ const std::vector<CommandOption>& command_options() {
         {"dosbox-output", OptionValue::None, "--dosbox-output",
          "copy DOSBox's own output to standard error (it always\n"
          "goes to the --log file)\n",
-         take_dosbox_output},
+         take_emulator_flag<&DosEmulatorSettings::show_output>},
         {"host-programs", OptionValue::None, "--host-programs",
          "run the disk's RUN and PRERUN lines on this host instead,\n"
          "with /bin/sh and your rights: only for disks you trust\n",
-         take_host_programs},
+         take_emulator_flag<&DosEmulatorSettings::host_programs>},
         {"host-names", OptionValue::Required, "--host-names=utf8|cp437|auto",
          "new host names with letters above 127: as UTF-8, or as their\n"
          "code page 437 bytes (for DOSBox 0.74); auto (the default):\n"
@@ -218,21 +186,21 @@ const std::vector<CommandOption>& command_options() {
          "check the script of the disks instead of installing: print\n"
          "FILE:LINE: error: TEXT (or warning:) for each problem;\n"
          "exit status 0, or the installer's code of the first error\n",
-         take_check},
+         take_flag<&CommandLine::check>},
         {"log", OptionValue::Required, "--log FILE",
          "append every line of the transfer window and every\n"
          "decision, each with a time stamp, to FILE\n",
-         take_log},
+         take_text<&CommandLine::log_file>},
         {"events", OptionValue::Required, "--events FILE",
          "append every event of the run (files, archive lines,\n"
          "programs, the end) to FILE as JSON, one object a line\n",
-         take_events},
+         take_text<&CommandLine::events_file>},
         {"plain", OptionValue::None, "--plain",
          "ask every question as plain lines of text, answered by\n"
          "typing a line (for screen readers, braille displays, serial\n"
          "consoles); chosen by itself when the terminal cannot place\n"
          "the cursor (TERM=dumb)\n",
-         take_plain},
+         take_flag<&CommandLine::plain>},
         {"unattended", OptionValue::None, "--unattended",
          "install without a screen: every question takes its answer\n"
          "from the options below or a default; the transfer log goes\n"
@@ -266,7 +234,8 @@ const std::vector<CommandOption>& command_options() {
          "without --unattended): each is listed as not run\n",
          take_answer},
         {"no-journal", OptionValue::None, "--no-journal",
-         "keep no install journal: the run cannot be undone\n", take_no_journal},
+         "keep no install journal: the run cannot be undone\n",
+         take_flag<&CommandLine::no_journal>},
         {"installs", OptionValue::None, "--installs",
          "list the runs in the journal: name, state, date, product,\n"
          "drive C: and the space their backups take\n",
@@ -288,8 +257,10 @@ const std::vector<CommandOption>& command_options() {
          "write an XDG desktop entry that starts --launch RUN\n"
          "(~/.local/share/applications/wrenfold-RUN.desktop)\n",
          take_journal_command},
-        {"help", OptionValue::None, "--help", "show this help and exit\n", take_help},
-        {"version", OptionValue::None, "--version", "show the version and exit\n", take_version},
+        {"help", OptionValue::None, "--help", "show this help and exit\n",
+         take_flag<&CommandLine::show_help>},
+        {"version", OptionValue::None, "--version", "show the version and exit\n",
+         take_flag<&CommandLine::show_version>},
     };
     return options;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "disks/little_endian.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -81,12 +82,6 @@ class MemoryBytes : public ImageBytes {
   private:
     std::vector<uint8_t> bytes_;
 };
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool is_power_of_two(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 

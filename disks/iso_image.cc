@@ -5,6 +5,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "disks/little_endian.h"
+
 namespace wf {
 namespace {
 
@@ -15,12 +17,6 @@ constexpr uint64_t kMaxVolumeBytes = uint64_t{900} << 20;  // the largest CD-ROM
 constexpr int kMaxDepth = 8;                               // the nesting ISO 9660 allows
 constexpr std::size_t kMaxEntries = 65536;
 constexpr std::size_t kPieceBytes = 32768;
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 std::string trimmed(const uint8_t* field, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(field), size);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "disks/little_endian.h"
 #include "unzip/extraction_state.h"
 #include "unzip/member_extraction.h"
 #include "unzip/memory_streams.h"
@@ -16,12 +17,6 @@ constexpr std::size_t kLocalHeaderBytes = 30;
 constexpr std::size_t kMaxComment = 65535;
 // The end record counts members in 16 bits; 65535 of them with long names stay below this.
 constexpr uint64_t kMaxDirectoryBytes = uint64_t{16} << 20;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool has_signature(const uint8_t* p, uint8_t a, uint8_t b) {
     return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;

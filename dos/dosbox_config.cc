@@ -88,7 +88,7 @@ std::vector<std::string> words_of(const std::string& line) {
 }
 
 std::string resolved_directory(std::string path, const std::string& base) {
-    if (path == "~" || path.rfind("~/", 0) == 0) path = home_directory() + path.substr(1);
+    path = expand_home(path);
     if (path.empty() || path[0] != '/') path = base + "/" + path;
     std::string normal = std::filesystem::path(path).lexically_normal().string();
     if (normal.size() > 1 && normal.back() == '/') normal.pop_back();

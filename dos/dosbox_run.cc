@@ -116,14 +116,6 @@ std::string read_file(const std::string& path, std::size_t limit, bool* exists =
     return text;
 }
 
-std::vector<char*> argument_vector(std::vector<std::string>& words) {
-    std::vector<char*> vector;
-    vector.reserve(words.size() + 1);
-    for (std::string& word : words) vector.push_back(word.data());
-    vector.push_back(nullptr);
-    return vector;
-}
-
 // The installer's environment, with SDL's dummy drivers where there is no display and SDL has
 // no driver chosen.
 std::vector<std::string> child_environment() {

@@ -62,14 +62,6 @@ class TerminalHandedOver {
     TerminalHandedOver& operator=(const TerminalHandedOver&) = delete;
 };
 
-std::vector<char*> argument_vector(std::vector<std::string>& words) {
-    std::vector<char*> vector;
-    vector.reserve(words.size() + 1);
-    for (std::string& word : words) vector.push_back(word.data());
-    vector.push_back(nullptr);
-    return vector;
-}
-
 // The host directory of the current DOS directory; empty when it cannot be mapped.
 std::string current_host_directory() {
     std::string host;

@@ -40,6 +40,14 @@ std::string expand_home(const std::string& path) {
     return home && !home->empty() ? *home + path.substr(1) : path;
 }
 
+std::vector<char*> argument_vector(std::vector<std::string>& words) {
+    std::vector<char*> vector;
+    vector.reserve(words.size() + 1);
+    for (std::string& word : words) vector.push_back(word.data());
+    vector.push_back(nullptr);
+    return vector;
+}
+
 int last_error_number() { return last_error; }
 
 void set_last_error(int number) {

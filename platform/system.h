@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wf {
 
@@ -20,6 +21,9 @@ std::optional<std::string> environment_variable(const std::string& name);
 
 // The path with a leading "~" or "~/" made the home directory ($HOME), as a shell does.
 std::string expand_home(const std::string& path);
+
+// The words as an argument vector for execv (pointing into them), ending in a null.
+std::vector<char*> argument_vector(std::vector<std::string>& words);
 
 // The error number of the last failed platform operation (an errno value) and its text, one
 // line of the host's wording.
