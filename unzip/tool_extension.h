@@ -46,6 +46,8 @@ class ToolExtension {
     bool list_only = false;
     bool junk_paths = false;          // members are written by their last name component
     OutputSink* data_sink = nullptr;  // every member's data goes here, no file is made
+    // Set by the engine when it refused the archive because members share bytes.
+    bool overlapping_members = false;
 };
 
 }  // namespace wf
