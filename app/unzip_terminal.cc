@@ -57,24 +57,29 @@ std::string printable(const std::string& text, bool utf8) {
 TerminalOutput::TerminalOutput(const UnzipOptions& options, FILE* lines)
     : options_(options), lines_(lines), interactive_(standard_input_is_terminal()) {}
 
-std::string TerminalOutput::shown(const std::string& text) {
+void TerminalOutput::show(const std::string& text) {
     const bool testing = options_.action == UnzipAction::Test;
     // With -p the data is the output: the members' lines would only be noise on the terminal.
     const bool quiet = options_.quiet || options_.action == UnzipAction::ToStandardOutput;
+    // Every label is 13 characters, ": " at the end.
+    const bool labelled = text.size() >= 13 && text[11] == ':';
     for (const char* label : kMemberLabels) {
-        if (!starts_with(text, label)) continue;
+        if (!labelled || !starts_with(text, label)) continue;
         const bool directory = std::strcmp(label, "   Creating: ") == 0;
         in_member_line_ = !directory;
-        if (quiet) return "";
-        return testing && !directory ? kTesting + text.substr(std::strlen(label)) : text;
+        if (quiet) return;
+        return put(testing && !directory ? kTesting + text.substr(std::strlen(label)) : text);
     }
     if (in_member_line_) {
         in_member_line_ = false;
-        if (text == "\n") return quiet ? "" : testing ? "OK\n" : text;
+        if (text == "\n") {
+            if (quiet) return;
+            return testing ? put("OK\n") : put(text);
+        }
         // A problem ends the line: the name begins the next one when -q left it out.
     }
-    if (starts_with(text, kBypassing) && quiet) return "";
-    return text;
+    if (starts_with(text, kBypassing) && quiet) return;
+    put(text);
 }
 
 void TerminalOutput::put(const std::string& text) {
@@ -83,7 +88,7 @@ void TerminalOutput::put(const std::string& text) {
     std::fputs(plain_text(text) ? text.c_str() : printable(text).c_str(), lines_);
 }
 
-void TerminalOutput::print(const std::string& text) { put(shown(text)); }
+void TerminalOutput::print(const std::string& text) { show(text); }
 
 void TerminalOutput::print_error(const std::string& text) {
     printed_ = true;

@@ -35,8 +35,8 @@ class TerminalOutput : public ZipOutput {
 
   private:
     void put(const std::string& text);
-    // The engine's text with -t's and -q's changes; empty when nothing is to be shown.
-    std::string shown(const std::string& text);
+    // Puts the engine's text with -t's and -q's changes, unless nothing of it is to be shown.
+    void show(const std::string& text);
 
     const UnzipOptions& options_;
     FILE* lines_;

@@ -554,19 +554,16 @@ struct HourStarts {
     bool zone_set = false;
     std::string zone;
     std::unordered_map<uint32_t, time_t> by_hour;
+    // The last stamp converted and its result (an archive's members mostly share a stamp with
+    // the one before), under the same zone.
+    bool last_valid = false;
+    uint32_t last_stamp = 0;
+    int64_t last_result = 0;
 };
 
-}  // namespace
-
-int64_t dos_time_to_unix(uint16_t dos_date, uint16_t dos_time) {
+// The conversion itself: from the hour's start kept, or by mktime.
+int64_t convert_dos_time(HourStarts& kept, uint16_t dos_date, uint16_t dos_time) {
     std::tm wanted = dos_local_time(dos_date, dos_time);
-    static HourStarts kept;
-    const char* zone = std::getenv("TZ");
-    if ((zone != nullptr) != kept.zone_set || (zone != nullptr && kept.zone != zone)) {
-        kept.zone_set = zone != nullptr;
-        kept.zone = zone != nullptr ? zone : "";
-        kept.by_hour.clear();
-    }
     uint32_t hour_key = static_cast<uint32_t>(dos_date) << 5 | (dos_time >> 11);
     auto found = kept.by_hour.find(hour_key);
     if (found == kept.by_hour.end()) {
@@ -583,6 +580,26 @@ int64_t dos_time_to_unix(uint16_t dos_date, uint16_t dos_time) {
             return static_cast<int64_t>(t);
     }
     return static_cast<int64_t>(std::mktime(&wanted));
+}
+
+}  // namespace
+
+int64_t dos_time_to_unix(uint16_t dos_date, uint16_t dos_time) {
+    static HourStarts kept;
+    const char* zone = std::getenv("TZ");
+    if ((zone != nullptr) != kept.zone_set || (zone != nullptr && kept.zone != zone)) {
+        kept.zone_set = zone != nullptr;
+        kept.zone = zone != nullptr ? zone : "";
+        kept.by_hour.clear();
+        kept.last_valid = false;
+    }
+    const uint32_t stamp = static_cast<uint32_t>(dos_date) << 16 | dos_time;
+    if (kept.last_valid && kept.last_stamp == stamp) return kept.last_result;
+    const int64_t result = convert_dos_time(kept, dos_date, dos_time);
+    kept.last_valid = true;
+    kept.last_stamp = stamp;
+    kept.last_result = result;
+    return result;
 }
 
 void unix_to_dos_time(int64_t unix_time, uint16_t& dos_date, uint16_t& dos_time) {
