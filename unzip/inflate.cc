@@ -389,8 +389,9 @@ int Inflater::copy_stored(uint32_t length) {
 // Symbols straight from the input buffer, one branch-free refill per symbol (three literals fit
 // in the 56 bits it leaves, as do a length and a distance with their extra bits). Answers kOk at
 // the end of the block, kBadData at an invalid code, or kLeaveFastLoop when the input or the half
-// being filled comes near its end. A symbol's bits go by subtracting its whole entry from the
-// bit count, whose low byte alone counts until the loop ends.
+// being filled comes near its end; the caller starts it only where it has room. A symbol's bits go
+// by subtracting its whole entry from the bit count, whose low byte alone counts until the loop
+// ends.
 template <bool Bmi2>
 inline int Inflater::fast_symbols(const Table& literals, const Table& distances) {
     const auto value = [](uint32_t entry, uint64_t bits) {
@@ -400,8 +401,6 @@ inline int Inflater::fast_symbols(const Table& literals, const Table& distances)
         return fast_entry_value(entry, bits);
     };
     const uint32_t half_end = (position | kHalfMask) + 1;
-    if (!in.can_refill_wide() || half_end - position <= kFastRoom || position < kMirrorBytes)
-        return kLeaveFastLoop;
     if (position < kWindowBytes) std::memcpy(ring + kRingBytes, ring, kMirrorBytes);
     const uint32_t fast_end = half_end - kFastRoom;
     const uint32_t* const literal_entries = literals.entries;
@@ -500,13 +499,20 @@ bool has_bmi2() {
 
 int Inflater::decode_symbols(const Table& literals, const Table& distances) {
     for (;;) {
+        // The fast loop needs 8 bytes of input and room for a longest match in the half, and
+        // starts in the first half only past its mirrored bytes. Tested here, not in the loop's
+        // own function: near a member's end each symbol would otherwise pay for its call.
+        if (in.can_refill_wide() && ((position | kHalfMask) + 1) - position > kFastRoom &&
+            position >= kMirrorBytes) {
 #if defined(__x86_64__) || defined(__i386__)
-        const int fast = has_bmi2() ? fast_symbols_bmi2(literals, distances)
-                                    : fast_symbols_plain(literals, distances);
+            const int fast = has_bmi2() ? fast_symbols_bmi2(literals, distances)
+                                        : fast_symbols_plain(literals, distances);
 #else
-        const int fast = fast_symbols_plain(literals, distances);
+            const int fast = fast_symbols_plain(literals, distances);
 #endif
-        if (fast != kLeaveFastLoop) return fast;
+            if (fast != kLeaveFastLoop) return fast;
+            continue;
+        }
         // One symbol with every check, near the end of the input or of the half.
         in.refill(kSymbolBits);
         uint32_t entry = lookup(literals.entries, kLiteralMask, in.bits);
@@ -588,7 +594,8 @@ int Inflater::read_code_lengths(const uint32_t* entries, uint8_t* lengths, unsig
             result = kBadData;
             break;
         }
-        for (; repeat > 0; --repeat) lengths[i++] = static_cast<uint8_t>(previous);
+        std::memset(lengths + i, static_cast<int>(previous), repeat);
+        i += repeat;
     }
     if (input.overrun()) result = kBadData;
     in = input;
