@@ -67,10 +67,34 @@ class BitReader {
         // The member's last bytes are in the buffer, with 8 bytes of the buffer before their end.
         tail_in_buffer_ = member <= state_->input_unread &&
                           last_wide_ >= reinterpret_cast<uintptr_t>(state_->input.data());
+        // Past the member's end, up to the buffer's: the bytes there are the archive's next ones.
+        last_past_end_ = tail_in_buffer_ && phantom_ == 0
+                             ? reinterpret_cast<uintptr_t>(next_ + state_->input_unread) - 8
+                             : last_wide_;
     }
 
     // Whether the branch-free refill may run: 8 of the member's bytes are in the buffer.
     bool can_refill_wide() const { return reinterpret_cast<uintptr_t>(next_) <= last_wide_; }
+
+    // Whether an 8-byte load may run past the member's end into the buffer's next bytes (only
+    // while the member's end is in the buffer and no padding was added): a decoder that refills so
+    // checks with settle_at_member_end() whether it used any bits beyond the member.
+    bool can_refill_past_end() const {
+        return reinterpret_cast<uintptr_t>(next_) <= last_past_end_;
+    }
+
+    // After refills past the member's end: false when bits beyond it were used (the decoder's
+    // results are not the member's); else the bits loaded from beyond it are dropped again, and
+    // the reader is as if it had stopped at the end.
+    bool settle_at_member_end() {
+        if (next_ <= end_) return true;
+        const auto past = static_cast<unsigned>(next_ - end_) * 8;
+        if (past > count) return false;
+        count -= past;
+        next_ = end_;
+        bits &= (uint64_t{1} << count) - 1;
+        return true;
+    }
 
     // At least 56 valid bits in one load, without a branch; can_refill_wide() holds. The bits
     // above `count` are the member's next ones.
@@ -177,6 +201,7 @@ class BitReader {
         count += 8 * bytes;
         next_ += real;
         phantom_ += 8 * pads;
+        if (pads > 0) last_past_end_ = last_wide_;  // the padding is above the valid bits now
     }
 
     // Out of line: near the end of the member or of the input buffer only.
@@ -201,6 +226,8 @@ class BitReader {
     const uint8_t* end_ = nullptr;  // the end of the member's bytes in the buffer
     // The last address from which an 8-byte load stays within the member and the buffer.
     uintptr_t last_wide_ = 0;
+    // The same for a load that may run past the member's end (can_refill_past_end).
+    uintptr_t last_past_end_ = 0;
     bool tail_in_buffer_ = false;
     unsigned phantom_ = 0;  // bits at the top of the valid ones that the member does not have
 };
