@@ -152,8 +152,8 @@ bool read_member_block(ExtractionState& state, std::vector<MemberInfo>& block, u
                 state.tool->list(listed_member(state, header));
                 continue;
             }
-            if (!state.tool->selected(
-                    member_name_utf8(state.header_name, header.flags, state.extra)))
+            if (!state.tool->selects_all && !state.tool->selected(member_name_utf8(
+                                                state.header_name, header.flags, state.extra)))
                 continue;
         }
         if (accept_member(state, header, info) == 0) {
