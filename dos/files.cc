@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "dos/disk_in_place.h"
 #include "dos/dos_attributes.h"
 #include "dos/dos_path.h"
 #include "dos/drive_access.h"
@@ -58,7 +59,7 @@ int fail_with(int error, const std::string& host_path) {
 // Resolves a DOS path and stats the host entry. Returns 0 or an error number.
 int stat_dos_path(const std::string& dos_path, std::string& host, struct stat& st) {
     if (int error = resolve_dos_path(dos_path, host)) return error;
-    if (stat(host.c_str(), &st) != 0) return fail_with(errno);
+    if (int error = stat_drive_host_path(host, st)) return fail_with(error);
     return 0;
 }
 
@@ -750,11 +751,11 @@ int find_first(const std::string& pattern, unsigned attribute_mask, FindResult& 
     std::vector<std::string> names;
     if (name_pattern.find_first_of("*?") == std::string::npos && name_pattern.back() != '.') {
         // One name: the kept listing answers without reading the directory.
-        std::string name = find_host_entry(host_directory, name_pattern);
+        std::string name = find_drive_host_entry(host_directory, name_pattern);
         if (!name.empty()) names.push_back(host_name_to_dos(name));
     } else {
         std::vector<std::string> entries;
-        if (int error = list_host_directory(host_directory, entries))
+        if (int error = list_drive_host_directory(host_directory, entries))
             return fail_with(error == ENOTDIR ? ENOENT : error);
         for (const std::string& entry : entries) {
             std::string name = host_name_to_dos(entry);
@@ -765,7 +766,8 @@ int find_first(const std::string& pattern, unsigned attribute_mask, FindResult& 
     for (const std::string& name : names) {
         std::string host;
         struct stat st;
-        if (resolve_dos_path(directory + name, host) != 0 || stat(host.c_str(), &st) != 0) continue;
+        if (resolve_dos_path(directory + name, host) != 0 || stat_drive_host_path(host, st) != 0)
+            continue;
         unsigned attributes = attributes_of(name, st);
         if ((attributes & special & ~attribute_mask) != 0) continue;
         result.name = name;
