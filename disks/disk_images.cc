@@ -51,6 +51,7 @@ struct DiskCopies {
     std::vector<std::string> folders;
     std::vector<std::string> made;
     KeptDisk kept;
+    std::string first_module;  // of the run, for the disks of a ZIP archive found later
 };
 
 DiskCopies& disk_copies() {
@@ -224,8 +225,16 @@ bool is_regular(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The images of a directory that holds no script module (NAME.001) of its own, in name order;
-// empty for any other directory.
+// Whether a name is that of a file a folder of disks holds: an image, a CD-ROM image or a ZIP
+// archive of disks.
+bool has_disk_file_extension(const std::string& name) {
+    if (has_image_extension(name)) return true;
+    const std::string extension = name.size() > 4 ? ascii_lower(name.substr(name.size() - 4)) : "";
+    return extension == ".iso" || extension == ".zip";
+}
+
+// The disk files of a directory that holds no script module (NAME.001) of its own, in name
+// order; empty for any other directory.
 std::vector<std::string> images_of_directory(const std::string& directory) {
     std::vector<std::string> names;
     if (list_host_directory(directory, names) != 0) return {};
@@ -233,7 +242,7 @@ std::vector<std::string> images_of_directory(const std::string& directory) {
     for (const std::string& name : names) {
         // Names first: a disk of many files needs no look at each.
         const bool script = name.size() > 4 && name.compare(name.size() - 4, 4, ".001") == 0;
-        if (!script && !has_image_extension(name)) continue;
+        if (!script && !has_disk_file_extension(name)) continue;
         const std::string path = join_host_path(directory, name);
         if (!is_regular(path)) continue;
         if (script) return {};
@@ -411,6 +420,7 @@ int open_disk_sources(const std::vector<std::string>& given, const std::string& 
                       const std::string& chained, std::vector<std::string>& directories,
                       std::string& error) {
     directories.clear();
+    disk_copies().first_module = first_module;
     for (const std::string& name : given)
         if (open_one_source(name, first_module, chained, directories, error) != 0) return 1;
     for (auto it = directories.begin(); it != directories.end() && !chained.empty(); ++it)
@@ -518,25 +528,57 @@ int prepare_disk_image(const std::string& directory) {
     return EIO;
 }
 
+namespace {
+
+// The sub-directories of a folder of disks, in name order: each may be a disk's directory.
+std::vector<std::string> folders_of(const std::string& directory) {
+    std::vector<std::string> names, folders;
+    if (list_host_directory(directory, names) != 0) return {};
+    for (const std::string& name : names) {
+        struct stat st;
+        const std::string path = join_host_path(directory, name);
+        int failure = 0;
+        const std::string absolute = absolute_path(path, failure);
+        if (failure == 0 && stat(absolute.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            folders.push_back(absolute);
+    }
+    std::sort(folders.begin(), folders.end(), natural_less);
+    return folders;
+}
+
+// Adds the disks of a file new in a folder of disks; true when there are any.
+bool add_disks_of_new_file(const std::string& file, std::vector<std::string>& directories) {
+    const std::vector<ImageDisk>& disks = disk_copies().disks;
+    if (std::any_of(disks.begin(), disks.end(),
+                    [&](const ImageDisk& disk) { return disk.location.file == file; }))
+        return false;
+    // One that is no sound disk is passed over, as a wrong disk would be.
+    std::vector<DiskLocation> locations;
+    std::string error;
+    if (!disks_of_file(file, disk_copies().first_module, locations, error)) return false;
+    bool added = false;
+    for (const DiskLocation& location : locations) {
+        std::string directory;
+        if (add_disk(location, directory, error) != 0) continue;
+        directories.push_back(directory);
+        added = true;
+    }
+    return added;
+}
+
+}  // namespace
+
 bool find_added_disk_images(std::vector<std::string>& directories) {
     bool added = false;
     const std::vector<std::string> folders = disk_copies().folders;
     for (const std::string& folder : folders) {
-        for (const std::string& image : images_of_directory(folder)) {
-            const std::vector<ImageDisk>& disks = disk_copies().disks;
-            if (std::any_of(disks.begin(), disks.end(),
-                            [&](const ImageDisk& disk) { return disk.image == image; }))
+        for (const std::string& file : images_of_directory(folder))
+            added = add_disks_of_new_file(file, directories) || added;
+        for (const std::string& disk : folders_of(folder)) {
+            if (std::find(directories.begin(), directories.end(), disk) != directories.end())
                 continue;
-            // One that is not a sound image is passed over, as a wrong disk would be.
-            std::vector<DiskLocation> locations;
-            std::string error;
-            if (!disks_of_file(image, "", locations, error)) continue;
-            for (const DiskLocation& location : locations) {
-                std::string directory;
-                if (add_disk(location, directory, error) != 0) continue;
-                directories.push_back(directory);
-                added = true;
-            }
+            directories.push_back(disk);
+            added = true;
         }
     }
     return added;

@@ -48,8 +48,9 @@ int prepare_disk_image(const std::string& directory);
 void release_disk_image(const std::string& directory);
 // The same with the reason as "wrenfold: IMAGE: TEXT"; returns 0 or 1.
 int make_disk_copy(const std::string& directory, std::string& error);
-// Appends the disks of images added since the start to the directories of images given;
-// true when there are new ones.
+// Appends the disks added since the start to the folders of disks given: images, CD-ROM images,
+// ZIP archives of disks and the folders there (each a disk's directory). True when there are
+// new ones.
 bool find_added_disk_images(std::vector<std::string>& directories);
 
 // What the user named for a host path on a disk: the image for its directory ("/x/DISK1.IMG"),

@@ -261,6 +261,47 @@ TEST_F(DiskSources, EachChainedRunStartsFromTheDiskOfTheSetItWasChainedTo) {
     }
 }
 
+// Whatever kind of disk goes into the folder while the prompt waits is taken at Enter: a CD-ROM
+// image, a ZIP archive of an image, a disk's directory.
+TEST_F(DiskSources, EveryKindOfDiskAddedWhileThePromptWaitsIsTaken) {
+    make_images(root() / "made", {"Install.img", "Disk 2.img", "Disk 3.img"});
+    ASSERT_EQ(run_host_command("xorriso -as mkisofs -quiet -o " +
+                               shell_word((root() / "Disk 2.iso").string()) + " " +
+                               shell_word(disk(2).string()) + " >/dev/null 2>&1")
+                  .status,
+              0);
+    make_zip(root() / "Disk 2.zip", {{"DISK2.IMG", root() / "made/Disk 2.img"}});
+    const std::vector<std::pair<fs::path, std::string>> added = {
+        {root() / "Disk 2.iso", "Disk 2.iso"},
+        {root() / "Disk 2.zip", "Disk 2.zip"},
+        {disk(2), "Disk 2"}};
+    for (const auto& [source, name] : added) {
+        SCOPED_TRACE(name);
+        const fs::path set = root() / ("set " + name);
+        const fs::path drive = root() / ("c " + name);
+        fs::create_directories(set);
+        fs::create_directories(drive);
+        fs::copy_file(root() / "made/Install.img", set / "Install.img");
+        fs::copy_file(root() / "made/Disk 3.img", set / "Disk 3.img");
+        term::Terminal t(term::Options{25, 80, {}, {{"TMPDIR", temporary().string()}}});
+        ASSERT_TRUE(t.start({"--drive", "C=" + drive.string(), set.string()}));
+        ASSERT_TRUE(t.wait_for_text("Destination Directory Entry")) << t.screen_text();
+        t.settle(50);
+        t.send_key("CtrlEnter");
+        ASSERT_TRUE(t.wait_for_text("Are these entries okay?")) << t.screen_text();
+        t.send_key("Enter");
+        ASSERT_TRUE(t.wait_for_text("Please insert Disk 2")) << t.screen_text();
+        fs::copy(source, set / name, fs::copy_options::recursive);
+        t.send_key("Enter");
+        ASSERT_TRUE(t.wait_for_text("Please insert Disk 3")) << t.screen_text();
+        t.send_key("Enter");
+        EXPECT_EQ(t.wait_exit(), 0) << t.screen_text();
+        EXPECT_EQ(read_host_file(drive / "APP/TWO.TXT"), "two\r\n");
+        EXPECT_EQ(read_host_file(drive / "APP/THREE.TXT"), "three\r\n");
+        EXPECT_TRUE(fs::is_empty(temporary()));
+    }
+}
+
 // A sparse file of 34 GB and a directory of two million entries: refused at once, nothing
 // written to the temporary directory. (The time and memory they take: bench/disk_sources.sh.)
 TEST_F(DiskSources, ImagesPastTheirFormatAreRefusedAtOnce) {
