@@ -231,8 +231,8 @@ std::string later_run_touching(const RunJournal& journal) {
 int refuse_live_run(const std::string& run_id, const std::string& what, std::FILE* err) {
     RunJournal live;
     read_run(run_id, live);
-    return refuse(err, "run " + run_id + " is still going on (process " +
-                           std::to_string(live.pid) + "); " + what + " when it has ended");
+    return refuse(err, "run " + run_id + " is still going on (process " + std::to_string(live.pid) +
+                           "); " + what + " when it has ended");
 }
 
 int undo_run(const std::string& run_id, UndoKind kind, const UndoQuestions& ask, std::FILE* out,
