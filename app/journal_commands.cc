@@ -9,6 +9,7 @@
 
 #include "app/front_end.h"
 #include "app/launcher.h"
+#include "dos/programs.h"
 #include "journal/journal.h"
 #include "journal/undo.h"
 #include "platform/system.h"
@@ -30,9 +31,6 @@ int run_journal_command(const CommandLine& command_line) {
         case JournalCommand::Undo: {
             const std::string run =
                 command_line.run.empty() ? default_undo_run() : command_line.run;
-            // Nothing ended early, but a run is still going on: it is surely the one meant.
-            if (const std::string live = run.empty() ? latest_live_run() : ""; !live.empty())
-                return refuse_live_run(live, "take it back", stderr);
             if (run.empty()) {
                 std::printf(
                     "No run to take back: every run in the journal finished or was "
@@ -62,14 +60,22 @@ int run_journal_command(const CommandLine& command_line) {
 }
 
 int start_run_journal(const CommandLine& command_line) {
-    if (command_line.no_journal) return 0;
+    if (command_line.no_journal) {
+        // Said by the first module only: a chained one is the same run.
+        if (chain_round() == 0)
+            std::fprintf(stderr,
+                         "wrenfold: installing without a journal (--no-journal): this "
+                         "installation cannot be undone\n");
+        return 0;
+    }
     std::string error;
     if (start_journal(error) != 0) {
         std::fprintf(stderr,
-                     "wrenfold: cannot keep the install journal: %s\n"
-                     "(--no-journal installs without one, and without undo)\n",
+                     "wrenfold: the install journal cannot be written: %s\n"
+                     "(nothing was changed; --no-journal installs without one, and without "
+                     "undo)\n",
                      error.c_str());
-        return 1;
+        return kStatusJournalFailed;
     }
     set_undo_hint_descriptor(command_line.unattended ? STDERR_FILENO : STDOUT_FILENO);
     expire_backups(std::time(nullptr), backup_keep_days());

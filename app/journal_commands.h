@@ -9,8 +9,8 @@ namespace wf {
 // Runs the command line's journal command; returns the exit status.
 int run_journal_command(const CommandLine& command_line);
 
-// Opens the run's journal (unless --no-journal) and removes expired backups. Returns 0, or 1
-// after printing why the journal cannot be kept.
+// Opens the run's journal (unless --no-journal, which is said once) and removes expired
+// backups. Returns 0, or kStatusJournalFailed after printing why the journal cannot be kept.
 int start_run_journal(const CommandLine& command_line);
 
 }  // namespace wf

@@ -21,6 +21,7 @@
 #include "dos/programs.h"
 #include "journal/journal_format.h"
 #include "journal/journal_store.h"
+#include "platform/log_file.h"
 #include "platform/process.h"
 
 namespace wf {
@@ -50,6 +51,7 @@ struct JournalTail {
     std::size_t map_size = 0;
     off_t end = 0;  // where the next record goes
     bool mapped = true;
+    int reserve_error = 0;  // why the last step could not be reserved
 };
 JournalTail tail;
 
@@ -68,6 +70,7 @@ int reserve_tail(std::size_t need) {
     // Without room for a step (a full disk, a file size limit, a file system that cannot
     // reserve), each record is written on its own and fails only when it does not fit.
     if (fallocate(journal_fd, 0, start, size) != 0) {
+        tail.reserve_error = errno;
         tail.mapped = false;
         return 0;
     }
@@ -159,12 +162,16 @@ struct Recorder {
     bool ran_program = false;
     bool unsynced = false;
     int64_t last_sync_ns = 0;
+    int failure = 0;      // the first error of the journal's writes, told once
+    bool ending = false;  // the journal's end is being written: no failure ends the run again
 };
 
 Recorder& recorder() {
     static Recorder r;
     return r;
 }
+
+int journal_failed(int error);
 
 int64_t monotonic_ns() {
     timespec now{};
@@ -303,8 +310,14 @@ int make_run_directory(std::string& id) {
         id = attempt == 1 ? stamp : std::string(stamp) + "-" + std::to_string(attempt);
         if (mkdir(run_directory(id).c_str(), 0700) == 0)
             return mkdir((run_directory(id) + "/backup").c_str(), 0700) == 0 ? 0 : errno;
-        if (errno != EEXIST) return errno;
+        // The name stays only for a directory this run made: another run's is never removed.
+        if (errno != EEXIST) {
+            const int error = errno;
+            id.clear();
+            return error;
+        }
     }
+    id.clear();
     return EEXIST;
 }
 
@@ -329,7 +342,12 @@ int open_new_journal(std::string& error) {
     std::string header =
         std::string(kJournalMagic) + "\n" +
         journal_line("run", {r.id, std::to_string(std::time(nullptr)), std::to_string(getpid())});
-    if (int failure = append(header, false)) {
+    int failure = append(header, false);
+    // A state directory without room for the first step of records is full already: the run
+    // would fail at one of its first changes.
+    if (failure == 0 && (tail.reserve_error == ENOSPC || tail.reserve_error == EDQUOT))
+        failure = tail.reserve_error;
+    if (failure != 0) {
         error = path + ": " + std::strerror(failure);
         return failure;
     }
@@ -387,7 +405,12 @@ void journal_file_finished(const std::string& host_path, int fd, int64_t mtime_n
     const FileFingerprint print{static_cast<uint64_t>(st.st_size),
                                 mtime_ns >= 0 ? mtime_ns : modification_time_ns(st),
                                 content_print(fd, static_cast<uint64_t>(st.st_size))};
-    if (append(written_line(host_path, print), false) == 0) r.finished[host_path] = print;
+    // Unrecorded, the file would not count as the run's own: the run ends before it is named.
+    if (int error = append(written_line(host_path, print), false)) {
+        journal_failed(error);
+        return;
+    }
+    r.finished[host_path] = print;
 }
 
 // A temporary name of the run, in the journal before it is made.
@@ -449,6 +472,10 @@ int start_journal(std::string& error) {
     }
     if (result != 0) {
         if (journal_fd >= 0) close_tail();
+        // A new run that cannot keep its journal leaves nothing behind (a chained one keeps
+        // what the first module recorded).
+        if (chained_id.empty() && !recorder().id.empty()) remove_run(recorder().id);
+        recorder() = Recorder{};
         return result;
     }
     prepare_undo_hint(recorder().id);
@@ -464,21 +491,35 @@ bool journal_is_open() { return journal_fd >= 0; }
 
 const std::string& journal_run_id() { return recorder().id; }
 
-// The state directory is the subject of a journal that cannot be written, not the drive: the
-// change fails (nothing is done unrecorded), and the run's end says where and why.
-static int journal_failed(int error) {
-    static bool told = false;
-    if (!told) {
-        told = true;
-        set_exit_note("wrenfold: the install journal cannot be written: " +
-                      run_journal_path(recorder().id) + ": " + std::strerror(error) +
-                      "\n(the state directory is full or cannot be written; the change it was "
-                      "to record was not made)\n");
-    }
-    return error;
+namespace {
+
+std::string journal_failure_text(int error) {
+    return "wrenfold: the install journal cannot be written: " + run_journal_path(recorder().id) +
+           ": " + std::strerror(error) + "\n";
 }
 
-static int recorded(int error) { return error == 0 ? 0 : journal_failed(error); }
+// The state directory is the subject of a journal that cannot be written, not the drive, and
+// is told once. The change it was to record is not made: on the main thread the run ends here,
+// before it (the way a signal ends it at a change), with the journal's status, so that no
+// caller reports it as the drive's failure or goes on to the next change; elsewhere the change
+// fails and the main thread ends the run at its next one.
+int journal_failed(int error) {
+    Recorder& r = recorder();
+    if (r.failure == 0) {
+        r.failure = error;
+        const std::string text = journal_failure_text(error);
+        write_log_line(text.substr(0, text.size() - 1));
+        set_exit_note(text +
+                      "(the state directory is full or cannot be written; the installation "
+                      "stopped before the change it could not record)\n");
+    }
+    if (!r.ending && on_main_thread()) terminate_program(kStatusJournalFailed);
+    return r.failure;
+}
+
+int recorded(int error) { return error == 0 ? 0 : journal_failed(error); }
+
+}  // namespace
 
 int journal_drive_change(DriveChangeKind kind, const std::string& host_path) {
     switch (kind) {
@@ -531,7 +572,7 @@ void journal_note_banner(const std::string& banner) {
 void journal_note_program(const std::string& command) {
     if (journal_fd < 0) return;
     recorder().ran_program = true;
-    append_change("program", {command}, true);
+    if (int error = append_change("program", {command}, true)) journal_failed(error);
 }
 
 void journal_note_cancelled() { recorder().cancelled = true; }
@@ -584,17 +625,24 @@ void sync_written_drives() {
 
 void finish_journal(int status) {
     if (journal_fd < 0) return;
+    recorder().ending = true;
     if (status != 0 && !left_changes(recorder())) run_changed = 0;
     write_fingerprints();
     const char* ending = status == 0 ? "finished" : recorder().cancelled ? "cancelled" : "failed";
     if (run_changed != 0) sync_written_drives();
-    append(journal_line("end", {ending, std::to_string(status)}), false);
+    const int error = append(journal_line("end", {ending, std::to_string(status)}), false);
+    // A failure met before has its note already; this one would go unsaid at a status of 0.
+    if (error != 0 && status == 0)
+        add_closing_note(journal_failure_text(error) +
+                         "(the installation was done; its journal lacks its last line, so it "
+                         "is listed as interrupted)\n");
     close_tail();
     recorder() = Recorder{};
 }
 
 void journal_note_signal(int signal_number) {
     if (journal_fd < 0) return;
+    recorder().ending = true;
     write_fingerprints();
     append(journal_line("end", {"interrupted", std::to_string(signal_number)}), false);
     close_tail();
@@ -602,7 +650,8 @@ void journal_note_signal(int signal_number) {
 }
 
 void sync_journal_before_waiting() {
-    if (journal_fd >= 0 && recorder().unsynced) sync_journal();
+    if (journal_fd < 0 || !recorder().unsynced) return;
+    if (int error = sync_journal()) journal_failed(error);
 }
 
 void set_undo_hint_descriptor(int fd) { hint_fd = fd; }

@@ -14,8 +14,14 @@
 
 namespace wf {
 
-// Opens a new journal for this run (or continues the chained run named by the environment).
-// Returns 0, or an error number with `error` saying what failed.
+// The exit status of a run whose journal cannot be written: refused at its start (nothing
+// changed), or stopped before the change the journal could not record.
+inline constexpr int kStatusJournalFailed = 45;
+
+// Opens a new journal for this run (or continues the chained run named by the environment):
+// the run's directory, its header and the first reserve of room for records, all before any
+// change. Returns 0, or an error number with `error` saying what failed ("PATH: REASON"); a
+// failed start leaves no run behind.
 int start_journal(std::string& error);
 bool journal_is_open();
 const std::string& journal_run_id();

@@ -99,8 +99,6 @@ void on_signal(int signal_number) {
     errno = saved;
 }
 
-bool on_main_thread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
-
 void end_child(pid_t pid) {
     if (kill(pid, SIGTERM) != 0) return;
     for (int step = 0; step < kChildGraceSteps; ++step) {
@@ -135,6 +133,8 @@ void end_children_and_remove_directories() {
 }
 
 }  // namespace
+
+bool on_main_thread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
 
 void register_cleanup(void (*cleanup)()) {
     if (cleanup == nullptr || cleanup_count >= kMaxCleanups) return;

@@ -26,6 +26,8 @@ void run_cleanups();
 
 // Runs the cleanups and ends the program with `status`.
 [[noreturn]] void terminate_program(int status);
+// Whether this is the program's main thread (the only one that may end the program).
+bool on_main_thread();
 
 // What the record of the run (the install journal, which lives above this layer) does when the
 // program ends: `note_signal` when a signal ends it (at the safe point), `finish` with the status

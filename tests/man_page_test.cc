@@ -63,7 +63,7 @@ TEST(ManPage, HelpManPageAndReadmeListTheExitStatusesAndTheBugAddress) {
     };
     for (const auto& [name, text] : documents)
         for (const char* needle :
-             {"40", "41", "42", "43", "44", "130", "14", "maintainers@wrenfold.invalid"})
+             {"40", "41", "42", "43", "44", "45", "130", "14", "maintainers@wrenfold.invalid"})
             EXPECT_NE(text.find(needle), std::string::npos) << name << " lacks " << needle;
 }
 
