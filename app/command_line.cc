@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "app/disk_advice.h"
@@ -20,6 +21,7 @@
 #include "dos/dos_emulator.h"
 #include "dos/dos_path.h"
 #include "dos/files.h"
+#include "dos/programs.h"
 #include "platform/code_page.h"
 #include "platform/machine_probes.h"
 #include "platform/process.h"
@@ -308,12 +310,13 @@ int apply_command_line(CommandLine& command_line, std::string& error) {
         return kDiskSourceFailed;
     }
     const std::string first_module = script_module_file(base_name, 1);
-    if (open_disk_sources(given, first_module, disks, error) != 0) return kDiskSourceFailed;
+    if (open_disk_sources(given, first_module, chained_disk_name(), disks, error) != 0)
+        return kDiskSourceFailed;
     reset_drive_map();
-    set_deferred_disks(
-        {&disk_image_holds, &prepare_disk_image, &find_added_disk_images, &disk_source_name});
+    set_deferred_disks({&disk_image_holds, &prepare_disk_image, &find_added_disk_images,
+                        &disk_source_name, &list_disk_image_directory, &open_disk_image_file,
+                        &release_disk_image});
     set_disk_directories(disks);
-    if (make_disk_copy(disks.front(), error) != 0) return kDiskSourceFailed;
     map_drive(0, disks.front());
     for (const auto& [index, directory] : command_line.drive_mappings) {
         if (int result = map_drive(index, directory)) {
@@ -408,12 +411,21 @@ std::vector<std::string> chained_run_arguments(const CommandLine& command_line,
     if (command_line.host_names != HostNameChoice::Auto)
         words.push_back(std::string("--host-names=") +
                         (command_line.host_names == HostNameChoice::Utf8 ? "utf8" : "cp437"));
-    // An image's copy is this run's own: the fresh run copies the image again.
+    // The disks as the user gave them, the one that holds `disk_directory` first: a member of
+    // a ZIP archive or an image's directory is no path the fresh run can open (replace_program
+    // names the disk within its set).
     words.push_back("--");
-    words.push_back(disk_source_name(disk_directory));
-    for (const std::string& other : disk_directories()) {
-        if (other != disk_directory) words.push_back(disk_source_name(other));
-    }
+    std::vector<std::string> given = command_line.disk_directories;
+    if (given.empty()) given.push_back(".");
+    for (std::string& disk : given) make_absolute(disk);
+    const auto holds_disk = [name = disk_source_name(disk_directory)](const std::string& disk) {
+        std::error_code ignored;
+        const std::string real = std::filesystem::weakly_canonical(disk, ignored).string();
+        return name == real || name.compare(0, real.size() + 1, real + "/") == 0;
+    };
+    const auto first = std::find_if(given.begin(), given.end(), holds_disk);
+    if (first != given.end()) std::rotate(given.begin(), first, first + 1);
+    words.insert(words.end(), given.begin(), given.end());
     return words;
 }
 

@@ -69,11 +69,12 @@ void chain_to_next_module(const CommandLine& command_line, const std::string& pr
     std::string disk;
     if (program_disk_directory(program_path, disk) == 0) {
         const std::vector<std::string> arguments = chained_run_arguments(command_line, disk);
-        write_log_line("Chaining to the installer of " + disk_source_name(disk));
+        const std::string disk_name = disk_source_name(disk);
+        write_log_line("Chaining to the installer of " + disk_name);
         prepare_journal_for_chain();
-        // The fresh run copies its images anew; a failed exec ends this run at once.
+        // The fresh run opens the disks anew; a failed exec ends this run at once.
         remove_disk_copies();
-        replace_program(arguments);
+        replace_program(arguments, disk_name);
     }
     fatal_error(FatalCode::ChainFailed);
 }

@@ -31,6 +31,9 @@ int run_journal_command(const CommandLine& command_line) {
         case JournalCommand::Undo: {
             const std::string run =
                 command_line.run.empty() ? default_undo_run() : command_line.run;
+            // Nothing ended early, but a run is still going on: it is surely the one meant.
+            if (const std::string live = run.empty() ? latest_live_run() : ""; !live.empty())
+                return refuse_live_run(live, "take it back", stderr);
             if (run.empty()) {
                 std::printf(
                     "No run to take back: every run in the journal finished or was "

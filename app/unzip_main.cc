@@ -209,7 +209,11 @@ int run(UnzipOptions& options) {
     flags.tool = &extension;
     const ZipResult result =
         extract_archive("A:\\" + found, policy_for(options.existing), output, flags);
-    report_result(result, shown_name, output.printed(), options.directory);
+    if (extension.overlapping_members)
+        complain(shown_name + ": members overlap (the bytes of one lie inside another's); " +
+                 "nothing was extracted");
+    else
+        report_result(result, shown_name, output.printed(), options.directory);
     return finish(options, extension, output, shown_name, static_cast<int>(result));
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "platform/code_page.h"
 #include "platform/system.h"
@@ -12,15 +11,24 @@ namespace wf {
 namespace {
 
 // The engine's labels at the start of a member's line.
-constexpr std::array<const char*, 7> kMemberLabels = {
+constexpr std::array<std::string_view, 7> kMemberLabels = {
     " Extracting: ", "UnShrinking: ", "  Expanding: ", "  Exploding: ",
     "  Inflating: ", "  Unpacking: ", "   Creating: "};
-constexpr const char* kBypassing = "  Bypassing: ";
-constexpr const char* kTesting = "    Testing: ";
+constexpr std::string_view kCreating = "   Creating: ";
+constexpr std::string_view kBypassing = "  Bypassing: ";
+constexpr std::string_view kTesting = "    Testing: ";
+// Every label is as long, and ends so.
+constexpr std::size_t kLabelLength = 13;
+constexpr std::string_view kLabelEnd = ": ";
+static_assert(std::all_of(kMemberLabels.begin(), kMemberLabels.end(), [](std::string_view label) {
+    return label.size() == kLabelLength && label.ends_with(kLabelEnd);
+}));
 
-bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
-bool plain_text(const std::string& text) {
+bool plain_text(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return (byte >= 0x20 && byte < 0x7F) || c == '\n';
@@ -57,33 +65,48 @@ std::string printable(const std::string& text, bool utf8) {
 TerminalOutput::TerminalOutput(const UnzipOptions& options, FILE* lines)
     : options_(options), lines_(lines), interactive_(standard_input_is_terminal()) {}
 
-std::string TerminalOutput::shown(const std::string& text) {
+TerminalOutput::Shown TerminalOutput::shown(const std::string& text) {
     const bool testing = options_.action == UnzipAction::Test;
     // With -p the data is the output: the members' lines would only be noise on the terminal.
     const bool quiet = options_.quiet || options_.action == UnzipAction::ToStandardOutput;
-    for (const char* label : kMemberLabels) {
-        if (!starts_with(text, label)) continue;
-        const bool directory = std::strcmp(label, "   Creating: ") == 0;
-        in_member_line_ = !directory;
-        if (quiet) return "";
-        return testing && !directory ? kTesting + text.substr(std::strlen(label)) : text;
+    const std::string_view whole = text;
+    if (whole.size() >= kLabelLength && whole.substr(kLabelLength - 2, 2) == kLabelEnd) {
+        for (std::string_view label : kMemberLabels) {
+            if (!starts_with(whole, label)) continue;
+            const bool directory = label == kCreating;
+            in_member_line_ = !directory;
+            if (quiet) return {};
+            if (testing && !directory) return {kTesting, whole.substr(kLabelLength)};
+            return {{}, whole};
+        }
     }
     if (in_member_line_) {
         in_member_line_ = false;
-        if (text == "\n") return quiet ? "" : testing ? "OK\n" : text;
+        if (text == "\n") return quiet ? Shown{} : testing ? Shown{{}, "OK\n"} : Shown{{}, whole};
         // A problem ends the line: the name begins the next one when -q left it out.
     }
-    if (starts_with(text, kBypassing) && quiet) return "";
-    return text;
+    if (starts_with(whole, kBypassing) && quiet) return {};
+    return {{}, whole};
 }
 
-void TerminalOutput::put(const std::string& text) {
-    if (text.empty()) return;
+void TerminalOutput::put(std::string_view label, std::string_view rest) {
+    if (label.empty() && rest.empty()) return;
     printed_ = true;
-    std::fputs(plain_text(text) ? text.c_str() : printable(text).c_str(), lines_);
+    for (std::string_view text : {label, rest}) {
+        if (text.empty()) continue;
+        if (plain_text(text)) {
+            std::fwrite(text.data(), 1, text.size(), lines_);
+        } else {
+            const std::string shown = printable(std::string(text));
+            std::fputs(shown.c_str(), lines_);
+        }
+    }
 }
 
-void TerminalOutput::print(const std::string& text) { put(shown(text)); }
+void TerminalOutput::print(const std::string& text) {
+    const Shown part = shown(text);
+    put(part.label, part.rest);
+}
 
 void TerminalOutput::print_error(const std::string& text) {
     printed_ = true;

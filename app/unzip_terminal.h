@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "app/unzip_options.h"
 #include "unzip/extraction_state.h"
@@ -34,9 +35,15 @@ class TerminalOutput : public ZipOutput {
     unsigned kept_unasked() const { return kept_unasked_; }
 
   private:
-    void put(const std::string& text);
-    // The engine's text with -t's and -q's changes; empty when nothing is to be shown.
-    std::string shown(const std::string& text);
+    // What is shown of a text: a label put in front of the rest of it (views of constants and
+    // of the engine's text, no copy), both empty when nothing is.
+    struct Shown {
+        std::string_view label;
+        std::string_view rest;
+    };
+    void put(std::string_view label, std::string_view rest = {});
+    // The engine's text with -t's and -q's changes.
+    Shown shown(const std::string& text);
 
     const UnzipOptions& options_;
     FILE* lines_;

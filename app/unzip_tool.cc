@@ -12,6 +12,7 @@ namespace wf {
 UnzipExtension::UnzipExtension(const UnzipOptions& options, TerminalOutput& output)
     : options_(options), output_(output), matched_(options.members.size(), false) {
     list_only = options.action == UnzipAction::List;
+    selects_all = options.members.empty() && options.excluded.empty();
     junk_paths = options.junk_paths;
 }
 

@@ -7,6 +7,7 @@ Usage: install_bench.py BUILD_DIR SCRATCH_DIR TMPFS_DIR ROUNDS
 
 import os
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -24,6 +25,8 @@ files_disk = os.path.join(work, "disk")
 drive = os.path.join(work, "drive_c")
 state = os.path.join(work, "state")
 FILES = 20000
+# WF_BENCH_GROUPS: the groups to run, comma-separated (files, check, copy, one-core; default all).
+GROUPS = set(os.environ.get("WF_BENCH_GROUPS", "files,check,copy,one-core").split(","))
 
 
 def load():
@@ -127,70 +130,118 @@ def strace_count(argv, before, env):
     return int(stat.group(1)) if stat else 0, int(total.group(1)) if total else 0
 
 
-make_files_disk()
+if GROUPS & {"files", "check"}:
+    make_files_disk()
 env = dict(os.environ, XDG_STATE_HOME=state)
 install = [wrenfold, "--unattended", "--drive", "C=" + drive, files_disk]
 cp_target = os.path.join(drive, "APP")
 
-# 20,000 FILE lines against cp -r of the same files.
-results, loads = measure([
-    ("wrenfold", install, fresh_install, env, (0,)),
-    ("cp -r", ["cp", "-r", files_disk, cp_target], fresh(drive), None, (0,)),
-])
-stats, calls = strace_count(install, fresh_install, env)
-cp_stats, cp_calls = strace_count(["cp", "-r", files_disk, cp_target], fresh(drive), None)
-row("20,000 FILE lines", results, loads, "wrenfold", "cp -r", 1.3,
-    f"(newfstatat per file {stats / FILES:.2f}, cp {cp_stats / FILES:.2f}; "
-    f"system calls per file {calls / FILES:.1f}, cp {cp_calls / FILES:.1f})")
-goals.append((f"newfstatat per FILE line: {stats / FILES:.2f} (at most 4)", stats / FILES <= 4))
-
-# --check, linear in the script's length.
-check = {}
-for lines in (2500, 5000, 20000):
-    disk = check_disk(lines)
-    check[lines] = ["--check", disk]
-results, loads = measure([(f"{n} lines", [wrenfold] + argv, None, None, (0, 1, 2, 3, 4, 5, 6, 7))
-                          for n, argv in check.items()])
-row("--check", results, loads, "20000 lines", "5000 lines", 5.0,
-    f"(2,500 lines {results['2500 lines']:.3f} s)")
-
-# 1 GiB from tmpfs to the scratch directory's file system.
-huge = os.path.join(tmpfs, "wf-bench-huge.bin")
-copy_out = os.path.join(work, "copy")
-try:
-    source = os.path.join(scratch, "huge.bin")
-    if os.path.exists(source):
-        shutil.copyfile(source, huge)
-    else:
-        with open(huge, "wb") as out:
-            block = os.urandom(1 << 20)
-            for index in range(1024):
-                out.write(block[index:] + block[:index])
+if "files" in GROUPS:
+    # 20,000 FILE lines against cp -r of the same files.
     results, loads = measure([
-        ("copy_file", [copy_tool, huge, copy_out], fresh(copy_out), None, (0,)),
-        ("cp", ["cp", huge, copy_out], fresh(copy_out), None, (0,)),
+        ("wrenfold", install, fresh_install, env, (0,)),
+        ("cp -r", ["cp", "-r", files_disk, cp_target], fresh(drive), None, (0,)),
     ])
-    row("1 GiB, tmpfs to disk", results, loads, "copy_file", "cp", 1.05)
-finally:
-    if os.path.exists(huge):
-        os.remove(huge)
-shutil.rmtree(copy_out, ignore_errors=True)
+    stats, calls = strace_count(install, fresh_install, env)
+    cp_stats, cp_calls = strace_count(["cp", "-r", files_disk, cp_target], fresh(drive), None)
+    row("20,000 FILE lines", results, loads, "wrenfold", "cp -r", 1.3,
+        f"(newfstatat per file {stats / FILES:.2f}, cp {cp_stats / FILES:.2f}; "
+        f"system calls per file {calls / FILES:.1f}, cp {cp_calls / FILES:.1f})")
+    goals.append((f"newfstatat per FILE line: {stats / FILES:.2f} (at most 4)", stats / FILES <= 4))
 
-# Small files on one core.
-cpu = str(max(os.sched_getaffinity(0)))
-small = os.path.join(scratch, "small.zip")
-for where, base, limit in (("ext4", work, 1.5), ("tmpfs", tmpfs, 1.8)):
-    out = os.path.join(base, "wf-bench-out")
+if "check" in GROUPS:
+    # --check, linear in the script's length.
+    check = {}
+    for lines in (2500, 5000, 20000):
+        disk = check_disk(lines)
+        check[lines] = ["--check", disk]
+    results, loads = measure([(f"{n} lines", [wrenfold] + argv, None, None, tuple(range(8)))
+                              for n, argv in check.items()])
+    row("--check", results, loads, "20000 lines", "5000 lines", 5.0,
+        f"(2,500 lines {results['2500 lines']:.3f} s)")
+
+if "copy" in GROUPS:
+    # 1 GiB from tmpfs to the scratch directory's file system.
+    huge = os.path.join(tmpfs, "wf-bench-huge.bin")
+    copy_out = os.path.join(work, "copy")
     try:
+        source = os.path.join(scratch, "huge.bin")
+        if os.path.exists(source):
+            shutil.copyfile(source, huge)
+        else:
+            with open(huge, "wb") as out:
+                block = os.urandom(1 << 20)
+                for index in range(1024):
+                    out.write(block[index:] + block[:index])
         results, loads = measure([
-            ("wrenfold-unzip -d", ["taskset", "-c", cpu, unzip, "-d", out, small], fresh(out),
-             None, (0,)),
-            ("write floor", ["taskset", "-c", cpu, floor, small, out], fresh(out), None, (0,)),
+            ("copy_file", [copy_tool, huge, copy_out], fresh(copy_out), None, (0,)),
+            ("cp", ["cp", huge, copy_out], fresh(copy_out), None, (0,)),
         ])
-        row(f"small.zip on one core ({where})", results, loads, "wrenfold-unzip -d",
-            "write floor", limit)
+        row("1 GiB, tmpfs to disk", results, loads, "copy_file", "cp", 1.05)
     finally:
-        shutil.rmtree(out, ignore_errors=True)
+        if os.path.exists(huge):
+            os.remove(huge)
+    shutil.rmtree(copy_out, ignore_errors=True)
+
+# Small files on one core, against the write floor and against what any extraction that never
+# shows a partial file costs at least on one core: the unnamed floor (O_TMPFILE, write,
+# futimens, linkat) plus the decoding alone (-t). Wall time is the goal's figure; processor
+# time (user + system, from the children's rusage) and the system calls per member are the
+# firm ones on a loaded machine.
+def timed_cpu(argv, before):
+    before()
+    start_usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    wall = time.perf_counter() - start
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (usage.ru_utime - start_usage.ru_utime) + (usage.ru_stime - start_usage.ru_stime)
+
+
+def calls_per_member(argv, before):
+    before()
+    out = os.path.join(work, "strace.txt")
+    subprocess.run(["strace", "-f", "-c", "-o", out] + argv, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    total = re.search(r"^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?total$",
+                      open(out).read(), re.M)
+    return int(total.group(1)) / FILES if total else 0.0
+
+
+if "one-core" in GROUPS:
+    cpu = str(max(os.sched_getaffinity(0)))
+    small = os.path.join(scratch, "small.zip")
+    for where, base, limit in (("ext4", work, 1.5), ("tmpfs", tmpfs, 1.8)):
+        out = os.path.join(base, "wf-bench-out")
+        pinned = ["taskset", "-c", cpu]
+        group = [("wrenfold-unzip -d", pinned + [unzip, "-d", out, small]),
+                 ("write floor", pinned + [floor, small, out]),
+                 ("unnamed floor", pinned + [floor, "--unnamed", small, out]),
+                 ("-t", pinned + [unzip, "-t", small])]
+        try:
+            walls = {label: [] for label, _ in group}
+            cpus = {label: [] for label, _ in group}
+            loads = []
+            for _ in range(rounds):
+                for label, argv in group:
+                    loads.append(load())
+                    wall, used = timed_cpu(argv, fresh(out))
+                    walls[label].append(wall)
+                    cpus[label].append(used)
+            wall = {label: statistics.median(v) for label, v in walls.items()}
+            used = {label: statistics.median(v) for label, v in cpus.items()}
+            ours_calls = calls_per_member(pinned + [unzip, "-d", out, small], fresh(out))
+            floor_calls = calls_per_member(pinned + [floor, small, out], fresh(out))
+            ours, plain = used["wrenfold-unzip -d"], used["write floor"]
+            bound = (used["unnamed floor"] + used["-t"]) / plain
+            row(f"small.zip on one core ({where})", wall, (min(loads), max(loads)),
+                "wrenfold-unzip -d", "write floor", limit,
+                f"(processor time {ours:.3f} against {plain:.3f} s, {ours / plain:.2f} x; "
+                f"unnamed floor {used['unnamed floor']:.3f} s and -t {used['-t']:.3f} s, "
+                f"together {bound:.2f} x; system calls per member {ours_calls:.2f}, "
+                f"floor {floor_calls:.2f})")
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
 
 shutil.rmtree(drive, ignore_errors=True)
 shutil.rmtree(state, ignore_errors=True)

@@ -3,12 +3,15 @@
 # interleaved rounds: an install of 20,000 FILE lines against cp -r of the same files (with the
 # system calls per file from strace -c), wrenfold --check on scripts of 2,500, 5,000 and 20,000
 # lines, copy_file of 1 GiB from tmpfs to the scratch directory's file system against cp, and
-# the extraction of small.zip pinned to one core (taskset) against the write floor pinned alike.
+# the extraction of small.zip pinned to one core (taskset) against the write floor pinned alike
+# (with the processor times, the system calls per member, and the floor of a write that never
+# shows a partial file, wf_write_floor --unnamed, beside the decoding alone).
 # Prints a table of medians and ratios with the load average beside it; exit status 1 when a
 # goal is missed.
 # Usage: bench/install_bench.sh [ROUNDS]   (default 5)
 # Environment: WF_BENCH_SCRATCH (default /tmp/wf-bench; should not be a tmpfs), WF_BENCH_TMPFS
-#              (default /dev/shm), WF_BENCH_BUILD (default build-bench).
+#              (default /dev/shm), WF_BENCH_BUILD (default build-bench), WF_BENCH_GROUPS
+#              (some of files,check,copy,one-core; default all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
@@ -26,7 +29,7 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFOLD_BENCH=ON -DWRENFOLD_TESTS=OFF \
     >/dev/null
-cmake --build "$build" -j6 --target wrenfold wrenfold-unzip wf_write_floor wf_copy_file \
+cmake --build "$build" -j4 --target wrenfold wrenfold-unzip wf_write_floor wf_copy_file \
     >/dev/null
 mkdir -p "$scratch"
 if [ ! -e "$scratch/small.zip" ]; then

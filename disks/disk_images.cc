@@ -1,6 +1,7 @@
 #include "disks/disk_images.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include "disks/disk_tree.h"
 #include "dos/files.h"
@@ -31,6 +33,15 @@ struct ImageDisk {
     DiskLocation location;
 };
 
+// The disk last looked into, kept open with its entries by path: the disk in the drive answers
+// every look-up and open of drive A: from here.
+struct KeptDisk {
+    std::string directory;  // the disk's (ImageDisk::directory); "" when none is kept
+    OpenDisk open;
+    std::unordered_map<std::string, std::size_t> by_path;  // lower-cased, '\' between parts
+    std::unordered_map<std::string, std::vector<std::size_t>> children;  // by the parent's path
+};
+
 // The disks of this run that are images, and the directories of images given (looked at again
 // when a disk is asked for). `made` lists every path created, in order, so that a signal's
 // cleanup can take them away again with unlink and rmdir alone, allocating nothing.
@@ -39,12 +50,16 @@ struct DiskCopies {
     std::vector<ImageDisk> disks;
     std::vector<std::string> folders;
     std::vector<std::string> made;
+    KeptDisk kept;
+    std::string first_module;  // of the run, for the disks of a ZIP archive found later
 };
 
 DiskCopies& disk_copies() {
     static DiskCopies copies;
     return copies;
 }
+
+KeptDisk& kept_disk() { return disk_copies().kept; }
 
 void remove_made_paths() {
     const std::vector<std::string>& made = disk_copies().made;
@@ -78,11 +93,15 @@ std::string absolute_path(const std::string& path, int& failure) {
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
-int make_copy_root(DiskCopies& copies) {
-    if (!copies.root.empty()) return 0;
+std::string temporary_base() {
     std::string base = environment_variable("TMPDIR").value_or("");
     if (base.empty() || base[0] != '/') base = "/tmp";
-    std::string pattern = base + "/wrenfold-disks-XXXXXX";
+    return base;
+}
+
+int make_copy_root(DiskCopies& copies) {
+    if (!copies.root.empty()) return 0;
+    std::string pattern = temporary_base() + "/wrenfold-disks-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return errno;
     // Resolved, as the drive map keeps its roots: a copy is then found by its drive's root.
     int failure = 0;
@@ -104,14 +123,14 @@ ImageDisk* image_disk_of(const std::string& directory) {
     return nullptr;
 }
 
-int write_copied_file(const OpenDisk& open, const DiskItem& item, const std::string& host,
-                      std::string& error) {
-    // A CD-ROM's files are read-only to DOS, but a copy that a program may change is not.
-    const bool read_only = item.read_only && open.format != DiskFormat::Iso;
-    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    read_only ? 0444 : 0644);
-    if (fd < 0) return errno;
-    disk_copies().made.push_back(host);
+// A CD-ROM's files are read-only to DOS, but a copy that a program may change is not.
+bool copied_read_only(const OpenDisk& open, const DiskItem& item) {
+    return item.read_only && open.format != DiskFormat::Iso;
+}
+
+// Writes the item's bytes to `fd` and gives it the item's time stamp and read-only bit. Returns
+// 0, an error number of the write, or -1 with `error` the image's reason.
+int write_item(const OpenDisk& open, const DiskItem& item, int fd, std::string& error) {
     int write_error = 0;
     const bool read = read_disk_item(
         open, item,
@@ -133,11 +152,31 @@ int write_copied_file(const OpenDisk& open, const DiskItem& item, const std::str
     const int64_t when = dos_time_to_unix(item.dos_date, item.dos_time);
     const struct timespec times[2] = {{when, 0}, {when, 0}};
     futimens(fd, times);
-    if (::close(fd) != 0 && read) {
+    fchmod(fd, copied_read_only(open, item) ? 0444 : 0644);
+    if (read) return 0;
+    return write_error != 0 ? write_error : -1;
+}
+
+int write_copied_file(const OpenDisk& open, const DiskItem& item, const std::string& host,
+                      std::string& error) {
+    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    copied_read_only(open, item) ? 0444 : 0644);
+    if (fd < 0) return errno;
+    disk_copies().made.push_back(host);
+    const int failure = write_item(open, item, fd, error);
+    if (::close(fd) != 0 && failure == 0) {
         error = error_text(errno);
         return -1;
     }
-    return read ? 0 : -1;
+    return failure;
+}
+
+// A file of no name for one file of a disk: it goes when its last descriptor is closed, so
+// that nothing is left behind whatever ends the run. In the temporary directory, else in memory.
+int open_unnamed_file() {
+    int fd = ::open(temporary_base().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) fd = memfd_create("wrenfold-disk-file", MFD_CLOEXEC);
+    return fd;
 }
 
 std::string host_path_below(const std::string& directory, const std::string& dos_path) {
@@ -186,8 +225,16 @@ bool is_regular(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The images of a directory that holds no script module (NAME.001) of its own, in name order;
-// empty for any other directory.
+// Whether a name is that of a file a folder of disks holds: an image, a CD-ROM image or a ZIP
+// archive of disks.
+bool has_disk_file_extension(const std::string& name) {
+    if (has_image_extension(name)) return true;
+    const std::string extension = name.size() > 4 ? ascii_lower(name.substr(name.size() - 4)) : "";
+    return extension == ".iso" || extension == ".zip";
+}
+
+// The disk files of a directory that holds no script module (NAME.001) of its own, in name
+// order; empty for any other directory.
 std::vector<std::string> images_of_directory(const std::string& directory) {
     std::vector<std::string> names;
     if (list_host_directory(directory, names) != 0) return {};
@@ -195,7 +242,7 @@ std::vector<std::string> images_of_directory(const std::string& directory) {
     for (const std::string& name : names) {
         // Names first: a disk of many files needs no look at each.
         const bool script = name.size() > 4 && name.compare(name.size() - 4, 4, ".001") == 0;
-        if (!script && !has_image_extension(name)) continue;
+        if (!script && !has_disk_file_extension(name)) continue;
         const std::string path = join_host_path(directory, name);
         if (!is_regular(path)) continue;
         if (script) return {};
@@ -205,16 +252,43 @@ std::vector<std::string> images_of_directory(const std::string& directory) {
     return images;
 }
 
-// Whether the image holds the file `dos_path` below its root (either separator, any case).
-bool image_holds(const ImageDisk& disk, const std::string& dos_path) {
-    OpenDisk open;
+std::string parent_of(const std::string& path) {
+    const std::size_t cut = path.rfind('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+const KeptDisk* open_kept(const ImageDisk& disk) {
+    KeptDisk& kept = kept_disk();
+    if (!kept.directory.empty() && kept.directory == disk.directory) return &kept;
+    kept = KeptDisk{};
     std::string error;
-    if (dos_path.empty() || !open_disk(disk.location, open, error)) return false;
+    if (!open_disk(disk.location, kept.open, error)) {
+        write_log_line("wrenfold: " + disk.image + ": " + error);
+        kept = KeptDisk{};
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < kept.open.items.size(); ++i) {
+        const std::string path = ascii_lower(kept.open.items[i].path);
+        kept.by_path.emplace(path, i);
+        kept.children[parent_of(path)].push_back(i);
+    }
+    kept.directory = disk.directory;
+    return &kept;
+}
+
+// The item of the disk at `dos_path` (either separator, any case); null when there is none.
+const DiskItem* item_at(const KeptDisk& kept, const std::string& dos_path) {
     std::string wanted = ascii_lower(dos_path);
     std::replace(wanted.begin(), wanted.end(), '/', '\\');
-    return std::any_of(open.items.begin(), open.items.end(), [&](const DiskItem& item) {
-        return !item.directory && ascii_lower(item.path) == wanted;
-    });
+    const auto found = kept.by_path.find(wanted);
+    return found != kept.by_path.end() ? &kept.open.items[found->second] : nullptr;
+}
+
+// Whether the image holds the file `dos_path` below its root (either separator, any case).
+bool image_holds(const ImageDisk& disk, const std::string& dos_path) {
+    const KeptDisk* kept = dos_path.empty() ? nullptr : open_kept(disk);
+    const DiskItem* item = kept != nullptr ? item_at(*kept, dos_path) : nullptr;
+    return item != nullptr && !item->directory;
 }
 
 bool directory_holds(const std::string& directory, const std::string& name) {
@@ -251,8 +325,9 @@ int add_disk(const DiskLocation& location, std::string& directory, std::string& 
 // The disks of a directory of images or of a ZIP archive, the one that holds the first module
 // first; two such are refused. `folder` is given for a directory (looked at again later).
 int add_disk_set(const std::string& where, const std::vector<DiskLocation>& locations,
-                 const std::string& first_module, const std::string& folder,
-                 std::vector<std::string>& directories, std::string& error) {
+                 const std::string& first_module, const std::string& chained,
+                 const std::string& folder, std::vector<std::string>& directories,
+                 std::string& error) {
     std::vector<std::string> disks;
     std::vector<std::size_t> first;
     for (const DiskLocation& location : locations) {
@@ -266,6 +341,9 @@ int add_disk_set(const std::string& where, const std::vector<DiskLocation>& loca
         if (image_holds(disk_copies().disks.back(), first_module))
             first.push_back(disks.size() - 1);
     }
+    // The disk a chained run starts from is the first, whichever others hold a first module.
+    for (std::size_t i = 0; i < locations.size(); ++i)
+        if (disk_location_name(locations[i]) == chained) first.assign(1, i);
     const auto short_name = [&](std::size_t i) {
         return disk_location_name(locations[i]).substr(where.size() + 1);
     };
@@ -285,8 +363,8 @@ int add_disk_set(const std::string& where, const std::vector<DiskLocation>& loca
 
 // The disks of the image files of a folder, in name order.
 int add_image_folder(const std::string& folder, const std::vector<std::string>& images,
-                     const std::string& first_module, std::vector<std::string>& directories,
-                     std::string& error) {
+                     const std::string& first_module, const std::string& chained,
+                     std::vector<std::string>& directories, std::string& error) {
     std::vector<DiskLocation> locations;
     for (const std::string& image : images) {
         std::vector<DiskLocation> found;
@@ -298,12 +376,13 @@ int add_image_folder(const std::string& folder, const std::vector<std::string>& 
         }
         locations.insert(locations.end(), found.begin(), found.end());
     }
-    return add_disk_set(folder, locations, first_module, folder, directories, error);
+    return add_disk_set(folder, locations, first_module, chained, folder, directories, error);
 }
 
 // One given name as the disks it stands for. Returns 0, or 1 with `error` set.
 int open_one_source(const std::string& name, const std::string& first_module,
-                    std::vector<std::string>& directories, std::string& error) {
+                    const std::string& chained, std::vector<std::string>& directories,
+                    std::string& error) {
     int failure = 0;
     const std::string absolute = absolute_path(name, failure);
     struct stat st;
@@ -315,7 +394,7 @@ int open_one_source(const std::string& name, const std::string& first_module,
     if (S_ISDIR(st.st_mode)) {
         const std::vector<std::string> images = images_of_directory(absolute);
         if (!images.empty())
-            return add_image_folder(absolute, images, first_module, directories, error);
+            return add_image_folder(absolute, images, first_module, chained, directories, error);
         directories.push_back(absolute);
         return 0;
     }
@@ -326,7 +405,7 @@ int open_one_source(const std::string& name, const std::string& first_module,
     std::vector<DiskLocation> locations;
     std::string directory, text;
     if (disks_of_file(absolute, first_module, locations, text) && locations.size() > 1)
-        return add_disk_set(absolute, locations, first_module, "", directories, error);
+        return add_disk_set(absolute, locations, first_module, chained, "", directories, error);
     if (locations.empty() || add_disk(locations.front(), directory, text) != 0) {
         error = "wrenfold: " + absolute + ": " + text;
         return 1;
@@ -338,10 +417,17 @@ int open_one_source(const std::string& name, const std::string& first_module,
 }  // namespace
 
 int open_disk_sources(const std::vector<std::string>& given, const std::string& first_module,
-                      std::vector<std::string>& directories, std::string& error) {
+                      const std::string& chained, std::vector<std::string>& directories,
+                      std::string& error) {
     directories.clear();
+    disk_copies().first_module = first_module;
     for (const std::string& name : given)
-        if (open_one_source(name, first_module, directories, error) != 0) return 1;
+        if (open_one_source(name, first_module, chained, directories, error) != 0) return 1;
+    for (auto it = directories.begin(); it != directories.end() && !chained.empty(); ++it)
+        if (disk_source_name(*it) == chained) {
+            std::rotate(directories.begin(), it, it + 1);
+            return 0;
+        }
     // Disk 1 is the one with the first module, wherever it was named; a first disk that holds
     // it keeps its place, so that a chained set given in order stays as it is.
     if (directories.empty() || disk_holds(directories.front(), first_module)) return 0;
@@ -361,8 +447,60 @@ int open_disk_sources(const std::vector<std::string>& given, const std::string& 
 
 int disk_image_holds(const std::string& directory, const std::string& dos_path) {
     const ImageDisk* disk = image_disk_of(directory);
-    if (disk == nullptr || disk->made) return -1;
+    if (disk == nullptr) return -1;
     return image_holds(*disk, dos_path) ? 1 : 0;
+}
+
+int list_disk_image_directory(const std::string& directory, const std::string& dos_path,
+                              std::vector<DiskEntryStatus>& entries) {
+    entries.clear();
+    const ImageDisk* disk = image_disk_of(directory);
+    const KeptDisk* kept = disk != nullptr ? open_kept(*disk) : nullptr;
+    if (kept == nullptr) return EIO;
+    if (!dos_path.empty()) {
+        const DiskItem* item = item_at(*kept, dos_path);
+        if (item == nullptr) return ENOENT;
+        if (!item->directory) return ENOTDIR;
+    }
+    std::string parent = ascii_lower(dos_path);
+    std::replace(parent.begin(), parent.end(), '/', '\\');
+    const auto children = kept->children.find(parent);
+    if (children == kept->children.end()) return 0;
+    for (const std::size_t i : children->second) {
+        const DiskItem& item = kept->open.items[i];
+        const std::size_t cut = item.path.rfind('\\');
+        entries.push_back({cut == std::string::npos ? item.path : item.path.substr(cut + 1),
+                           item.directory, copied_read_only(kept->open, item), item.size,
+                           dos_time_to_unix(item.dos_date, item.dos_time)});
+    }
+    return 0;
+}
+
+int open_disk_image_file(const std::string& directory, const std::string& dos_path) {
+    const ImageDisk* disk = image_disk_of(directory);
+    const KeptDisk* kept = disk != nullptr ? open_kept(*disk) : nullptr;
+    const DiskItem* item = kept != nullptr ? item_at(*kept, dos_path) : nullptr;
+    if (item == nullptr || item->directory) {
+        errno = kept == nullptr ? EIO : item == nullptr ? ENOENT : EISDIR;
+        return -1;
+    }
+    UniqueFd fd(open_unnamed_file());
+    if (!fd.valid()) return -1;
+    std::string error;
+    const int failure = write_item(kept->open, *item, fd.get(), error);
+    if (failure != 0 || lseek(fd.get(), 0, SEEK_SET) != 0) {
+        write_log_line("wrenfold: " + disk->image + ": " + item->path + ": " + error);
+        errno = failure > 0 ? failure : EIO;
+        return -1;
+    }
+    return fd.release();
+}
+
+void release_disk_image(const std::string& directory) {
+    ImageDisk* disk = image_disk_of(directory);
+    if (disk == nullptr || !disk->made) return;
+    remove_tree(directory);
+    disk->made = false;
 }
 
 int make_disk_copy(const std::string& directory, std::string& error) {
@@ -390,25 +528,57 @@ int prepare_disk_image(const std::string& directory) {
     return EIO;
 }
 
+namespace {
+
+// The sub-directories of a folder of disks, in name order: each may be a disk's directory.
+std::vector<std::string> folders_of(const std::string& directory) {
+    std::vector<std::string> names, folders;
+    if (list_host_directory(directory, names) != 0) return {};
+    for (const std::string& name : names) {
+        struct stat st;
+        const std::string path = join_host_path(directory, name);
+        int failure = 0;
+        const std::string absolute = absolute_path(path, failure);
+        if (failure == 0 && stat(absolute.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            folders.push_back(absolute);
+    }
+    std::sort(folders.begin(), folders.end(), natural_less);
+    return folders;
+}
+
+// Adds the disks of a file new in a folder of disks; true when there are any.
+bool add_disks_of_new_file(const std::string& file, std::vector<std::string>& directories) {
+    const std::vector<ImageDisk>& disks = disk_copies().disks;
+    if (std::any_of(disks.begin(), disks.end(),
+                    [&](const ImageDisk& disk) { return disk.location.file == file; }))
+        return false;
+    // One that is no sound disk is passed over, as a wrong disk would be.
+    std::vector<DiskLocation> locations;
+    std::string error;
+    if (!disks_of_file(file, disk_copies().first_module, locations, error)) return false;
+    bool added = false;
+    for (const DiskLocation& location : locations) {
+        std::string directory;
+        if (add_disk(location, directory, error) != 0) continue;
+        directories.push_back(directory);
+        added = true;
+    }
+    return added;
+}
+
+}  // namespace
+
 bool find_added_disk_images(std::vector<std::string>& directories) {
     bool added = false;
     const std::vector<std::string> folders = disk_copies().folders;
     for (const std::string& folder : folders) {
-        for (const std::string& image : images_of_directory(folder)) {
-            const std::vector<ImageDisk>& disks = disk_copies().disks;
-            if (std::any_of(disks.begin(), disks.end(),
-                            [&](const ImageDisk& disk) { return disk.image == image; }))
+        for (const std::string& file : images_of_directory(folder))
+            added = add_disks_of_new_file(file, directories) || added;
+        for (const std::string& disk : folders_of(folder)) {
+            if (std::find(directories.begin(), directories.end(), disk) != directories.end())
                 continue;
-            // One that is not a sound image is passed over, as a wrong disk would be.
-            std::vector<DiskLocation> locations;
-            std::string error;
-            if (!disks_of_file(image, "", locations, error)) continue;
-            for (const DiskLocation& location : locations) {
-                std::string directory;
-                if (add_disk(location, directory, error) != 0) continue;
-                directories.push_back(directory);
-                added = true;
-            }
+            directories.push_back(disk);
+            added = true;
         }
     }
     return added;

@@ -18,7 +18,7 @@ void add_fat_items(OpenDisk& disk) {
         const FatTreeEntry& item = disk.fat_tree[i];
         disk.items.push_back({item.path, item.entry.is_directory(),
                               (item.entry.attributes & kAttrReadOnly) != 0, item.entry.dos_date,
-                              item.entry.dos_time, i});
+                              item.entry.dos_time, i, item.entry.size});
     }
     disk.label = disk.fat.label;
 }
@@ -27,7 +27,7 @@ void add_iso_items(OpenDisk& disk) {
     for (std::size_t i = 0; i < disk.iso_tree.size(); ++i) {
         const IsoEntry& entry = disk.iso_tree[i];
         disk.items.push_back(
-            {entry.path, entry.directory, true, entry.dos_date, entry.dos_time, i});
+            {entry.path, entry.directory, true, entry.dos_date, entry.dos_time, i, entry.size});
     }
     disk.label = disk.cd.label;
 }
@@ -102,13 +102,14 @@ bool add_folder_items(const std::string& folder, OpenDisk& disk, std::string& er
             const bool last = end == relative.size();
             if (!last || member.is_directory()) {
                 if (known.insert(ascii_lower(path)).second)
-                    disk.items.push_back({path, true, false, member.dos_date, member.dos_time, i});
+                    disk.items.push_back(
+                        {path, true, false, member.dos_date, member.dos_time, i, 0});
             } else if (!known.insert(ascii_lower(path)).second) {
                 error = "two members named " + member.name;
                 return false;
             } else {
                 disk.items.push_back({path, false, (member.external_attributes & 1) != 0,
-                                      member.dos_date, member.dos_time, i});
+                                      member.dos_date, member.dos_time, i, member.size});
             }
             if (disk.items.size() > kMaxItems) {
                 error = "the archive holds more than 65536 files and directories";

@@ -33,6 +33,7 @@ struct DiskItem {
     uint16_t dos_date = 0;
     uint16_t dos_time = 0;
     std::size_t index = 0;  // in the format's own tree
+    uint64_t size = 0;      // a file's, in bytes
 };
 
 // A disk opened and proved sound: its whole tree walked, every chain, extent or member checked.

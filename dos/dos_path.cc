@@ -34,7 +34,6 @@ struct DriveMap {
     std::array<Drive, kDriveCount> drives;
     int current = 0;
     std::vector<std::string> disks;
-    DeferredDisks deferred;
 };
 
 DriveMap& drive_map() {
@@ -149,6 +148,31 @@ std::string directory_key(int drive, const std::vector<std::string>& components,
     return key;
 }
 
+// map_components for the disk read in place in drive A:: each component found in the disk's own
+// listing (no links there, nothing kept here: the disk's listings are kept below).
+int map_in_place_components(const std::string& root, std::vector<std::string>& components,
+                            std::string& host, LastComponent* last) {
+    std::string path = root;
+    bool existing = true;
+    if (last != nullptr) last->exists = false;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        std::string& component = components[i];
+        struct stat status;
+        std::string name = existing ? find_drive_host_entry(path, component, &status) : "";
+        if (name.empty()) {
+            existing = false;
+            component = dos_name_to_host(component);
+        } else {
+            component = name;
+            if (i + 1 == components.size() && last != nullptr)
+                last->exists = true, last->status = status;
+        }
+        path = join_host_path(path, component);
+    }
+    host = path;
+    return 0;
+}
+
 // The host path of a parsed DOS path. `components` receive their host spellings: that of the
 // entry found for each that exists, dos_name_to_host's for the others. `last`, when given,
 // receives the lstat of the last component and whether it exists.
@@ -156,6 +180,8 @@ int map_components(int drive_index, std::vector<std::string>& components, std::s
                    bool follow_last_link = true, LastComponent* last = nullptr) {
     Drive& drive = drive_map().drives[drive_index];
     if (drive.root.empty()) return ENOENT;
+    if (drive_index == 0 && !disk_in_drive().empty())
+        return map_in_place_components(drive.root, components, host, last);
     if (drive.created_on_use && !drive.made) {
         if (int error = make_directories(drive.root)) return error;
         drive.made = true;
@@ -274,6 +300,13 @@ DosPathParts split_dos_path(const std::string& path) {
 
 int map_drive(int index, const std::string& host_directory) {
     if (index < 0 || index >= kDriveCount || host_directory.empty()) return EINVAL;
+    if (index == 0) set_disk_in_drive({});
+    if (index == 0 && is_deferred_disk(host_directory)) {
+        drive_map().drives[0] = Drive{host_directory, host_directory, false, false, {}, {}};
+        set_disk_in_drive(host_directory);
+        forget_resolved_directories();
+        return 0;
+    }
     std::string root = real_path(host_directory);
     if (root.empty()) return errno;
     struct stat st;
@@ -286,12 +319,14 @@ int map_drive(int index, const std::string& host_directory) {
 
 void map_drive_created_on_use(int index, const std::string& host_directory) {
     if (index < 0 || index >= kDriveCount || host_directory.empty()) return;
+    if (index == 0) set_disk_in_drive({});
     drive_map().drives[index] = Drive{host_directory, {}, true, false, {}, {}};
     forget_resolved_directories();
 }
 
 void unmap_drive(int index) {
     if (index >= 0 && index < kDriveCount) drive_map().drives[index] = Drive{};
+    if (index == 0) set_disk_in_drive({});
     forget_resolved_directories();
 }
 
@@ -338,7 +373,7 @@ int change_directory(const std::string& dos_path) {
     std::string host;
     if (resolve(dos_path, drive, components, host) != 0) return -1;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (stat_drive_host_path(host, st) != 0 || !S_ISDIR(st.st_mode)) {
         set_last_error(ENOENT);
         return -1;
     }
@@ -392,10 +427,8 @@ void set_disk_directories(const std::vector<std::string>& host_directories) {
 
 const std::vector<std::string>& disk_directories() { return drive_map().disks; }
 
-void set_deferred_disks(const DeferredDisks& disks) { drive_map().deferred = disks; }
-
 std::string distribution_disk_name(const std::string& host_path) {
-    const DeferredDisks& deferred = drive_map().deferred;
+    const DeferredDisks& deferred = deferred_disks();
     return deferred.name != nullptr ? deferred.name(host_path) : host_path;
 }
 
@@ -411,15 +444,14 @@ std::string path_on_disk(const std::string& file_name) {
 }  // namespace
 
 bool map_disk_holding(const std::string& disk, const std::string& file_name) {
-    DriveMap& map = drive_map();
-    const DeferredDisks& deferred = map.deferred;
+    const DeferredDisks& deferred = deferred_disks();
     const int held = deferred.holds != nullptr ? deferred.holds(disk, path_on_disk(file_name)) : -1;
-    if (held == 0 || (held == 1 && deferred.prepare(disk) != 0)) return false;
-    if (map_drive(0, disk) != 0) return false;
+    if (held == 0 || map_drive(0, disk) != 0) return false;
     const std::string name = drive_letter_index(file_name) >= 0 ? file_name : "A:" + file_name;
     std::string host;
     struct stat st;
-    return resolve_dos_path(name, host) == 0 && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return resolve_dos_path(name, host) == 0 && stat_drive_host_path(host, st) == 0 &&
+           S_ISREG(st.st_mode);
 }
 
 bool switch_distribution_disk(const std::string& file_name) {
@@ -432,17 +464,18 @@ bool switch_distribution_disk(const std::string& file_name) {
         for (const std::string& candidate : candidates)
             if (map_disk_holding(candidate, file_name)) return true;
         // A disk added to a folder of images while the prompt waited is taken too.
-        if (map.deferred.refresh == nullptr || !map.deferred.refresh(map.disks)) break;
+        const DeferredDisks& deferred = deferred_disks();
+        if (deferred.refresh == nullptr || !deferred.refresh(map.disks)) break;
     }
     map.drives[0] = saved;
+    set_disk_in_drive(is_deferred_disk(saved.root) ? saved.root : std::string());
     forget_resolved_directories();
     return false;
 }
 
 void reset_drive_map() {
-    const DeferredDisks deferred = drive_map().deferred;
     drive_map() = DriveMap{};
-    drive_map().deferred = deferred;
+    set_disk_in_drive({});
     forget_resolved_directories();
     ++map_generation;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/disk_in_place.h"
+
 namespace wf {
 
 constexpr int kDriveCount = 26;  // A to Z
@@ -21,8 +23,8 @@ struct DosPathParts {
 };
 DosPathParts split_dos_path(const std::string& path);
 
-// Maps drive `index` (0 for A) to an existing host directory. Returns 0 or an error number
-// (ENOENT, ENOTDIR, EINVAL for a bad index).
+// Maps drive `index` (0 for A) to an existing host directory, or drive A: to a deferred disk
+// read in place. Returns 0 or an error number (ENOENT, ENOTDIR, EINVAL for a bad index).
 int map_drive(int index, const std::string& host_directory);
 // Maps drive `index` to a directory that is created (with its parents) when first used.
 void map_drive_created_on_use(int index, const std::string& host_directory);
@@ -91,27 +93,13 @@ bool switch_distribution_disk(const std::string& file_name);
 // for each disk it tries. Returns true when mapped.
 bool map_disk_holding(const std::string& disk, const std::string& file_name);
 
-// Disks that become host directories only when they go into drive A: (the images of
-// disk_images.h), looked into in place until then. Without these every listed disk is a host
-// directory.
-struct DeferredDisks {
-    // 1 when the listed disk `disk` holds `dos_path` (below its root, no drive), 0 when not,
-    // -1 when it is a host directory to look into.
-    int (*holds)(const std::string& disk, const std::string& dos_path) = nullptr;
-    // Makes `disk` a host directory; 0 or an error number.
-    int (*prepare)(const std::string& disk) = nullptr;
-    // Looks again for disks added since the start and appends them to `disks`; true when there
-    // are new ones.
-    bool (*refresh)(std::vector<std::string>& disks) = nullptr;
-    // What the user named for a host path on a disk (the image, the image and the path in it).
-    std::string (*name)(const std::string& host_path) = nullptr;
-};
-void set_deferred_disks(const DeferredDisks& disks);
+// The disks that are files (DeferredDisks, disk_in_place.h) are read in place: drive A: holding
+// one has the host path of the disk's directory, which exists only while a program runs.
 // The user's name for a host path on a disk (DeferredDisks::name); the path itself without one.
 std::string distribution_disk_name(const std::string& host_path);
 
 // Forgets every mapping and the disk directories (and the drive locks), makes A: current and
-// every current directory the root. The deferred disks' operations stay.
+// every current directory the root. The deferred disks' operations stay (disk_in_place.h).
 void reset_drive_map();
 // Counts the resets of the drive map, so that what was taken for a map (the drive locks of
 // drive_access.h) is dropped with it.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/disk_in_place.h"
 #include "dos/dos_path.h"
 #include "dos/drive_locks.h"
 #include "platform/process.h"
@@ -149,6 +150,7 @@ DriveBusyHandler busy_handler = nullptr;
 }  // namespace
 
 int open_beneath(int drive, const std::string& relative, int flags, mode_t mode) {
+    if (drive == 0 && !disk_in_drive().empty()) return open_disk_in_drive(relative, flags);
     int root_fd = drive_root_descriptor(drive);
     if (root_fd < 0) return -1;
     int fd = open_with_openat2(root_fd, relative, flags, mode);
@@ -157,6 +159,7 @@ int open_beneath(int drive, const std::string& relative, int flags, mode_t mode)
 }
 
 int open_beneath_by_walk(int drive, const std::string& relative, int flags, mode_t mode) {
+    if (drive == 0 && !disk_in_drive().empty()) return open_disk_in_drive(relative, flags);
     int root_fd = drive_root_descriptor(drive);
     if (root_fd < 0) return -1;
     std::string root;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -103,9 +104,9 @@ std::string next_temporary_name() {
 }
 
 // Where a new directory entry's kept listing goes: the directory part of a host path.
-std::string host_directory_of(const std::string& host_path) {
+std::string_view host_directory_of(const std::string& host_path) {
     std::size_t slash = host_path.rfind('/');
-    return slash == 0 ? "/" : host_path.substr(0, slash);
+    return slash == 0 ? std::string_view("/") : std::string_view(host_path).substr(0, slash);
 }
 
 // Unnamed new files (O_TMPFILE): given up after the first file system that refuses them.
@@ -269,7 +270,8 @@ int FileReplacement::start(Translation translation, const struct stat* replaced)
         std::string name = next_temporary_name();
         // A kill before the rename leaves the temporary file: the journal names it first, so
         // that an undo removes it.
-        const std::string host = join_host_path(host_directory_of(entry_.host_path), name);
+        const std::string host =
+            join_host_path(std::string(host_directory_of(entry_.host_path)), name);
         if (int error = note_drive_change(DriveChangeKind::CreateTemporary, host)) return error;
         // No signal between the file's creation and its entry in the table the cleanups read.
         const SignalBlock block;
@@ -345,7 +347,8 @@ int FileReplacement::commit_over_existing() {
     // is replaced, under a temporary name first, renamed over it.
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = next_temporary_name();
-        const std::string host = join_host_path(host_directory_of(entry_.host_path), name);
+        const std::string host =
+            join_host_path(std::string(host_directory_of(entry_.host_path)), name);
         int error = note_drive_change(DriveChangeKind::CreateTemporary, host);
         const SignalBlock block;
         if (error == 0) error = link_unnamed(name);

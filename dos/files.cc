@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "dos/disk_in_place.h"
 #include "dos/dos_attributes.h"
 #include "dos/dos_path.h"
 #include "dos/drive_access.h"
@@ -58,7 +59,7 @@ int fail_with(int error, const std::string& host_path) {
 // Resolves a DOS path and stats the host entry. Returns 0 or an error number.
 int stat_dos_path(const std::string& dos_path, std::string& host, struct stat& st) {
     if (int error = resolve_dos_path(dos_path, host)) return error;
-    if (stat(host.c_str(), &st) != 0) return fail_with(errno);
+    if (int error = stat_drive_host_path(host, st)) return fail_with(error);
     return 0;
 }
 
@@ -554,19 +555,16 @@ struct HourStarts {
     bool zone_set = false;
     std::string zone;
     std::unordered_map<uint32_t, time_t> by_hour;
+    // The last stamp converted and its result (an archive's members mostly share a stamp with
+    // the one before), under the same zone.
+    bool last_valid = false;
+    uint32_t last_stamp = 0;
+    int64_t last_result = 0;
 };
 
-}  // namespace
-
-int64_t dos_time_to_unix(uint16_t dos_date, uint16_t dos_time) {
+// The conversion itself: from the hour's start kept, or by mktime.
+int64_t convert_dos_time(HourStarts& kept, uint16_t dos_date, uint16_t dos_time) {
     std::tm wanted = dos_local_time(dos_date, dos_time);
-    static HourStarts kept;
-    const char* zone = std::getenv("TZ");
-    if ((zone != nullptr) != kept.zone_set || (zone != nullptr && kept.zone != zone)) {
-        kept.zone_set = zone != nullptr;
-        kept.zone = zone != nullptr ? zone : "";
-        kept.by_hour.clear();
-    }
     uint32_t hour_key = static_cast<uint32_t>(dos_date) << 5 | (dos_time >> 11);
     auto found = kept.by_hour.find(hour_key);
     if (found == kept.by_hour.end()) {
@@ -583,6 +581,26 @@ int64_t dos_time_to_unix(uint16_t dos_date, uint16_t dos_time) {
             return static_cast<int64_t>(t);
     }
     return static_cast<int64_t>(std::mktime(&wanted));
+}
+
+}  // namespace
+
+int64_t dos_time_to_unix(uint16_t dos_date, uint16_t dos_time) {
+    static HourStarts kept;
+    const char* zone = std::getenv("TZ");
+    if ((zone != nullptr) != kept.zone_set || (zone != nullptr && kept.zone != zone)) {
+        kept.zone_set = zone != nullptr;
+        kept.zone = zone != nullptr ? zone : "";
+        kept.by_hour.clear();
+        kept.last_valid = false;
+    }
+    const uint32_t stamp = static_cast<uint32_t>(dos_date) << 16 | dos_time;
+    if (kept.last_valid && kept.last_stamp == stamp) return kept.last_result;
+    const int64_t result = convert_dos_time(kept, dos_date, dos_time);
+    kept.last_valid = true;
+    kept.last_stamp = stamp;
+    kept.last_result = result;
+    return result;
 }
 
 void unix_to_dos_time(int64_t unix_time, uint16_t& dos_date, uint16_t& dos_time) {
@@ -733,11 +751,11 @@ int find_first(const std::string& pattern, unsigned attribute_mask, FindResult& 
     std::vector<std::string> names;
     if (name_pattern.find_first_of("*?") == std::string::npos && name_pattern.back() != '.') {
         // One name: the kept listing answers without reading the directory.
-        std::string name = find_host_entry(host_directory, name_pattern);
+        std::string name = find_drive_host_entry(host_directory, name_pattern);
         if (!name.empty()) names.push_back(host_name_to_dos(name));
     } else {
         std::vector<std::string> entries;
-        if (int error = list_host_directory(host_directory, entries))
+        if (int error = list_drive_host_directory(host_directory, entries))
             return fail_with(error == ENOTDIR ? ENOENT : error);
         for (const std::string& entry : entries) {
             std::string name = host_name_to_dos(entry);
@@ -748,7 +766,8 @@ int find_first(const std::string& pattern, unsigned attribute_mask, FindResult& 
     for (const std::string& name : names) {
         std::string host;
         struct stat st;
-        if (resolve_dos_path(directory + name, host) != 0 || stat(host.c_str(), &st) != 0) continue;
+        if (resolve_dos_path(directory + name, host) != 0 || stat_drive_host_path(host, st) != 0)
+            continue;
         unsigned attributes = attributes_of(name, st);
         if ((attributes & special & ~attribute_mask) != 0) continue;
         result.name = name;

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "dos/disk_in_place.h"
 #include "dos/dos_emulator.h"
 #include "dos/dos_path.h"
 #include "platform/host_directory.h"
@@ -251,6 +252,8 @@ int run_command_on_host(const std::string& command, int* exit_status) {
 }  // namespace
 
 int run_program(const std::string& dos_program, const std::vector<std::string>& arguments) {
+    // A program sees the disk in A: as a directory, for its run only.
+    const DiskInDriveAsDirectory disk;
     if (dos_emulator_settings().host_programs) return run_program_on_host(dos_program, arguments);
     std::string host;
     int error = resolve_dos_path(dos_program, host);
@@ -266,6 +269,7 @@ int run_program(const std::string& dos_program, const std::vector<std::string>& 
 }
 
 int run_command(const std::string& command, int* exit_status) {
+    const DiskInDriveAsDirectory disk;
     if (dos_emulator_settings().host_programs) return run_command_on_host(command, exit_status);
     note_program_run(command);
     const int status = run_in_dos_emulator(command);
@@ -287,6 +291,7 @@ int program_disk_directory(const std::string& dos_program_path, std::string& dis
 namespace {
 
 constexpr const char* kChainRoundVariable = "WRENFOLD_CHAIN_ROUND";
+constexpr const char* kChainDiskVariable = "WRENFOLD_CHAIN_DISK";
 
 }  // namespace
 
@@ -299,8 +304,13 @@ int chain_round() {
                : 0;
 }
 
-int replace_program(const std::vector<std::string>& arguments) {
-    if (setenv(kChainRoundVariable, std::to_string(chain_round() + 1).c_str(), 1) != 0) {
+std::string chained_disk_name() {
+    return chain_round() > 0 ? environment_variable(kChainDiskVariable).value_or("") : "";
+}
+
+int replace_program(const std::vector<std::string>& arguments, const std::string& disk_name) {
+    if (setenv(kChainRoundVariable, std::to_string(chain_round() + 1).c_str(), 1) != 0 ||
+        setenv(kChainDiskVariable, disk_name.c_str(), 1) != 0) {
         set_last_error(errno);
         return -1;
     }

@@ -32,9 +32,12 @@ int run_command(const std::string& command, int* exit_status = nullptr);
 int program_disk_directory(const std::string& dos_program_path, std::string& disk_directory);
 
 // Replaces the running installer by a fresh run of itself with `arguments` (after the program
-// name). The caller notes the chain and settles the run's records first. Returns only on
-// failure, with -1 and the last error set.
-int replace_program(const std::vector<std::string>& arguments);
+// name), telling it the name of the disk to start from (`disk_name`, as disk sources name it:
+// the fresh run may be given a whole set again). The caller notes the chain and settles the
+// run's records first. Returns only on failure, with -1 and the last error set.
+int replace_program(const std::vector<std::string>& arguments, const std::string& disk_name = "");
+// In a chained run, the name of the disk the run that chained to it named; "" else.
+std::string chained_disk_name();
 
 // How many times in a row the installer has replaced itself to reach this run (0 for a run the
 // user started); replace_program hands the next count to the fresh run.

@@ -87,6 +87,7 @@ def main():
         put("extract_archive", open(path, "rb").read())
         for info in zipfile.ZipFile(path).infolist():
             put("mapname", b"\x00" + info.orig_filename.encode("cp437", "replace"))
+    put("extract_archive", overlapping_archive())
     for name in (b"../x", b"/abs/x", b"C:\\X\\Y.TXT", b"a.b.c/d..e", b"[VMS]NAME.TXT;1",
                  b"ctl\x01\x1b\x7f.txt", b"q\x16/d\x16.e", b"LINK/escape.txt", b"dir/",
                  b"x" * 300):
@@ -101,6 +102,22 @@ def main():
             compressor = zlib.compressobj(level, zlib.DEFLATED, -15)
             put("inflate", member_seed(0, 0, len(text), compressor.compress(text) + compressor.flush()))
     fat_image_seeds()
+
+
+def overlapping_archive():
+    """Three entries on one local header, a fourth whose header lies inside that member's data."""
+    data = b"PK\x03\x04" + bytes(26) + b"hidden " * 40
+    name = b"A.TXT"
+    crc = zlib.crc32(data)
+    local = struct.pack("<4sHHHHHIIIHH", b"PK\x03\x04", 20, 0, 0, 0, 0x21, crc, len(data),
+                        len(data), len(name), 0) + name + data
+    central = b""
+    for offset in (0, 0, 0, 30 + len(name)):
+        central += struct.pack("<4sBBBBHHHHIIIHHHHHII", b"PK\x01\x02", 20, 0, 20, 0, 0, 0, 0,
+                               0x21, crc, len(data), len(data), len(name), 0, 0, 0, 0, 0x20,
+                               offset) + name
+    return local + central + struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, 4, 4, len(central),
+                                         len(local), 0)
 
 
 def fat_image_seeds():

@@ -197,12 +197,7 @@ bool is_settled(const RunJournal& journal) {
 int open_run_for_change(const std::string& run_id, JournalAppender& appender, RunJournal& journal,
                         const std::string& what, std::FILE* err) {
     const int error = is_run_id(run_id) ? appender.open(run_id) : EINVAL;
-    if (error == EWOULDBLOCK) {
-        RunJournal live;
-        read_run(run_id, live);
-        return refuse(err, "run " + run_id + " is still going on (process " +
-                               std::to_string(live.pid) + "); " + what + " when it has ended");
-    }
+    if (error == EWOULDBLOCK) return refuse_live_run(run_id, what, err);
     if (error != 0 && error != ENOENT && error != EINVAL)
         return refuse(err, run_journal_path(run_id) + ": " + error_text(error));
     return read_named_run(run_id, journal, err);
@@ -232,6 +227,13 @@ std::string later_run_touching(const RunJournal& journal) {
 }
 
 }  // namespace
+
+int refuse_live_run(const std::string& run_id, const std::string& what, std::FILE* err) {
+    RunJournal live;
+    read_run(run_id, live);
+    return refuse(err, "run " + run_id + " is still going on (process " + std::to_string(live.pid) +
+                           "); " + what + " when it has ended");
+}
 
 int undo_run(const std::string& run_id, UndoKind kind, const UndoQuestions& ask, std::FILE* out,
              std::FILE* err) {
@@ -288,6 +290,13 @@ std::string default_undo_run() {
         RunJournal journal;
         if (read_run(*run, journal) == 0 && !is_settled(journal) && !run_is_live(*run)) return *run;
     }
+    return {};
+}
+
+std::string latest_live_run() {
+    const std::vector<std::string> runs = list_runs();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        if (run_is_live(*run)) return *run;
     return {};
 }
 

@@ -39,6 +39,11 @@ int undo_run(const std::string& run_id, UndoKind kind, const UndoQuestions& ask,
 // The run --undo takes back when none is named: the latest that ended early (not finished, not
 // undone, not still going on); empty when there is none.
 std::string default_undo_run();
+// The latest run that is still going on; empty when there is none.
+std::string latest_live_run();
+// The message that a run is still going on, `what` (for instance "take it back") ending it.
+// Returns the exit status (1).
+int refuse_live_run(const std::string& run_id, const std::string& what, std::FILE* err);
 
 // "finished", "failed (code 5)", "cancelled", "interrupted", "undone", ... for --installs;
 // "nothing changed" for a run that did not finish and left nothing to take back.

@@ -67,6 +67,12 @@ size_t decode_utf8(std::string_view text, size_t at, char32_t& character) {
     return length;
 }
 
+// Names are mostly plain ASCII, the same in every encoding here: copied whole.
+bool is_ascii(std::string_view text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
 }  // namespace
 
 void append_utf8(std::string& out, char32_t c) {
@@ -112,6 +118,7 @@ char cp437_upper_case(char character) {
 }
 
 std::string cp437_text_to_utf8(std::string_view text) {
+    if (is_ascii(text)) return std::string(text);
     std::string host;
     host.reserve(text.size());
     for (char c : text) {
@@ -153,6 +160,7 @@ std::string dos_name_to_host(std::string_view dos_name) {
 }
 
 std::string host_name_to_dos(std::string_view host_name) {
+    if (is_ascii(host_name)) return std::string(host_name);
     std::string dos;
     dos.reserve(host_name.size());
     size_t at = 0;

@@ -25,8 +25,17 @@ struct Listing {
 // its members over a few hundred directories in turn.
 constexpr std::size_t kKeptListings = 1024;
 
-std::unordered_map<std::string, Listing>& listings() {
-    static std::unordered_map<std::string, Listing> kept;
+// Looked up by a view of the directory's path, without a copy.
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+        return std::hash<std::string_view>{}(path);
+    }
+};
+using Listings = std::unordered_map<std::string, Listing, PathHash, std::equal_to<>>;
+
+Listings& listings() {
+    static Listings kept;
     return kept;
 }
 
@@ -159,8 +168,9 @@ void note_host_entry_created(const PendingEntry& entry) {
     take_times(listing, st);
 }
 
-void forget_host_listing(const std::string& directory) {
-    listings().erase(directory);
+void forget_host_listing(std::string_view directory) {
+    auto& kept = listings();
+    if (auto found = kept.find(directory); found != kept.end()) kept.erase(found);
     if (just_checked() == directory) just_checked().clear();
 }
 
@@ -179,7 +189,12 @@ void forget_host_listings() {
 unsigned host_listings_generation() { return listings_generation; }
 
 std::string join_host_path(const std::string& directory, const std::string& name) {
-    return directory.back() == '/' ? directory + name : directory + "/" + name;
+    std::string path;
+    path.reserve(directory.size() + 1 + name.size());
+    path += directory;
+    if (directory.back() != '/') path += '/';
+    path += name;
+    return path;
 }
 
 }  // namespace wf

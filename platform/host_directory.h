@@ -44,7 +44,7 @@ PendingEntry prepare_host_entry(const std::string& host_path);
 void note_host_entry_created(const PendingEntry& entry);
 
 // Drops the kept listing of one directory, after a change this layer did not note.
-void forget_host_listing(const std::string& directory);
+void forget_host_listing(std::string_view directory);
 // Drops every kept listing.
 void forget_host_listings();
 // Counts the calls of forget_host_listings: what is kept above this layer (resolved

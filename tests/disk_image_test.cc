@@ -3,6 +3,7 @@
 // among them, checks their scripts, leaves them unchanged and refuses a damaged one at once.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -102,6 +103,47 @@ TEST_F(DiskImages, TheNextDiskPromptFindsTheSecondImageOfTheListedDirectory) {
     EXPECT_EQ(t.wait_exit(), 0) << t.screen_text();
     EXPECT_EQ(read_host_file(drive_c() / "APP/ONE.TXT"), "one\r\n");
     EXPECT_EQ(read_host_file(drive_c() / "APP/TWO.TXT"), "two\r\n");
+    EXPECT_TRUE(fs::is_empty(temporary()));
+}
+
+// The files a run of TMPDIR holds (the copies of disks), by their paths below it.
+std::vector<std::string> files_below(const fs::path& directory) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(directory))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), directory));
+    return files;
+}
+
+// The disk in the drive is read from its image: no copy of it at the first screen or while its
+// files are installed; a program of a RUN line finds it a directory for its run alone.
+TEST_F(DiskImages, TheDiskIsReadInPlaceAndIsADirectoryOnlyForAProgramsRun) {
+    const fs::path tree = root() / "tree";
+    const fs::path listing = root() / "during_run.txt";
+    write_host_file(tree / "INSTALL.001",
+                    "USER,APP,\"App\",C:\\APP\r\nFILE,APP,ONE.TXT\r\n"
+                    "RUN,\"find " +
+                        temporary().string() + " -type f > " + listing.string() + "\"\r\nEND\r\n");
+    write_host_file(tree / "ONE.TXT", "one\r\n");
+    write_host_file(tree / "SUB/TWO.TXT", "two\r\n");
+    make_fat_image(root() / "disk.img", 720, "", tree);
+
+    {
+        term::Terminal t(term::Options{25, 80, {}, {{"TMPDIR", temporary().string()}}});
+        ASSERT_TRUE(t.start(
+            {"--drive", "C=" + drive_c().string(), "--no-run", (root() / "disk.img").string()}));
+        ASSERT_TRUE(t.wait_for_text("Destination Directory Entry")) << t.screen_text();
+        EXPECT_EQ(files_below(temporary()), std::vector<std::string>{});
+        t.send_signal(SIGTERM);
+        t.wait_exit();
+    }
+    EXPECT_TRUE(fs::is_empty(temporary()));
+    const CommandRun run = wrenfold({"--unattended", "--host-programs", "--drive",
+                                     "C=" + drive_c().string(), (root() / "disk.img").string()});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(read_host_file(drive_c() / "APP/ONE.TXT"), "one\r\n");
+    const std::string during = read_host_file(listing);
+    for (const char* file : {"/1/INSTALL.001\n", "/1/ONE.TXT\n", "/1/SUB/TWO.TXT\n"})
+        EXPECT_NE(during.find(file), std::string::npos) << during;
     EXPECT_TRUE(fs::is_empty(temporary()));
 }
 

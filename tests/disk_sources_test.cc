@@ -4,6 +4,7 @@
 // before they cost time, memory or temporary space.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -216,6 +217,89 @@ TEST_F(DiskSources, AnImageAddedWhileThePromptWaitsIsTaken) {
     EXPECT_EQ(read_host_file(drive_c() / "APP/TWO.TXT"), "two\r\n");
     EXPECT_EQ(read_host_file(drive_c() / "APP/THREE.TXT"), "three\r\n");
     EXPECT_TRUE(fs::is_empty(temporary()));
+}
+
+// A set of three disks installed as -ASETUP: disk 1 (SETUP.001) chains to the installation on
+// disk 2, which chains to that on disk 3, each INSTALL.001. Each fresh run is given the set as
+// the user gave it and starts from the disk it was chained to, although two disks of the set
+// hold an INSTALL.001.
+TEST_F(DiskSources, EachChainedRunStartsFromTheDiskOfTheSetItWasChainedTo) {
+    const std::vector<std::pair<std::string, std::string>> modules = {
+        {"SETUP.001", "USER,APP,\"App\",C:\\APP\r\nFILE,APP,ONE.TXT\r\nCHAIN\r\n"},
+        {"INSTALL.001", "USER,APP,\"App\",C:\\APP\r\nFILE,APP,TWO.TXT\r\nCHAIN\r\n"},
+        {"INSTALL.001", "USER,APP,\"App\",C:\\APP\r\nFILE,APP,THREE.TXT\r\nEND\r\n"}};
+    const fs::path set = root() / "set";
+    fs::create_directories(set);
+    std::map<std::string, fs::path> members;
+    for (int number = 1; number <= 3; ++number) {
+        const fs::path tree = root() / ("tree" + std::to_string(number));
+        const auto& [module, text] = modules[number - 1];
+        write_host_file(tree / module, text);
+        const char* file = std::array{"ONE.TXT", "TWO.TXT", "THREE.TXT"}[number - 1];
+        fs::copy_file(disk(number) / file, tree / file);
+        const std::string name = "DISK" + std::to_string(number) + ".IMG";
+        make_fat_image(set / name, 360, "", tree);
+        members[name] = set / name;
+    }
+    make_zip(root() / "set.zip", members);
+    for (const fs::path& source : {root() / "set.zip", set}) {
+        SCOPED_TRACE(source);
+        const fs::path drive = root() / "c" / source.filename();
+        fs::create_directories(drive);
+        const CommandRun run =
+            run_host_command("TMPDIR=" + shell_word(temporary().string()) + " " + WF_BINARY +
+                             " --unattended -ASETUP --drive C=" + shell_word(drive.string()) +
+                             " -- " + shell_word(source.string()) + " </dev/null 2>&1");
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(tree_of(drive),
+                  (std::map<std::string, std::string>{{"APP", "<dir>"},
+                                                      {"APP/ONE.TXT", "one\r\n"},
+                                                      {"APP/TWO.TXT", "two\r\n"},
+                                                      {"APP/THREE.TXT", "three\r\n"}}))
+            << run.out;
+        EXPECT_TRUE(fs::is_empty(temporary()));
+    }
+}
+
+// Whatever kind of disk goes into the folder while the prompt waits is taken at Enter: a CD-ROM
+// image, a ZIP archive of an image, a disk's directory.
+TEST_F(DiskSources, EveryKindOfDiskAddedWhileThePromptWaitsIsTaken) {
+    make_images(root() / "made", {"Install.img", "Disk 2.img", "Disk 3.img"});
+    ASSERT_EQ(run_host_command("xorriso -as mkisofs -quiet -o " +
+                               shell_word((root() / "Disk 2.iso").string()) + " " +
+                               shell_word(disk(2).string()) + " >/dev/null 2>&1")
+                  .status,
+              0);
+    make_zip(root() / "Disk 2.zip", {{"DISK2.IMG", root() / "made/Disk 2.img"}});
+    const std::vector<std::pair<fs::path, std::string>> added = {
+        {root() / "Disk 2.iso", "Disk 2.iso"},
+        {root() / "Disk 2.zip", "Disk 2.zip"},
+        {disk(2), "Disk 2"}};
+    for (const auto& [source, name] : added) {
+        SCOPED_TRACE(name);
+        const fs::path set = root() / ("set " + name);
+        const fs::path drive = root() / ("c " + name);
+        fs::create_directories(set);
+        fs::create_directories(drive);
+        fs::copy_file(root() / "made/Install.img", set / "Install.img");
+        fs::copy_file(root() / "made/Disk 3.img", set / "Disk 3.img");
+        term::Terminal t(term::Options{25, 80, {}, {{"TMPDIR", temporary().string()}}});
+        ASSERT_TRUE(t.start({"--drive", "C=" + drive.string(), set.string()}));
+        ASSERT_TRUE(t.wait_for_text("Destination Directory Entry")) << t.screen_text();
+        t.settle(50);
+        t.send_key("CtrlEnter");
+        ASSERT_TRUE(t.wait_for_text("Are these entries okay?")) << t.screen_text();
+        t.send_key("Enter");
+        ASSERT_TRUE(t.wait_for_text("Please insert Disk 2")) << t.screen_text();
+        fs::copy(source, set / name, fs::copy_options::recursive);
+        t.send_key("Enter");
+        ASSERT_TRUE(t.wait_for_text("Please insert Disk 3")) << t.screen_text();
+        t.send_key("Enter");
+        EXPECT_EQ(t.wait_exit(), 0) << t.screen_text();
+        EXPECT_EQ(read_host_file(drive / "APP/TWO.TXT"), "two\r\n");
+        EXPECT_EQ(read_host_file(drive / "APP/THREE.TXT"), "three\r\n");
+        EXPECT_TRUE(fs::is_empty(temporary()));
+    }
 }
 
 // A sparse file of 34 GB and a directory of two million entries: refused at once, nothing

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/command_run.h"
@@ -321,6 +322,56 @@ TEST_F(EarlyEnd, UninstallAtTheTerminalAsksAboutAChangedFile) {
     terminal_->send_text("y\r");
     EXPECT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
     EXPECT_EQ(snapshot_drive(drive_c()), before_) << terminal_->output();
+}
+
+// --undo (with and without the run named), --uninstall and --forget typed while the run waits
+// at its first dialog, and again at the chained module's first one: each is refused and names
+// the run's process; the run then goes on to its end, and its undo puts the drive back.
+TEST_F(EarlyEnd, ARunWaitingAtADialogIsNotTakenBackNorForgotten) {
+    prepare();
+    terminal_ = std::make_unique<term::Terminal>(options());
+    ASSERT_TRUE(terminal_->start(
+        {"--drive", "C=" + drive_c().string(), disk(1).string(), disk(2).string()}));
+    wait_for("Destination Directory Entry");
+    const std::string run = first_listed_run(wrenfold("--installs").out);
+    ASSERT_FALSE(run.empty());
+    auto expect_refused = [&](const char* where) {
+        SCOPED_TRACE(where);
+        const std::string going_on = "wrenfold: run " + run + " is still going on (process " +
+                                     std::to_string(terminal_->pid()) + "); ";
+        const std::pair<std::string, std::string> commands[] = {
+            {"--undo " + run, "take it back"},
+            {"--undo", "take it back"},
+            {"--uninstall " + run, "take it back"},
+            {"--forget " + run, "forget it"},
+        };
+        for (const auto& [arguments, what] : commands) {
+            const CommandRun refused = wrenfold(arguments);
+            EXPECT_EQ(refused.status, 1) << arguments << "\n" << refused.out;
+            EXPECT_EQ(refused.out, going_on + what + " when it has ended\n") << arguments;
+        }
+        EXPECT_TRUE(terminal_->running());
+    };
+    expect_refused("at the first dialog");
+    accept_destinations();
+    wait_for("<< Config.sys may need updating >>");
+    terminal_->send_key("Enter");
+    wait_for("does not have the PATH entry");
+    terminal_->send_key("y");
+    wait_for("<< Reminder >>");
+    terminal_->send_key("Space");
+    wait_for("Do you want to install another module?");
+    terminal_->send_key("Enter");
+    wait_for("Install Disk and press Enter");
+    terminal_->send_key("Enter");
+    wait_for("Destination Directory Entry");
+    expect_refused("at the chained module's first dialog");
+    accept_destinations();
+    ASSERT_EQ(terminal_->wait_exit(), 0) << terminal_->screen_text();
+    ASSERT_NE(snapshot_drive(drive_c()), before_);
+    const CommandRun undo = wrenfold("--undo " + run);
+    EXPECT_EQ(undo.status, 0) << undo.out;
+    EXPECT_EQ(snapshot_drive(drive_c()), before_) << undo.out;
 }
 
 }  // namespace

@@ -110,6 +110,13 @@ TEST_F(UnzipTool, AnArchiveThatCannotBeUsedIsNamed) {
     write("not.zip", "hello\n");
     write("head.zip", whole.substr(0, 40));
     write("cut.zip", whole.substr(0, 100) + whole.substr(whole.size() - 60));
+    // Both entries name the first member's local header.
+    std::string overlap =
+        testing::TestArchive{.members = {{.name = "A.TXT", .data = "a"}, {.name = "B.TXT"}}}
+            .build();
+    const std::size_t second = overlap.rfind("PK\x01\x02");
+    overlap.replace(second + 42, 4, std::string(4, '\0'));
+    write("overlap.zip", overlap);
     ASSERT_EQ(mkfifo((dir_.str() + "/fifo.zip").c_str(), 0600), 0);
     fs::create_directory(dir_.path() / "dir.zip");
     const struct {
@@ -124,6 +131,9 @@ TEST_F(UnzipTool, AnArchiveThatCannotBeUsedIsNamed) {
         {"not.zip", 2, "wrenfold-unzip: not.zip: not a ZIP archive, or a truncated one\n"},
         {"head", 2, "wrenfold-unzip: head.zip: not a ZIP archive, or a truncated one\n"},
         {"cut.zip", 51, "wrenfold-unzip: cut.zip: truncated: the archive ends early\n"},
+        {"overlap.zip", 2,
+         "wrenfold-unzip: overlap.zip: members overlap (the bytes of one lie inside another's); "
+         "nothing was extracted\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);

@@ -61,13 +61,40 @@ class BitReader {
         const std::size_t member = state_->remaining_compressed > 0
                                        ? static_cast<std::size_t>(state_->remaining_compressed)
                                        : 0;
+        end_ = next_ + std::min(state_->input_unread, member);
         // An address, not a pointer: with fewer than 8 bytes left it lies before the buffer.
-        last_wide_ =
-            reinterpret_cast<uintptr_t>(next_ + std::min(state_->input_unread, member)) - 8;
+        last_wide_ = reinterpret_cast<uintptr_t>(end_) - 8;
+        // The member's last bytes are in the buffer, with 8 bytes of the buffer before their end.
+        tail_in_buffer_ = member <= state_->input_unread &&
+                          last_wide_ >= reinterpret_cast<uintptr_t>(state_->input.data());
+        // Past the member's end, up to the buffer's: the bytes there are the archive's next ones.
+        last_past_end_ = tail_in_buffer_ && phantom_ == 0
+                             ? reinterpret_cast<uintptr_t>(next_ + state_->input_unread) - 8
+                             : last_wide_;
     }
 
     // Whether the branch-free refill may run: 8 of the member's bytes are in the buffer.
     bool can_refill_wide() const { return reinterpret_cast<uintptr_t>(next_) <= last_wide_; }
+
+    // Whether an 8-byte load may run past the member's end into the buffer's next bytes (only
+    // while the member's end is in the buffer and no padding was added): a decoder that refills so
+    // checks with settle_at_member_end() whether it used any bits beyond the member.
+    bool can_refill_past_end() const {
+        return reinterpret_cast<uintptr_t>(next_) <= last_past_end_;
+    }
+
+    // After refills past the member's end: false when bits beyond it were used (the decoder's
+    // results are not the member's); else the bits loaded from beyond it are dropped again, and
+    // the reader is as if it had stopped at the end.
+    bool settle_at_member_end() {
+        if (next_ <= end_) return true;
+        const auto past = static_cast<unsigned>(next_ - end_) * 8;
+        if (past > count) return false;
+        count -= past;
+        next_ = end_;
+        bits &= (uint64_t{1} << count) - 1;
+        return true;
+    }
 
     // At least 56 valid bits in one load, without a branch; can_refill_wide() holds. The bits
     // above `count` are the member's next ones.
@@ -95,6 +122,12 @@ class BitReader {
             count += bytes * 8;
             next_ += bytes;
             return;
+        }
+        if constexpr (End == BitsEnd::pad) {
+            if (tail_in_buffer_) {
+                refill_tail((want + 7 - count) >> 3);
+                return;
+            }
         }
         refill_bytewise(want);
     }
@@ -146,6 +179,31 @@ class BitReader {
     unsigned count = 0;
 
   private:
+    // BitsEnd::pad, fewer than 8 of the member's bytes left and its end in the buffer: what is
+    // left of them and then the padding, `bytes` in all (at most 7), in one go. The same bits
+    // as refill_bytewise gives: the padding repeats the byte last delivered.
+    void refill_tail(unsigned bytes) {
+        const auto left = static_cast<unsigned>(end_ - next_);
+        const unsigned real = std::min(left, bytes);
+        uint64_t value = 0;
+        uint8_t pad = state_->last_byte;
+        if (left > 0) {
+            // The word that ends with the member's last byte, its first bytes dropped.
+            value = get_le64(end_ - 8) >> (64 - 8 * left);
+            value &= (uint64_t{1} << (8 * real)) - 1;
+            pad = end_[-1];
+        } else if (next_ != start_) {
+            pad = next_[-1];
+        }
+        const unsigned pads = bytes - real;
+        value |= (pad * 0x0101010101010101u & ((uint64_t{1} << (8 * pads)) - 1)) << (8 * real);
+        bits |= value << count;
+        count += 8 * bytes;
+        next_ += real;
+        phantom_ += 8 * pads;
+        if (pads > 0) last_past_end_ = last_wide_;  // the padding is above the valid bits now
+    }
+
     // Out of line: near the end of the member or of the input buffer only.
     [[gnu::noinline]] void refill_bytewise(unsigned want) {
         save();
@@ -165,8 +223,12 @@ class BitReader {
     ExtractionState* state_;
     const uint8_t* start_ = nullptr;  // the state's input position when last loaded or saved
     const uint8_t* next_ = nullptr;
+    const uint8_t* end_ = nullptr;  // the end of the member's bytes in the buffer
     // The last address from which an 8-byte load stays within the member and the buffer.
     uintptr_t last_wide_ = 0;
+    // The same for a load that may run past the member's end (can_refill_past_end).
+    uintptr_t last_past_end_ = 0;
+    bool tail_in_buffer_ = false;
     unsigned phantom_ = 0;  // bits at the top of the valid ones that the member does not have
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 
 namespace wf {
@@ -26,16 +27,42 @@ DecodingEntry symbol_entry(unsigned symbol, unsigned simple, const uint16_t* bas
 
 }  // namespace
 
+namespace {
+
+// Eight code lengths as one word, in the order of their symbols.
+uint64_t length_word(const uint8_t* lengths) {
+    uint64_t word;
+    std::memcpy(&word, lengths, 8);
+    return word;
+}
+
+// Whether a byte of the word is above kMaxCodeLength: adding 111 sets a byte's top bit from 17
+// on (a carry out of a byte only comes from one whose top bit is set already).
+bool has_overlong_length(uint64_t word) {
+    static_assert(kMaxCodeLength == 16);
+    return ((word + 0x6F6F6F6F6F6F6F6Fu) | word) & 0x8080808080808080u;
+}
+
+}  // namespace
+
 bool order_canonical_code(const uint8_t* lengths, unsigned count, CanonicalCode& code) {
-    // The longest length first, in a loop without a branch.
-    uint8_t highest = 0;
-    for (unsigned symbol = 0; symbol < count; ++symbol)
-        highest = std::max(highest, lengths[symbol]);
-    if (highest > kMaxCodeLength) return false;
+    // Most symbols of a small code have no code at all and come in runs: eight lengths at a time,
+    // a word of zeros skipped whole.
     code.counts.fill(0);
-    for (unsigned symbol = 0; symbol < count; ++symbol) ++code.counts[lengths[symbol]];
+    const unsigned whole = count & ~7u;
+    for (unsigned symbol = 0; symbol < whole; symbol += 8) {
+        const uint64_t word = length_word(lengths + symbol);
+        if (word == 0) continue;
+        if (has_overlong_length(word)) return false;
+        for (unsigned i = 0; i < 8; ++i) ++code.counts[lengths[symbol + i]];
+    }
+    for (unsigned symbol = whole; symbol < count; ++symbol) {
+        if (lengths[symbol] > kMaxCodeLength) return false;
+        ++code.counts[lengths[symbol]];
+    }
     code.counts[0] = 0;
-    code.longest = highest;
+    code.longest = kMaxCodeLength;
+    while (code.longest > 0 && code.counts[code.longest] == 0) --code.longest;
     code.coded = 0;
     code.incomplete = false;
     if (code.longest == 0) return true;
@@ -49,15 +76,20 @@ bool order_canonical_code(const uint8_t* lengths, unsigned count, CanonicalCode&
     }
     code.incomplete = space_left > 0 && code.longest > 1;
 
-    // Every symbol is placed, those without a code after the others, so that the loop needs no
-    // branch; the first `coded` are the code's.
+    // The symbols of each word with a code are placed without a branch, those without a code
+    // behind the others; the first `coded` are the code's.
     std::array<unsigned, kMaxCodeLength + 1> offsets;
     offsets[1] = 0;
     for (unsigned length = 1; length < kMaxCodeLength; ++length)
         offsets[length + 1] = offsets[length] + code.counts[length];
     code.coded = offsets[kMaxCodeLength] + code.counts[kMaxCodeLength];
     offsets[0] = code.coded;
-    for (unsigned symbol = 0; symbol < count; ++symbol)
+    for (unsigned symbol = 0; symbol < whole; symbol += 8) {
+        if (length_word(lengths + symbol) == 0) continue;
+        for (unsigned i = symbol; i < symbol + 8; ++i)
+            code.symbols[offsets[lengths[i]]++] = static_cast<uint16_t>(i);
+    }
+    for (unsigned symbol = whole; symbol < count; ++symbol)
         code.symbols[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
     return true;
 }

@@ -22,18 +22,17 @@ bool allocate_buffers(ExtractionState& state) {
     return true;
 }
 
-std::string lower_case_name(const std::string& path) {
-    std::string lower = path;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 namespace {
 
-// The path's bit among the paths made.
+// The path's bit among the paths made: a hash (FNV-1a) of the path a-z lower-cased, as names
+// are compared on the output drive, taken without a copy (twice a member).
 std::size_t name_made_bit(const std::string& path) {
-    return std::hash<std::string>{}(lower_case_name(path)) % kNamesMadeBits;
+    uint64_t hash = 14695981039346656037u;
+    for (char c : path) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    }
+    return static_cast<std::size_t>(hash ^ hash >> 32) % kNamesMadeBits;
 }
 
 }  // namespace
@@ -42,7 +41,7 @@ const ResolvedDirectory* untouched_path_directory(const ExtractionState& state,
                                                   const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || state.names_made.empty()) return nullptr;
-    auto made = state.made_directories.find(path.substr(0, slash));
+    auto made = state.made_directories.find(std::string_view(path).substr(0, slash));
     const std::size_t bit = name_made_bit(path);
     if (made == state.made_directories.end() || (state.names_made[bit / 64] >> (bit % 64)) & 1)
         return nullptr;

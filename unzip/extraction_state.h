@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -117,6 +118,14 @@ class OutputSink {
     virtual std::size_t write(const uint8_t* data, std::size_t count) = 0;
 };
 
+// A string hash that finds a key by a view of it, without a copy.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
 struct ExtractionState {
     ZipOutput* output = nullptr;
     std::string archive_path;  // at most 79 characters
@@ -147,7 +156,7 @@ struct ExtractionState {
     // directory of the first, a path not in the second has nothing there yet. The paths are
     // kept as bits of their hashes, a fixed kNamesMadeBits however many members come: a bit
     // set by another path only sends a path through the look-up of what is there.
-    std::unordered_map<std::string, ResolvedDirectory> made_directories;
+    std::unordered_map<std::string, ResolvedDirectory, TextHash, std::equal_to<>> made_directories;
     std::vector<uint64_t> names_made;
     // The made directory the last new file went into, held open for the next (members come
     // grouped by directory); this archive's only.
@@ -202,9 +211,6 @@ inline uint64_t get_le64(const uint8_t* p) {
     if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
     return value;
 }
-
-// The path a-z lower-cased, as names are compared on the output drive.
-std::string lower_case_name(const std::string& path);
 
 // The directory this extraction made that `path` lies in, when nothing can be at `path` yet
 // (this extraction has not made or written it); null otherwise.

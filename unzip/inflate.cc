@@ -217,6 +217,8 @@ constexpr uint32_t kFastRoom = 258 + kCopyOverrun + 1;
 constexpr uint32_t kMirrorBytes = 320;
 static_assert(kMirrorBytes >= kFastRoom && kInflateOverrun >= kMirrorBytes);
 constexpr int kLeaveFastLoop = -1;
+// The fast loop used bits beyond the member's end: its symbols are decoded again with every check.
+constexpr int kRedoCarefully = -2;
 
 inline void copy_word(uint8_t* to, const uint8_t* from) {
     uint64_t word;
@@ -328,6 +330,7 @@ struct Inflater {
 #if defined(__x86_64__) || defined(__i386__)
     [[gnu::target("bmi2")]] int fast_symbols_bmi2(const Table& literals, const Table& distances);
 #endif
+    int careful_symbols(const Table& literals, const Table& distances, bool to_block_end);
     int decode_symbols(const Table& literals, const Table& distances);
     int fixed_block();
     int read_code_lengths(const uint32_t* entries, uint8_t* lengths, unsigned total);
@@ -389,8 +392,9 @@ int Inflater::copy_stored(uint32_t length) {
 // Symbols straight from the input buffer, one branch-free refill per symbol (three literals fit
 // in the 56 bits it leaves, as do a length and a distance with their extra bits). Answers kOk at
 // the end of the block, kBadData at an invalid code, or kLeaveFastLoop when the input or the half
-// being filled comes near its end. A symbol's bits go by subtracting its whole entry from the
-// bit count, whose low byte alone counts until the loop ends.
+// being filled comes near its end; the caller starts it only where it has room. A symbol's bits go
+// by subtracting its whole entry from the bit count, whose low byte alone counts until the loop
+// ends.
 template <bool Bmi2>
 inline int Inflater::fast_symbols(const Table& literals, const Table& distances) {
     const auto value = [](uint32_t entry, uint64_t bits) {
@@ -400,14 +404,14 @@ inline int Inflater::fast_symbols(const Table& literals, const Table& distances)
         return fast_entry_value(entry, bits);
     };
     const uint32_t half_end = (position | kHalfMask) + 1;
-    if (!in.can_refill_wide() || half_end - position <= kFastRoom || position < kMirrorBytes)
-        return kLeaveFastLoop;
     if (position < kWindowBytes) std::memcpy(ring + kRingBytes, ring, kMirrorBytes);
     const uint32_t fast_end = half_end - kFastRoom;
     const uint32_t* const literal_entries = literals.entries;
     const uint32_t* const distance_entries = distances.entries;
     uint8_t* const out = ring;
-    // A copy in a local, which the output stores cannot alias.
+    // A copy in a local, which the output stores cannot alias. The loop may read on past the
+    // member's end while the buffer has bytes there, so that a small member is not left to the
+    // careful loop: when it used bits from there after all (a damaged stream), it is undone.
     InflateInput input = in;
     uint64_t& bits = input.bits;
     unsigned& count = input.count;
@@ -418,7 +422,7 @@ inline int Inflater::fast_symbols(const Table& literals, const Table& distances)
     // A first-level entry may be a link, resolved where it is not a literal.
     input.refill_wide_low_count();
     uint32_t entry = literal_entries[bits & kLiteralMask];
-    while (input.can_refill_wide() && at < fast_end) {
+    while (input.can_refill_past_end() && at < fast_end) {
         input.refill_wide_low_count();
         if (entry & kLiteralFlag) {
             bits >>= entry & 63;
@@ -476,6 +480,7 @@ inline int Inflater::fast_symbols(const Table& literals, const Table& distances)
         at += length;
     }
     count &= 0xFF;
+    if (!input.settle_at_member_end()) return kRedoCarefully;  // `in` and `position` as they were
     in = input;
     position = at;
     return result;
@@ -498,32 +503,85 @@ bool has_bmi2() {
 }
 #endif
 
-int Inflater::decode_symbols(const Table& literals, const Table& distances) {
-    for (;;) {
-#if defined(__x86_64__) || defined(__i386__)
-        const int fast = has_bmi2() ? fast_symbols_bmi2(literals, distances)
-                                    : fast_symbols_plain(literals, distances);
-#else
-        const int fast = fast_symbols_plain(literals, distances);
-#endif
-        if (fast != kLeaveFastLoop) return fast;
-        // One symbol with every check, near the end of the input or of the half.
-        in.refill(kSymbolBits);
-        uint32_t entry = lookup(literals.entries, kLiteralMask, in.bits);
-        in.drop(code_length(entry));
-        if (in.overrun()) return kBadData;
+// Whether the fast loop may run: 8 bytes of input, room for a longest match in the half, and in
+// the first half only past its mirrored bytes.
+inline bool fast_loop_fits(const InflateInput& input, uint32_t position) {
+    return input.can_refill_past_end() && ((position | kHalfMask) + 1) - position > kFastRoom &&
+           position >= kMirrorBytes;
+}
+
+// Symbols with every check, near the end of the input or of the half: at least one (the fast loop
+// may have left without one), then until the fast loop fits again (kLeaveFastLoop) or, with
+// `to_block_end`, until the block ends. The bit reader and the output
+// position are kept in locals, which the output's byte stores cannot alias, and handed back around
+// every call that uses them.
+int Inflater::careful_symbols(const Table& literals, const Table& distances, bool to_block_end) {
+    InflateInput input = in;
+    uint32_t at = position;
+    uint8_t* const out = ring;
+    int result = kLeaveFastLoop;
+    do {
+        input.refill(kSymbolBits);
+        uint32_t entry = lookup(literals.entries, kLiteralMask, input.bits);
+        input.drop(code_length(entry));
+        if (input.overrun()) {
+            result = kBadData;
+            break;
+        }
         if (entry & kLiteralFlag) {
-            put(static_cast<uint8_t>(entry >> 16));
+            out[at++] = static_cast<uint8_t>(entry >> 16);
+            if ((at & kHalfMask) == 0) {
+                in = input;
+                position = at;
+                next_half();
+                input = in;
+                at = position;
+            }
             continue;
         }
-        if (entry & kSpecialFlag) return entry & kEndOfBlockFlag ? kOk : kBadData;
-        uint32_t length = (entry >> 16) + in.take(drop_bits(entry) - code_length(entry));
-        entry = lookup(distances.entries, kDistanceMask, in.bits);
-        in.drop(code_length(entry));
-        if (entry & kSpecialFlag) return kBadData;
-        uint32_t distance = (entry >> 16) + in.take(drop_bits(entry) - code_length(entry));
-        if (in.overrun()) return kBadData;
+        if (entry & kSpecialFlag) {
+            result = entry & kEndOfBlockFlag ? kOk : kBadData;
+            break;
+        }
+        const uint32_t length = (entry >> 16) + input.take(drop_bits(entry) - code_length(entry));
+        entry = lookup(distances.entries, kDistanceMask, input.bits);
+        input.drop(code_length(entry));
+        if (entry & kSpecialFlag) {
+            result = kBadData;
+            break;
+        }
+        const uint32_t distance = (entry >> 16) + input.take(drop_bits(entry) - code_length(entry));
+        if (input.overrun()) {
+            result = kBadData;
+            break;
+        }
+        in = input;
+        position = at;
         copy_match(length, distance);
+        input = in;
+        at = position;
+    } while (to_block_end || !fast_loop_fits(input, at));
+    in = input;
+    position = at;
+    return result;
+}
+
+int Inflater::decode_symbols(const Table& literals, const Table& distances) {
+    for (;;) {
+        // Tested here, not in the fast loop's own function: near a member's end each symbol
+        // would otherwise pay for its call.
+        if (fast_loop_fits(in, position)) {
+#if defined(__x86_64__) || defined(__i386__)
+            const int fast = has_bmi2() ? fast_symbols_bmi2(literals, distances)
+                                        : fast_symbols_plain(literals, distances);
+#else
+            const int fast = fast_symbols_plain(literals, distances);
+#endif
+            if (fast == kRedoCarefully) return careful_symbols(literals, distances, true);
+            if (fast != kLeaveFastLoop) return fast;
+        }
+        const int careful = careful_symbols(literals, distances, false);
+        if (careful != kLeaveFastLoop) return careful;
     }
 }
 
@@ -588,7 +646,8 @@ int Inflater::read_code_lengths(const uint32_t* entries, uint8_t* lengths, unsig
             result = kBadData;
             break;
         }
-        for (; repeat > 0; --repeat) lengths[i++] = static_cast<uint8_t>(previous);
+        std::memset(lengths + i, static_cast<int>(previous), repeat);
+        i += repeat;
     }
     if (input.overrun()) result = kBadData;
     in = input;

@@ -319,5 +319,43 @@ TEST(InflateMember, DamagedStreamsAlwaysEnd) {
     EXPECT_EQ(run_inflate(endless.bytes).result, 1);
 }
 
+// A member ends at its compressed size, whatever the archive holds behind it: cut at every
+// length, small streams of each block kind decode alike with the rest of the stream behind the
+// cut and with other bytes there.
+TEST(InflateMember, NothingBehindTheMembersEndIsUsed) {
+    auto decode_cut = [](Bytes archive, std::size_t cut) {
+        RecordingOutput output;
+        MemberFixture fixture(std::move(archive), output);
+        fixture.state.compressed_size = cut;
+        fixture.state.remaining_compressed = static_cast<int64_t>(cut);
+        const int result = inflate_member(fixture.state);
+        flush_output(fixture.state);
+        return Decoded{result, fixture.sink.bytes, fixture.crc(), output.errors};
+    };
+    for (const int strategy : {Z_FIXED, Z_DEFAULT_STRATEGY}) {
+        for (const std::size_t size : {std::size_t{1}, std::size_t{40}, std::size_t{300}}) {
+            Bytes data;
+            const std::string line = "install the disk archive to C:\\APP\r\n";
+            while (data.size() < size) data.insert(data.end(), line.begin(), line.end());
+            data.resize(size);
+            const Bytes stream = raw_deflate(data, 6, strategy);
+            for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+                Bytes other(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
+                other.resize(stream.size() + 64, 0xA5);
+                Bytes rest = stream;
+                rest.resize(stream.size() + 64, 0x00);
+                const Decoded a = decode_cut(rest, cut);
+                const Decoded b = decode_cut(other, cut);
+                EXPECT_EQ(a.result, b.result) << size << " cut at " << cut;
+                EXPECT_TRUE(a.output == b.output) << size << " cut at " << cut;
+                EXPECT_EQ(a.errors, b.errors) << size << " cut at " << cut;
+                if (cut == stream.size()) {
+                    EXPECT_TRUE(a.output == data) << size;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wf

@@ -44,8 +44,11 @@ class ToolExtension {
     virtual std::string password(const std::string& name) = 0;
 
     bool list_only = false;
+    bool selects_all = true;          // no names to choose by: `selected` needs no call
     bool junk_paths = false;          // members are written by their last name component
     OutputSink* data_sink = nullptr;  // every member's data goes here, no file is made
+    // Set by the engine when it refused the archive because members share bytes.
+    bool overlapping_members = false;
 };
 
 }  // namespace wf

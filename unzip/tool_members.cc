@@ -60,12 +60,13 @@ const char* dangerous_name(const std::string& name) {
         return "an absolute name would write outside the directory";
     if (name.size() >= 2 && name[1] == ':')
         return "a name with a drive would write outside the directory";
-    for (std::size_t start = 0; start <= name.size();) {
-        std::size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0)
+    // Each component between separators, in one pass over the name.
+    std::size_t start = 0;
+    for (std::size_t at = 0; at <= name.size(); ++at) {
+        if (at < name.size() && name[at] != '/' && name[at] != '\\') continue;
+        if (at - start == 2 && name[start] == '.' && name[start + 1] == '.')
             return "\"..\" in the name would climb out of the directory";
-        start = end + 1;
+        start = at + 1;
     }
     return nullptr;
 }

@@ -13,6 +13,7 @@
 #include "unzip/extraction_state.h"
 #include "unzip/member_extraction.h"
 #include "unzip/member_names.h"
+#include "unzip/member_spans.h"
 #include "unzip/ordered_output.h"
 #include "unzip/zip64.h"
 
@@ -151,8 +152,8 @@ bool read_member_block(ExtractionState& state, std::vector<MemberInfo>& block, u
                 state.tool->list(listed_member(state, header));
                 continue;
             }
-            if (!state.tool->selected(
-                    member_name_utf8(state.header_name, header.flags, state.extra)))
+            if (!state.tool->selects_all && !state.tool->selected(member_name_utf8(
+                                                state.header_name, header.flags, state.extra)))
                 continue;
         }
         if (accept_member(state, header, info) == 0) {
@@ -281,6 +282,20 @@ int process_archive(ExtractionState& state) {
         raise_result(result, code(ZipResult::archive_error));
     }
     if (const int failed = seek_central_directory(state)) return failed;
+    // A listing decodes nothing; everything else first makes sure no bytes serve two members.
+    if (state.tool == nullptr || !state.tool->list_only) {
+        const auto directory_start =
+            static_cast<int64_t>(state.input_file_position + state.input_position);
+        const int64_t directory_end =
+            directory_start +
+            static_cast<int64_t>(std::min<uint64_t>(end.central_size, state.archive_length));
+        if (members_overlap(state, std::min(directory_end, end_position))) {
+            if (state.tool != nullptr) state.tool->overlapping_members = true;
+            raise_result(result, code(ZipResult::archive_error));
+            return result;
+        }
+        if (const int failed = seek_central_directory(state)) return failed;
+    }
     raise_result(result, walk_central_directory(state));
     return result;
 }

@@ -51,7 +51,7 @@ int disk_source(const uint8_t* data, std::size_t size) {
     setenv("TMPDIR", sandbox.c_str(), 1);
     std::vector<std::string> disks;
     std::string error;
-    if (open_disk_sources({image.string()}, "INSTALL.001", disks, error) != 0) {
+    if (open_disk_sources({image.string()}, "INSTALL.001", "", disks, error) != 0) {
         if (error.empty()) __builtin_trap();
     } else {
         // Every disk is the file or a member of it; a proved disk copies whole, and the copy

@@ -192,24 +192,81 @@ TEST_F(HostileArchive, DirectoryAndSizesPointingPastTheEnd) {
     }
 }
 
-TEST_F(HostileArchive, OverlappingMembersRewriteOneFile) {
-    // Ten directory entries that all point at one deflated megabyte: each is extracted again,
-    // into the one file the local header names.
-    TestArchive archive;
-    archive.members.push_back(
-        TestMember{.name = "BOMB", .data = std::string(1 << 20, 'b'), .method = 8});
-    for (int i = 1; i < 10; ++i) archive.members.push_back(archive.members.front());
-    std::string bytes = archive.build();
-    const std::size_t first_local = 0;
-    std::size_t at = bytes.find("PK\x01\x02");
-    for (int i = 0; i < 10; ++i, at = bytes.find("PK\x01\x02", at + 4))
-        put32_at(bytes, at + 42, first_local);
-    const ZipResult result = extract(bytes);
-    expect_confined();
-    EXPECT_EQ(tree_of(drive_.host("DEST")),
-              (std::vector<std::string>{"DANGLING", "FILELINK", "LINK", "bomb"}));
+// Entries whose bytes overlap are refused before anything is written, wherever the overlap
+// lies: entries sharing a local header (the same megabyte inflated again for each), a local
+// header inside another member's data, data running into the central directory; also behind
+// bytes in front of the archive, which shift every offset.
+TEST_F(HostileArchive, OverlappingMembersAreRefusedBeforeAnythingIsWritten) {
+    TestArchive lone;
+    lone.members.push_back(TestMember{.name = "B.TXT", .data = "hidden"});
+    const std::string lone_bytes = lone.build();
+    const std::string hidden_local = lone_bytes.substr(0, lone_bytes.find("PK\x01\x02"));
+    TestArchive three;
+    three.members = {TestMember{.name = "A", .data = "xy" + hidden_local},
+                     TestMember{.name = "BOMB", .data = std::string(1 << 20, 'b'), .method = 8},
+                     TestMember{.name = "C.TXT", .data = "last"}};
+    const auto built = [&](const std::string& prefix) {
+        TestArchive archive = three;
+        archive.prefix = prefix;
+        return archive.build();
+    };
+    // The archive-relative offsets of the local headers, and where the central headers are.
+    const std::string plain = built("");
+    std::vector<std::size_t> local;
+    std::vector<std::size_t> central;
+    for (std::size_t at = plain.find("PK\x01\x02"); at != std::string::npos;
+         at = plain.find("PK\x01\x02", at + 4)) {
+        central.push_back(at);
+        local.push_back(static_cast<uint8_t>(plain[at + 42]) |
+                        static_cast<uint8_t>(plain[at + 43]) << 8 |
+                        static_cast<uint8_t>(plain[at + 44]) << 16);
+    }
+    ASSERT_EQ(local.size(), 3u);
+    const std::size_t hidden_at = local[0] + 30 + 1 + 2;  // inside A's data
+    const std::size_t c_size = central[2] - (local[2] + 30 + 5);
+
+    struct Case {
+        const char* name;
+        std::string prefix;
+        std::vector<std::pair<std::size_t, uint32_t>> patches;  // in the archive, not the prefix
+    };
+    std::vector<Case> cases = {
+        {"ten entries share one local header", "", {}},
+        {"a local header inside another member's data", "", {{central[1] + 42, hidden_at}}},
+        {"data running into the central directory", "", {{local[2] + 18, c_size + 1}}},
+        {"entries sharing a header behind 100 other bytes",
+         std::string(100, 'p'),
+         {{central[2] + 42, local[1]}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        if (c.patches.empty()) {
+            TestArchive bomb;
+            for (int i = 0; i < 10; ++i) bomb.members.push_back(three.members[1]);
+            bytes = bomb.build();
+            for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos;
+                 at = bytes.find("PK\x01\x02", at + 4))
+                put32_at(bytes, at + 42, 0);
+        } else {
+            bytes = built(c.prefix);
+            for (const auto& [at, value] : c.patches) put32_at(bytes, c.prefix.size() + at, value);
+        }
+        output_ = RecordingOutput();
+        EXPECT_EQ(extract(bytes), ZipResult::archive_error);
+        EXPECT_EQ(extract(bytes, true), ZipResult::archive_error);
+        expect_confined();
+        EXPECT_EQ(tree_of(drive_.host("DEST")),
+                  (std::vector<std::string>{"DANGLING", "FILELINK", "LINK"}));
+        // The same lines as before the walk: none, or the warning about the bytes in front.
+        EXPECT_EQ(output_.printed.find("Inflating"), std::string::npos) << output_.printed;
+        EXPECT_EQ(output_.printed.find("Extracting"), std::string::npos) << output_.printed;
+    }
+    // Unpatched, with and without the bytes in front, all three are extracted.
+    EXPECT_EQ(extract(plain), ZipResult::ok);
     EXPECT_EQ(fs::file_size(drive_.host("DEST/bomb")), 1u << 20);
-    EXPECT_EQ(result, ZipResult::ok);
+    EXPECT_EQ(extract(built(std::string(100, 'p'))), ZipResult::warning);  // the extra bytes
+    EXPECT_EQ(read_host_file(drive_.host("DEST/c.txt")), "last");
 }
 
 }  // namespace

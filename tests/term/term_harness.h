@@ -104,6 +104,8 @@ class Terminal {
     // -1 when the time ran out.
     int wait_exit(int timeout_ms = kDefaultTimeoutMs);
     bool running();
+    // The child's process id (-1 before start).
+    pid_t pid() const { return child_; }
     // Everything the child wrote, for tests of output outside the screen.
     const std::string& output() const { return output_; }
 
