@@ -2,6 +2,7 @@
 // opened and its tree walked, every file read whole; and the same bytes given as a disk (an
 // image, or a ZIP archive of images or of disk folders), which is proved, copied when it goes
 // into drive A: and taken away again.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -60,6 +61,18 @@ int disk_source(const uint8_t* data, std::size_t size) {
             if (disk_source_name(disk).rfind(image.string(), 0) != 0) __builtin_trap();
             disk_image_holds(disk, "INSTALL.001");
         }
+        // Read in place, each file of the first disk's root opens whole, at its listed size.
+        std::vector<DiskEntryStatus> entries;
+        if (list_disk_image_directory(disks.front(), "", entries) == 0)
+            for (const DiskEntryStatus& entry : entries) {
+                if (entry.directory) continue;
+                const int fd = open_disk_image_file(disks.front(), entry.name);
+                struct stat st;
+                if (fd < 0 || fstat(fd, &st) != 0 ||
+                    static_cast<uint64_t>(st.st_size) != entry.size)
+                    __builtin_trap();
+                close(fd);
+            }
         if (make_disk_copy(disks.front(), error) != 0) __builtin_trap();
     }
     remove_disk_copies();
