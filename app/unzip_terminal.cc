@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/code_page.h"
 #include "platform/system.h"
@@ -28,11 +30,28 @@ bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+bool plain_byte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x20 && byte < 0x7F) || c == '\n';
+}
+
+// Eight bytes at a time (two lines a member): a word with no byte below 0x20 and none from 0x7F
+// on is plain; one with such a byte (a line's end) is looked at byte by byte.
 bool plain_text(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte >= 0x20 && byte < 0x7F) || c == '\n';
-    });
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        const uint64_t below = (word - 0x20 * kOnes) & ~word & kHighs;
+        const uint64_t from_delete = ((word + kOnes) | word) & kHighs;
+        if ((below | from_delete) != 0 &&
+            !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at),
+                         text.begin() + static_cast<std::ptrdiff_t>(at + 8), plain_byte))
+            return false;
+    }
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), plain_byte);
 }
 
 std::string read_answer_line(std::size_t capacity) {
@@ -92,15 +111,14 @@ TerminalOutput::Shown TerminalOutput::shown(const std::string& text) {
 void TerminalOutput::put(std::string_view label, std::string_view rest) {
     if (label.empty() && rest.empty()) return;
     printed_ = true;
-    for (std::string_view text : {label, rest}) {
-        if (text.empty()) continue;
-        if (plain_text(text)) {
-            std::fwrite(text.data(), 1, text.size(), lines_);
-        } else {
-            const std::string shown = printable(std::string(text));
-            std::fputs(shown.c_str(), lines_);
-        }
+    if (plain_text(rest)) {
+        // The label and the text in one write (the labels are plain).
+        line_.assign(label).append(rest);
+        std::fwrite(line_.data(), 1, line_.size(), lines_);
+        return;
     }
+    line_ = std::string(label) + printable(std::string(rest));
+    std::fputs(line_.c_str(), lines_);
 }
 
 void TerminalOutput::print(const std::string& text) {

@@ -54,6 +54,7 @@ class TerminalOutput : public ZipOutput {
     bool keep_all_ = false;        // the answer "none" was given
     bool password_asked_ = false;
     std::string password_;
+    std::string line_;  // the line being written, its buffer kept from line to line
     unsigned kept_unasked_ = 0;
 };
 

@@ -84,7 +84,7 @@ SeekResult seek_archive(ExtractionState& state, int64_t offset) {
     return seek_file_position(state, offset + state.offset_shift);
 }
 
-std::size_t read_archive_bytes(ExtractionState& state, uint8_t* destination, std::size_t count) {
+std::size_t read_archive_bytes_on(ExtractionState& state, uint8_t* destination, std::size_t count) {
     std::size_t copied = 0;
     while (copied < count) {
         if (state.input_unread == 0 && !refill_input(state)) break;
@@ -100,6 +100,12 @@ std::size_t read_archive_bytes(ExtractionState& state, uint8_t* destination, std
 namespace {
 
 int skip_bytes(ExtractionState& state, std::size_t length) {
+    // Within the buffer (short of its end, where a seek reads the next block) without a seek.
+    if (length < state.input_unread) {
+        state.input_position += length;
+        state.input_unread -= length;
+        return 0;
+    }
     const auto here = static_cast<int64_t>(state.input_file_position + state.input_position);
     switch (seek_file_position(state, here + static_cast<int64_t>(length))) {
         case SeekResult::ok:
@@ -157,7 +163,8 @@ int read_header_field(ExtractionState& state, uint16_t length, FieldUse use) {
 }
 
 int settle_member_name(ExtractionState& state, uint16_t flags, bool lower_case) {
-    std::string name;
+    // Made in place, then cut: no copy of the name a member.
+    std::string& name = state.name;
     const DosNameForm form = dos_member_name(state.header_name, flags, state.extra, name);
     state.name_has_no_spelling = form == DosNameForm::no_spelling;
     // The name ends at its first zero byte, as a C string would.
@@ -165,8 +172,9 @@ int settle_member_name(ExtractionState& state, uint16_t flags, bool lower_case) 
     // wrenfold-unzip takes names of any length.
     const bool truncated = name.size() >= kNameCapacity && state.tool == nullptr;
     if (truncated) state.output->print("warning:  filename too long--truncating.\n");
-    state.name.assign(name, 0,
-                      std::min(end, state.tool != nullptr ? name.size() : kNameCapacity - 1));
+    const std::size_t kept =
+        state.tool != nullptr ? name.size() : std::min(name.size(), kNameCapacity - 1);
+    name.resize(std::min(end, kept));
     if (lower_case) {
         for (char& c : state.name)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

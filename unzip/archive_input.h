@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,19 @@ SeekResult seek_archive(ExtractionState& state, int64_t offset);
 // Positions the input at a position in the file.
 SeekResult seek_file_position(ExtractionState& state, int64_t position);
 
-// Copies `count` bytes from the input position; fewer only at the end of the file.
-std::size_t read_archive_bytes(ExtractionState& state, uint8_t* destination, std::size_t count);
+// read_archive_bytes where the buffer runs out: reads on through the archive's next blocks.
+std::size_t read_archive_bytes_on(ExtractionState& state, uint8_t* destination, std::size_t count);
+
+// Copies `count` bytes from the input position; fewer only at the end of the file. Inline: the
+// headers' fixed parts are read so, a few bytes each, mostly from the buffer.
+inline std::size_t read_archive_bytes(ExtractionState& state, uint8_t* destination,
+                                      std::size_t count) {
+    if (count > state.input_unread) return read_archive_bytes_on(state, destination, count);
+    std::memcpy(destination, state.input.data() + state.input_position, count);
+    state.input_position += count;
+    state.input_unread -= count;
+    return count;
+}
 
 enum class FieldUse { skip, name, extra_field };
 

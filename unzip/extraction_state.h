@@ -166,6 +166,7 @@ struct ExtractionState {
 
     std::string header_name;            // current member's name field, as stored
     std::string name;                   // current member name (DOS form), then its output path
+    std::string line;                   // the member's line, its buffer kept for the next
     bool name_has_no_spelling = false;  // a Unicode name code page 437 cannot spell
     std::vector<uint8_t> extra;         // current extra field: its Unicode path is read
     int result = 0;

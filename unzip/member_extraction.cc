@@ -267,10 +267,11 @@ int extract_member(ExtractionState& state, const MemberInfo& info, FileReplaceme
 
 namespace {
 
-// A member's line as "%-22s " after its verb gives it, without a format to read: once a member.
-std::string member_line(const char* verb, const char* name) {
+// A member's line as "%-22s " after its verb gives it, without a format to read: once a member,
+// into `line`, whose buffer is kept from member to member.
+const std::string& member_line(std::string& line, const char* verb, const char* name) {
     const std::size_t length = std::strlen(name);
-    std::string line = verb;
+    line.assign(verb);
     line.append(name, length);
     if (length < 22) line.append(22 - length, ' ');
     line += ' ';
@@ -283,7 +284,7 @@ int decompress_member(ExtractionState& state) {
     const char* path = state.name.c_str();
     switch (state.local.method) {
         case 0:
-            state.output->print(member_line(" Extracting: ", path));
+            state.output->print(member_line(state.line, " Extracting: ", path));
             copy_stored(state);
             return 0;
         case 1:
@@ -302,7 +303,7 @@ int decompress_member(ExtractionState& state) {
             explode_member(state);
             return 0;
         case 8:
-            state.output->print(member_line("  Inflating: ", path));
+            state.output->print(member_line(state.line, "  Inflating: ", path));
             inflate_member(state);
             return 0;
         default:

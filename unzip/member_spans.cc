@@ -95,8 +95,10 @@ bool members_overlap(ExtractionState& state, int64_t directory_end) {
     const auto directory_start =
         static_cast<int64_t>(state.input_file_position + state.input_position);
     std::vector<Span> spans = read_entries(state);
-    std::sort(spans.begin(), spans.end(),
-              [](const Span& a, const Span& b) { return a.start < b.start; });
+    const auto by_start = [](const Span& a, const Span& b) { return a.start < b.start; };
+    // Archivers write the directory in the members' order: mostly there is nothing to sort.
+    if (!std::is_sorted(spans.begin(), spans.end(), by_start))
+        std::sort(spans.begin(), spans.end(), by_start);
     uint64_t covered = 0;  // the end of the spans so far
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const uint64_t start = spans[i].start;

@@ -1,5 +1,6 @@
 #include "unzip/output_names.h"
 
+#include <array>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -15,23 +16,18 @@ namespace {
 constexpr char kQuote = 0x16;  // control-V: the next character is taken as it is
 
 // Bytes that may stand in a name: no control characters, DEL or 0xFF.
-bool is_storable(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
-
-// Storable bytes that no rule below acts on.
-bool is_plain(unsigned char c) {
-    switch (c) {
-        case ':':
-        case '.':
-        case '/':
-        case '\\':
-        case '<':
-        case '[':
-        case ';':
-            return false;
-        default:
-            return is_storable(c);
-    }
+constexpr bool is_storable(unsigned char c) {
+    return (c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE);
 }
+
+// Storable bytes that no rule below acts on, as a table: names are mapped a character at a time.
+constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (unsigned c = 0; c < 256; ++c) plain[c] = is_storable(static_cast<unsigned char>(c));
+    for (const unsigned char acting : {':', '.', '/', '\\', '<', '[', ';'}) plain[acting] = false;
+    return plain;
+}();
+bool is_plain(unsigned char c) { return kPlain[c]; }
 
 struct NameMapper {
     NameMapper(ExtractionState& extraction, const std::string& member_name)
@@ -59,35 +55,41 @@ struct NameMapper {
         restore_last_dot();
         path += component;
         component.clear();
-        if (path.empty()) {
+        if (const int result = settle_directory(path)) return result;
+        path += '/';
+        return 0;
+    }
+
+    // Makes the directory (a path of finished components) when it is missing; 0 or 3.
+    int settle_directory(const std::string& directory) {
+        if (directory.empty()) {
             // A leading "/" would name the root; that directory cannot be made here.
             state.output->print_error(
-                format_text("%s: %s\n", path.c_str(), error_text(ENOENT).c_str()));
+                format_text("%s: %s\n", directory.c_str(), error_text(ENOENT).c_str()));
             return unable();
         }
-        if (!state.test_only && !state.known_directories.contains(path)) {
+        if (!state.test_only && !state.known_directories.contains(directory)) {
             settle_handed_over(state);
             FileStatus status;
-            bool link = is_symbolic_link(path);
-            if (link || (file_status(path, status) == 0 && !status.is_directory)) {
+            bool link = is_symbolic_link(directory);
+            if (link || (file_status(directory, status) == 0 && !status.is_directory)) {
                 state.output->print(
-                    format_text("mapname:  %s exists but is not a directory\n", path.c_str()));
+                    format_text("mapname:  %s exists but is not a directory\n", directory.c_str()));
                 return unable();
             }
             if (!status.exists) {
                 ResolvedDirectory made;
-                if (int error = make_directory(path, made)) {
+                if (int error = make_directory(directory, made)) {
                     state.output->print_error(
-                        format_text("%s: %s\n", path.c_str(), error_text(error).c_str()));
+                        format_text("%s: %s\n", directory.c_str(), error_text(error).c_str()));
                     return unable();
                 }
                 made_directory = true;
-                state.made_directories.emplace(path, std::move(made));
-                note_path_made(state, path);
+                state.made_directories.emplace(directory, std::move(made));
+                note_path_made(state, directory);
             }
-            state.known_directories.insert(path);
+            state.known_directories.insert(directory);
         }
-        path += '/';
         return 0;
     }
 
@@ -96,9 +98,51 @@ struct NameMapper {
         return 3;
     }
 
+    // The common name, mapped as run() maps it without taking it apart: plain characters and
+    // dots, in components that '/' ends, none of them empty. Each dot but a component's last
+    // becomes '_'. -1 for any other name.
+    int run_plain() {
+        const std::size_t size = name.size();
+        if (size == 0 || name.back() == '/') return -1;
+        const char* const text = name.data();
+        std::size_t start = 0;
+        bool dots = false;        // a dot in the component
+        bool second_dot = false;  // a component with two or more, which change the name
+        for (std::size_t at = 0; at < size; ++at) {
+            const char c = text[at];
+            if (c == '/') {
+                if (at == start) return -1;
+                start = at + 1;
+                dots = false;
+            } else if (c == '.') {
+                second_dot |= dots;
+                dots = true;
+            } else if (!is_plain(static_cast<unsigned char>(c))) {
+                return -1;
+            }
+        }
+        if (!second_dot && state.test_only) return 0;  // the name is its own mapping
+        path = name;
+        std::size_t last_dot_at = std::string::npos;
+        for (std::size_t at = 0; at < size; ++at) {
+            const char c = path[at];
+            if (c == '.') {
+                if (last_dot_at != std::string::npos) path[last_dot_at] = '_';
+                last_dot_at = at;
+            } else if (c == '/') {
+                last_dot_at = std::string::npos;
+                if (state.test_only) continue;
+                if (const int result = settle_directory(path.substr(0, at))) return result;
+            }
+        }
+        state.name = std::move(path);  // the last use of `name`, which is state.name
+        return 0;
+    }
+
     int run() {
         // A Unicode name that DOS cannot spell has no DOS name to map.
         if (state.name_has_no_spelling) return conversion_failed();
+        if (const int plain = run_plain(); plain >= 0) return plain;
         bool quoted = false;
         char span_end = 0;
         for (std::size_t at = 0; at < name.size(); ++at) {

@@ -60,6 +60,7 @@ const char* dangerous_name(const std::string& name) {
         return "an absolute name would write outside the directory";
     if (name.size() >= 2 && name[1] == ':')
         return "a name with a drive would write outside the directory";
+    if (name.find("..") == std::string::npos) return nullptr;
     // Each component between separators, in one pass over the name.
     std::size_t start = 0;
     for (std::size_t at = 0; at <= name.size(); ++at) {
@@ -134,12 +135,12 @@ int prepare_tool_member(ExtractionState& state, const MemberInfo& info) {
 bool decompress_tool_member(ExtractionState& state, MemberLine line) {
     const char* path = state.name.c_str();
     if (state.local.method == kDeflate64Method) {
-        state.output->print(line("  Inflating: ", path));
+        state.output->print(line(state.line, "  Inflating: ", path));
         inflate64_member(state);
         return true;
     }
     if (!state.tool->decodes(state.local.method)) return false;
-    state.output->print(line("  Unpacking: ", path));
+    state.output->print(line(state.line, "  Unpacking: ", path));
     state.tool->decode(state);
     return true;
 }

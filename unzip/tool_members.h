@@ -35,8 +35,8 @@ struct DecryptionEnd {
 };
 
 // The methods beyond the installer's: prints the member's line (made by `line` from a verb and
-// the path) and decodes it; false for a method the tool does not know either.
-using MemberLine = std::string (*)(const char* verb, const char* name);
+// the path into the state's line) and decodes it; false for a method the tool does not know either.
+using MemberLine = const std::string& (*)(std::string& line, const char* verb, const char* name);
 bool decompress_tool_member(ExtractionState& state, MemberLine line);
 
 }  // namespace wf
