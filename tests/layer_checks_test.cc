@@ -1,6 +1,7 @@
 // The layer checks of scripts/test.sh fail on what they exist to catch: an include that goes the
-// wrong way however it is spelt, a folder without a row, and a call that goes the wrong way with
-// no include at all (a declaration written by hand). Each runs on a small tree of its own.
+// wrong way however it is spelt, a folder without a row, a call that goes the wrong way with no
+// include at all (a declaration written by hand), and a signal handler that draws or allocates.
+// Each runs on a small tree of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -87,6 +88,50 @@ TEST_F(LayerChecks, ACallThatGoesTheWrongWayFailsWithoutAnyInclude) {
                   .status,
               0);
     EXPECT_EQ(run("scripts/check-links.sh " + build).status, 0);
+}
+
+// The signal handlers' check passes the tree's handlers and fails on a curses call or an
+// allocation planted into one, whatever its name, and on a handler it cannot find.
+TEST_F(LayerChecks, ASignalHandlerThatDrawsOrAllocatesFailsItsCheck) {
+    for (const char* file : {"scripts/check-signal-handlers.sh", "platform/process.cc",
+                             "dos/file_replacement.cc", "journal/journal.cc"}) {
+        fs::create_directories((root() / file).parent_path());
+        fs::copy_file(kSource / file, root() / file, fs::copy_options::overwrite_existing);
+    }
+    ASSERT_EQ(run("scripts/check-signal-handlers.sh").status, 0);
+    const std::string handlers = read_host_file(root() / "platform/process.cc");
+    const std::string head = "void on_signal(int signal_number) {\n";
+    ASSERT_NE(handlers.find(head), std::string::npos);
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"endwin();", "holds:"},
+        {"mvaddstr(0, 0, \"stopped\");", "calls mvaddstr()"},
+        {"doupdate();", "calls doupdate()"},
+        {"std::string note = \"stopped\";", "holds:"},
+        {"auto note = std::make_unique<char[]>(64);", "calls make_unique()"},
+        {"char* note = strdup(\"stopped\");", "calls strdup()"},
+        {"std::fprintf(stderr, \"stopped\");", "holds:"},
+        {"note_signal(signal_number);", "calls note_signal()"},
+    };
+    const std::string where = "platform/process.cc: void on_signal is run from a signal handler ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string planted = handlers;
+        planted.insert(planted.find(head) + head.size(), std::string("    ") + c.line + "\n");
+        write("platform/process.cc", planted);
+        const CommandRun check = run("scripts/check-signal-handlers.sh");
+        EXPECT_EQ(check.status, 1) << check.out;
+        EXPECT_NE(check.out.find(where + "but " + c.message), std::string::npos) << check.out;
+    }
+    std::string renamed = handlers;
+    renamed.replace(renamed.find(head), head.size(), "void on_any_signal(int signal_number) {\n");
+    write("platform/process.cc", renamed);
+    const CommandRun check = run("scripts/check-signal-handlers.sh");
+    EXPECT_EQ(check.status, 1) << check.out;
+    EXPECT_NE(check.out.find("void on_signal( not found in platform/process.cc"), std::string::npos)
+        << check.out;
 }
 
 }  // namespace
