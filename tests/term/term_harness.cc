@@ -70,6 +70,8 @@ struct VtermCallbacks {
     static int settermprop(VTermProp prop, VTermValue* value, void* user) {
         if (prop == VTERM_PROP_CURSORVISIBLE)
             static_cast<Terminal*>(user)->cursor_visible_ = value->boolean != 0;
+        if (prop == VTERM_PROP_ALTSCREEN)
+            static_cast<Terminal*>(user)->alternate_screen_ = value->boolean != 0;
         return 1;
     }
 };

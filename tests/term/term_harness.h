@@ -90,6 +90,8 @@ class Terminal {
     // bright colours (indexes 8-15, or bold with an index below 8) give 8-15.
     int attribute(int row, int col) const;
     bool cursor_visible() const { return cursor_visible_; }
+    // Whether the program shows the alternate screen (a full-screen program that has not left).
+    bool alternate_screen() const { return alternate_screen_; }
     std::pair<int, int> cursor() const { return {cursor_row_, cursor_col_}; }
 
     // Sends a signal to the child.
@@ -128,6 +130,7 @@ class Terminal {
     int exit_status_ = -1;
     bool eof_ = false;
     bool cursor_visible_ = true;
+    bool alternate_screen_ = false;
     int cursor_row_ = 0;
     int cursor_col_ = 0;
     std::string output_;
