@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -29,14 +31,19 @@ bool same_host_file(const std::string& a, const std::string& b) {
 }
 
 // The text of the boot drive's system file when the run created or replaced it; empty else.
+// Only a change under the file's own name can be it (the run makes no links): the other files
+// of the run are not looked at, which would cost two looks at the disk for each.
 std::string changed_system_file(const RunJournal& journal, const char* name) {
     std::string host;
     const std::string dos_path =
         std::string(1, static_cast<char>('A' + boot_drive())) + ":\\" + name;
     if (resolve_dos_path(dos_path, host) != 0) return {};
+    const std::string key = name_match_key(name);
     for (const JournalChange& change : journal.changes) {
         if (change.kind != ChangeKind::CreatedFile && change.kind != ChangeKind::ReplacedFile)
             continue;
+        const std::string_view path = change.path;
+        if (name_match_key(host_name_to_dos(path.substr(path.rfind('/') + 1))) != key) continue;
         std::string text;
         if (same_host_file(change.path, host) && read_host_file(host, kSystemFileLimit, text) == 0)
             return text;

@@ -214,8 +214,8 @@ void set_drive_change_recorder(DriveChangeRecorder recorder) { change_recorder =
 
 void set_finished_file_recorder(FinishedFileRecorder recorder) { finished_recorder = recorder; }
 
-void note_file_finished(const std::string& host_path, int fd, int64_t mtime_ns) {
-    if (finished_recorder != nullptr) finished_recorder(host_path, fd, mtime_ns);
+void note_file_finished(const std::string& host_path, int fd, int64_t mtime_ns, int64_t size) {
+    if (finished_recorder != nullptr) finished_recorder(host_path, fd, mtime_ns, size);
 }
 
 int lock_drives_for_writing() {

@@ -78,11 +78,15 @@ int note_drive_change(DriveChangeKind kind, const std::string& host_path);
 using DriveChangeRecorder = int (*)(DriveChangeKind kind, const std::string& host_path);
 void set_drive_change_recorder(DriveChangeRecorder recorder);
 // A file the run wrote is whole at `host_path` (or about to take that name): `fd` is open on it
-// for reading, and `mtime_ns` its time stamp (-1: the one it has now). The journal records what
-// the file holds then, so that an undo knows it as the run's own even after a kill.
-using FinishedFileRecorder = void (*)(const std::string& host_path, int fd, int64_t mtime_ns);
+// for reading, and `mtime_ns` its time stamp (-1: the one it has now). `size`, when not
+// negative, is its length as the writer left it, and `mtime_ns` the stamp the writer has set
+// already: only its bytes need to be read then. The journal records what the file holds, so
+// that an undo knows it as the run's own even after a kill.
+using FinishedFileRecorder = void (*)(const std::string& host_path, int fd, int64_t mtime_ns,
+                                      int64_t size);
 void set_finished_file_recorder(FinishedFileRecorder recorder);
-void note_file_finished(const std::string& host_path, int fd, int64_t mtime_ns = -1);
+void note_file_finished(const std::string& host_path, int fd, int64_t mtime_ns = -1,
+                        int64_t size = -1);
 
 // One installation at a time per drive: the locks of drive_locks.h on the root directory of
 // every mapped drive but A:, taken together at the first change a run makes and held until the

@@ -167,7 +167,9 @@ FileReplacement::FileReplacement(FileReplacement&& other) noexcept
       kind_(other.kind_),
       known_new_(other.known_new_),
       device_(other.device_),
-      pending_(std::move(other.pending_)) {}
+      pending_(std::move(other.pending_)),
+      written_size_(other.written_size_),
+      written_mtime_ns_(other.written_mtime_ns_) {}
 
 int FileReplacement::begin(const std::string& target, bool follow_link, Translation translation,
                            DriveChangeKind kind) {
@@ -301,7 +303,8 @@ int FileReplacement::commit() {
     if (kind_ == DriveChangeKind::RewriteSystemFile && fsync(file_.descriptor()) != 0)
         error = errno;
     if (error == 0) error = note_drive_change(kind_, entry_);
-    if (error == 0) note_file_finished(entry_.host_path, file_.descriptor());
+    if (error == 0)
+        note_file_finished(entry_.host_path, file_.descriptor(), written_mtime_ns_, written_size_);
     if (file_.close() != 0 && error == 0) error = last_error_number();
     if (error == 0 && renameat(fd, temporary_.c_str(), fd, entry_.name.c_str()) != 0) error = errno;
     if (error != 0) {
@@ -313,14 +316,15 @@ int FileReplacement::commit() {
     if (known_new_) {
         forget_host_listing(host_directory_of(entry_.host_path));
     } else {
-        note_host_entry_created(pending_);
+        note_host_entry_created(pending_, directory());
     }
     return 0;
 }
 
 int FileReplacement::commit_unnamed() {
     int error = note_drive_change(kind_, entry_);
-    if (error == 0) note_file_finished(entry_.host_path, file_.descriptor());
+    if (error == 0)
+        note_file_finished(entry_.host_path, file_.descriptor(), written_mtime_ns_, written_size_);
     if (error == 0) error = link_unnamed(entry_.name);
     if (error == EEXIST) return commit_over_existing();
     // The name is linked to a whole file; a close that fails after all takes the name away
@@ -337,7 +341,7 @@ int FileReplacement::commit_unnamed() {
     if (known_new_) {
         forget_host_listing(host_directory_of(entry_.host_path));
     } else {
-        note_host_entry_created(pending_);
+        note_host_entry_created(pending_, directory());
     }
     return 0;
 }
@@ -568,6 +572,7 @@ bool FileFinisher::take_finished(Finished& finished, bool wait) {
 }
 
 void FileReplacement::abandon() {
+    written_size_ = written_mtime_ns_ = -1;
     if (!started()) return;
     file_.close();
     if (std::exchange(unnamed_, false)) return;  // an unnamed file goes with its descriptor

@@ -83,6 +83,12 @@ class FileReplacement {
     bool unnamed() const { return unnamed_; }
     // The device of the target's directory, when begin found it (else 0).
     dev_t device() const { return device_; }
+    // The new file's length and time stamp as the writer left it, both set: its journal
+    // record at commit needs no look at it then.
+    void note_written(uint64_t size, int64_t mtime_ns) {
+        written_size_ = static_cast<int64_t>(size);
+        written_mtime_ns_ = mtime_ns;
+    }
 
     // Closes the file and renames it over the target. Returns 0 or an error number; on an error
     // the temporary file is removed and the target is as it was.
@@ -114,6 +120,8 @@ class FileReplacement {
     bool known_new_ = false;
     dev_t device_ = 0;
     PendingEntry pending_;
+    int64_t written_size_ = -1;  // note_written's, else unknown
+    int64_t written_mtime_ns_ = -1;
 };
 
 // Finishes unnamed new files (FileReplacement::begin_new) on a thread of its own, in the order

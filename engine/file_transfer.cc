@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -360,7 +361,14 @@ int copy_entries(const std::string& source, const FileEntry& from, const std::st
     if (int result = copy_bytes(in, out.file(), static_cast<long>(from.status.st_size),
                                 kCopySourceFailed, progress, devices))
         return result;
-    out.file().set_dos_time(stamp.date, stamp.time);
+    // The journal's record of the copy takes its length and stamp from here, where they are
+    // known (a stamp past 2038 may be clamped by the file system, and is read back instead).
+    const int64_t unix_time = dos_time_to_unix(stamp.date, stamp.time);
+    if (out.file().set_dos_time(stamp.date, stamp.time) == 0 && unix_time <= INT32_MAX) {
+        const auto head = append ? static_cast<uint64_t>(to.status.st_size) : 0;
+        out.note_written(head + static_cast<uint64_t>(from.status.st_size),
+                         unix_time * 1'000'000'000);
+    }
     out.file().set_permission_bits(from.status.st_mode);
     in.close();
     return out.commit() == 0 ? kCopyDone : kCopyWriteShort;

@@ -7,13 +7,21 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "dos/dos_path.h"
+#include "dos/drive_access.h"
 #include "dos/files.h"
+#include "journal/journal.h"
+#include "journal/undo.h"
 #include "script/fatal_error_testing.h"
 #include "script/questions.h"
 #include "script/run_state.h"
+#include "tests/support/drive_snapshot.h"
 #include "tests/support/host_files.h"
 #include "tests/support/test_drive.h"
 #include "ui/window.h"
@@ -136,6 +144,50 @@ TEST(CopyFile, ReplacesOrAppendsAndKeepsTimeStampAndPermissions) {
     EXPECT_EQ(copy_file("A:\\PART2", "C:\\TOOL.EXE", 0), kCopyDone);
     EXPECT_EQ(read_host_file(drive.host("TOOL.EXE")), "tail");
     EXPECT_EQ(mode_of(drive.host("TOOL.EXE")), 0444u);
+}
+
+// A copy's journal record comes from what the copy did rather than from a look at the file; the
+// module's end records the file again where the run changed it later (a stamp, the DOS file
+// services, a program). Each way, the undo of the failed run knows the copy as its own (a file
+// that differs from its last record would be kept) and removes it.
+TEST(CopyFile, TheUndoKnowsACopyAsTheRunsOwnAfterTheRunsLaterChanges) {
+    const std::function<void(const fs::path&)> later_changes[] = {
+        [](const fs::path&) {},
+        [](const fs::path&) {
+            uint16_t date = 0;
+            uint16_t time = 0;
+            unix_to_dos_time(kDiskTime + 3600, date, time);
+            EXPECT_EQ(set_file_time("C:\\APP\\COPY.TXT", date, time), 0);
+        },
+        [](const fs::path&) {
+            File file;
+            ASSERT_EQ(file.open("C:\\APP\\COPY.TXT", FileMode::Append, Translation::Binary), 0);
+            EXPECT_EQ(file.write("more"), 4);
+        },
+        [](const fs::path& copy) {
+            journal_note_program("C:\\APP\\PATCH.EXE");
+            write_host_file(copy, "patched by a program");
+        },
+    };
+    for (const auto& change : later_changes) {
+        ScopedStateHome state;
+        TestDrive drive;
+        fs::create_directory(drive.host("APP"));
+        write_dated_file(drive.disk("SRC.TXT"), "source bytes");
+        std::string error;
+        ASSERT_EQ(start_journal(error), 0) << error;
+        std::string run;  // the journal forgets its name when it ends
+        run = journal_run_id();
+        ASSERT_EQ(copy_file("A:\\SRC.TXT", "C:\\APP\\COPY.TXT", 0), kCopyDone);
+        change(drive.host("APP/COPY.TXT"));
+        finish_journal(12);
+        unlock_drives_for_tests();
+        const UndoQuestions keep{[](const std::string&, bool) { return false; },
+                                 [](const std::string&) { return false; }};
+        const std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::tmpfile(), &std::fclose);
+        EXPECT_EQ(undo_run(run, UndoKind::Undo, keep, out.get(), out.get()), 0);
+        EXPECT_FALSE(fs::exists(drive.host("APP/COPY.TXT")));
+    }
 }
 
 // From another file system (a tmpfs, where there is one), where the kernel refuses to copy: the

@@ -158,6 +158,10 @@ struct Recorder {
     std::vector<std::string> files;                     // created or replaced, in order
     // What each file held when the run finished it (its "written" record).
     std::unordered_map<std::string, FileFingerprint> finished;
+    // Files whose "written" record was taken from their open descriptor and which the run has
+    // not changed since (no change noted on their path, no program run): the end of the module
+    // need not look at them again.
+    std::unordered_set<std::string> unchanged;
     bool cancelled = false;
     bool ran_program = false;
     bool unsynced = false;
@@ -398,19 +402,23 @@ std::string written_line(const std::string& path, const FileFingerprint& print) 
 }
 
 // A file is whole: what it holds is recorded now, so that an undo after a kill knows it.
-void journal_file_finished(const std::string& host_path, int fd, int64_t mtime_ns) {
+void journal_file_finished(const std::string& host_path, int fd, int64_t mtime_ns, int64_t size) {
     Recorder& r = recorder();
+    if (journal_fd < 0) return;
+    const bool known = size >= 0 && mtime_ns >= 0;
     struct stat st;
-    if (journal_fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    const FileFingerprint print{static_cast<uint64_t>(st.st_size),
-                                mtime_ns >= 0 ? mtime_ns : modification_time_ns(st),
-                                content_print(fd, static_cast<uint64_t>(st.st_size))};
+    if (!known && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) return;
+    const auto length = static_cast<uint64_t>(known ? size : st.st_size);
+    const FileFingerprint print{length, mtime_ns >= 0 ? mtime_ns : modification_time_ns(st),
+                                content_print(fd, length)};
     // Unrecorded, the file would not count as the run's own: the run ends before it is named.
     if (int error = append(written_line(host_path, print), false)) {
         journal_failed(error);
         return;
     }
     r.finished[host_path] = print;
+    // A time stamp still to be set (another thread's) is looked at again at the module's end.
+    if (known || mtime_ns < 0) r.unchanged.insert(host_path);
 }
 
 // A temporary name of the run, in the journal before it is made.
@@ -427,7 +435,7 @@ void write_fingerprints() {
     int directory_fd = -1;
     for (const std::string& file : recorder().files) {
         const std::size_t slash = file.rfind('/');
-        if (slash == std::string::npos) continue;
+        if (slash == std::string::npos || recorder().unchanged.count(file) != 0) continue;
         if (directory_fd < 0 || file.compare(0, slash, directory) != 0) {
             if (directory_fd >= 0) ::close(directory_fd);
             directory = file.substr(0, slash);
@@ -522,6 +530,7 @@ int recorded(int error) { return error == 0 ? 0 : journal_failed(error); }
 }  // namespace
 
 int journal_drive_change(DriveChangeKind kind, const std::string& host_path) {
+    recorder().unchanged.erase(host_path);
     switch (kind) {
         case DriveChangeKind::CreateDirectory:
             return recorded(journal_before_change(PlannedChange::MakeDirectory, host_path));
@@ -572,6 +581,7 @@ void journal_note_banner(const std::string& banner) {
 void journal_note_program(const std::string& command) {
     if (journal_fd < 0) return;
     recorder().ran_program = true;
+    recorder().unchanged.clear();  // what a program did to the files is not known
     if (int error = append_change("program", {command}, true)) journal_failed(error);
 }
 

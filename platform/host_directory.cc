@@ -152,13 +152,17 @@ PendingEntry prepare_host_entry(const std::string& host_path) {
     return entry;
 }
 
-void note_host_entry_created(const PendingEntry& entry) {
+void note_host_entry_created(const PendingEntry& entry, int directory_fd) {
     just_checked().clear();
     auto& kept = listings();
     auto found = kept.find(entry.directory);
     if (found == kept.end()) return;
     struct stat st;
-    if (!entry.listing_current || stat(entry.directory.c_str(), &st) != 0) {
+    const int looked =
+        directory_fd >= 0 ? fstat(directory_fd, &st) : stat(entry.directory.c_str(), &st);
+    if (!entry.listing_current || looked != 0 ||
+        (directory_fd >= 0 &&
+         (st.st_dev != found->second.device || st.st_ino != found->second.inode))) {
         kept.erase(found);
         return;
     }

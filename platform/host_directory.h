@@ -34,14 +34,16 @@ std::string find_host_entry(const std::string& directory, const std::string& nam
 
 // This layer's own creation of an entry keeps the kept listing of its directory valid: take a
 // PendingEntry just before creating it and pass it to note_host_entry_created after success.
-// A listing that was out of date already is read again instead.
+// A listing that was out of date already is read again instead. `directory_fd`, when the
+// creator holds the directory open, is where its new time stamps are read (no walk of its
+// path); a listing of another directory than that one is dropped.
 struct PendingEntry {
     std::string directory;
     std::string name;
     bool listing_current = false;
 };
 PendingEntry prepare_host_entry(const std::string& host_path);
-void note_host_entry_created(const PendingEntry& entry);
+void note_host_entry_created(const PendingEntry& entry, int directory_fd = -1);
 
 // Drops the kept listing of one directory, after a change this layer did not note.
 void forget_host_listing(std::string_view directory);
