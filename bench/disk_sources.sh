@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up and installation from a two-disk set of full 1.44 MB floppy images (each 21 files
 # of 64 KB, made by mkfs.fat and mcopy). "start-up" installs a first module that declares
-# nothing: the time from the start to where the first screen would be drawn. "install" copies
+# nothing: the time from the start to where the first screen would be drawn ("full disk 1": the
+# same with 21 files of 64 KB on disk 1 beside that module). "install" copies
 # every file of both disks. Each is run ROUNDS times unattended; prints the median wall time
 # and the peak memory (maximum resident set) of each, and the same for WF_BENCH_BASELINE, a
 # wrenfold program to compare with (an earlier build), when given. Also runs the bounds cases
@@ -20,7 +21,7 @@ build=${WF_BENCH_BUILD:-build-bench}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFOLD_BENCH=ON -DWRENFOLD_TESTS=OFF \
     >/dev/null
-cmake --build "$build" -j6 --target wrenfold >/dev/null
+cmake --build "$build" -j4 --target wrenfold >/dev/null
 work="$scratch/disk_sources"
 rm -rf "$work"
 mkdir -p "$work/tree1" "$work/tree2" "$work/empty1" "$work/tmp"
@@ -39,9 +40,13 @@ make_image() {  # IMAGE TREE
 mkdir -p "$work/set" "$work/startup"
 make_image "$work/set/DISK1.IMG" "$work/tree1"
 make_image "$work/set/DISK2.IMG" "$work/tree2"
-# The start-up set: disk 1 declares nothing, disk 2 is full.
+# The start-up set: disk 1 declares nothing, disk 2 is full; and the same with disk 1 full too.
 make_image "$work/startup/DISK1.IMG" "$work/empty1"
 cp "$work/set/DISK2.IMG" "$work/startup/DISK2.IMG"
+mkdir -p "$work/full1" "$work/startfull"
+cp "$work"/tree1/F*.BIN "$work/empty1/INSTALL.001" "$work/full1/"
+make_image "$work/startfull/DISK1.IMG" "$work/full1"
+cp "$work/set/DISK2.IMG" "$work/startfull/DISK2.IMG"
 
 # The bounds cases.
 make_image "$work/sparse.img" "$work/empty1"
@@ -94,7 +99,8 @@ def run(binary, disk, expect=0):
     return wall, int(lines[-1])
 
 binaries = [("in place", program)] + ([("baseline", baseline)] if baseline else [])
-for name, disk in (("start-up", "startup"), ("install", "set")):
+for name, disk in (("start-up", "startup"), ("start-up, full disk 1", "startfull"),
+                   ("install", "set")):
     runs = {label: [] for label, _ in binaries}
     for round in range(rounds):  # alternating, so that neither has the warmer caches
         for label, binary in binaries[::1 if round % 2 else -1]:
@@ -102,7 +108,7 @@ for name, disk in (("start-up", "startup"), ("install", "set")):
     for label, _ in binaries:
         wall = statistics.median(r[0] for r in runs[label])
         rss = max(r[1] for r in runs[label])
-        print(f"{name:9} {label:9} median {wall * 1000:7.1f} ms  peak {rss / 1024:6.1f} MB")
+        print(f"{name:21} {label:9} median {wall * 1000:7.1f} ms  peak {rss / 1024:6.1f} MB")
 for case in ("sparse.img", "many.img"):
     wall, rss = run(program, os.path.join(work, case), expect=1)
     left = sum(len(files) + len(dirs) for _, dirs, files in os.walk(tmp))

@@ -132,23 +132,37 @@ bool copied_read_only(const OpenDisk& open, const DiskItem& item) {
 // 0, an error number of the write, or -1 with `error` the image's reason.
 int write_item(const OpenDisk& open, const DiskItem& item, int fd, std::string& error) {
     int write_error = 0;
-    const bool read = read_disk_item(
+    const auto write_all = [&](const uint8_t* data, std::size_t size) {
+        while (size > 0) {
+            ssize_t put = ::write(fd, data, size);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                write_error = put < 0 ? errno : ENOSPC;
+                error = error_text(write_error);
+                return false;
+            }
+            data += put;
+            size -= static_cast<std::size_t>(put);
+        }
+        return true;
+    };
+    // A floppy's clusters are 512 bytes: they go out in larger pieces.
+    constexpr std::size_t kPiece = 65536;
+    std::vector<uint8_t> pending;
+    pending.reserve(static_cast<std::size_t>(std::min<uint64_t>(item.size, kPiece)));
+    bool read = read_disk_item(
         open, item,
         [&](const uint8_t* data, std::size_t size) {
-            while (size > 0) {
-                ssize_t put = ::write(fd, data, size);
-                if (put < 0 && errno == EINTR) continue;
-                if (put <= 0) {
-                    write_error = put < 0 ? errno : ENOSPC;
-                    error = error_text(write_error);
-                    return false;
-                }
-                data += put;
-                size -= static_cast<std::size_t>(put);
+            if (pending.size() + size > kPiece) {
+                if (!write_all(pending.data(), pending.size())) return false;
+                pending.clear();
             }
+            if (size >= kPiece) return write_all(data, size);
+            pending.insert(pending.end(), data, data + size);
             return true;
         },
         error);
+    read = read && write_all(pending.data(), pending.size());
     const int64_t when = dos_time_to_unix(item.dos_date, item.dos_time);
     const struct timespec times[2] = {{when, 0}, {when, 0}};
     futimens(fd, times);
