@@ -165,6 +165,7 @@ struct Recorder {
     bool cancelled = false;
     bool ran_program = false;
     bool unsynced = false;
+    bool drives_unsynced = false;  // changes made on the drives since their last sync
     int64_t last_sync_ns = 0;
     int failure = 0;      // the first error of the journal's writes, told once
     bool ending = false;  // the journal's end is being written: no failure ends the run again
@@ -204,6 +205,7 @@ int append_change(const char* keyword, std::vector<std::string> fields, bool dur
     Recorder& r = recorder();
     fields.insert(fields.begin(), std::to_string(r.next_sequence++));
     run_changed = 1;
+    r.drives_unsynced = true;
     return append(journal_line(keyword, fields), durable);
 }
 
@@ -660,8 +662,16 @@ void journal_note_signal(int signal_number) {
 }
 
 void sync_journal_before_waiting() {
-    if (journal_fd < 0 || !recorder().unsynced) return;
-    if (int error = sync_journal()) journal_failed(error);
+    Recorder& r = recorder();
+    if (journal_fd < 0) return;
+    if (r.unsynced)
+        if (int error = sync_journal()) journal_failed(error);
+    // The files the records describe too: a power cut while the user is away then leaves them
+    // whole, and an undo afterwards finds them the run's own.
+    if (r.drives_unsynced) {
+        sync_written_drives();
+        r.drives_unsynced = false;
+    }
 }
 
 void set_undo_hint_descriptor(int fd) { hint_fd = fd; }

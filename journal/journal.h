@@ -49,8 +49,8 @@ void journal_note_cancelled();
 void prepare_journal_for_chain();
 // The run ends with `status`: what the files hold, and how it ended. Closes the journal.
 void finish_journal(int status);
-// Forces the records so far to the disk (before the program waits for the user, who may leave
-// the machine then).
+// Forces the records so far to the disk, and the drives written since the last wait (before
+// the program waits for the user, who may leave the machine then).
 void sync_journal_before_waiting();
 // A signal ends the run: called at a safe point of the main code (platform/process.h), never
 // in a signal handler. What the files hold, and the end. Closes the journal.

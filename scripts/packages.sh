@@ -66,8 +66,9 @@ build_packages=(g++ make cmake pkg-config libncurses-dev nlohmann-json3-dev libb
 # independent check, the tools that make and check the Debian package, dosfstools and mtools,
 # which make the floppy images the image reader is tested on, xorriso, which makes its CD-ROM
 # images, clang-format for the layout check, clang-tidy for scripts/check-tidy.sh, DOSBox, in
-# which the disks' programs run, and 7-Zip, bsdtar, zstd and xz, which make and check the
-# archives of wrenfold-unzip's methods.
+# which the disks' programs run, 7-Zip, bsdtar, zstd and xz, which make and check the
+# archives of wrenfold-unzip's methods, and e2fsprogs and mount (mkfs.ext4, losetup) for the
+# simulated power cut on a loop device.
 test_packages=(libgtest-dev libgmock-dev libvterm-dev zlib1g-dev dpkg-dev file lintian
                dosfstools mtools xorriso clang-format clang-tidy dosbox p7zip-full
-               libarchive-tools zstd xz-utils)
+               libarchive-tools zstd xz-utils e2fsprogs mount)
