@@ -12,10 +12,10 @@ namespace wf {
 
 namespace {
 
-// The engine's labels at the start of a member's line.
+// The engine's labels at the start of a member's line, the most common first.
 constexpr std::array<std::string_view, 7> kMemberLabels = {
-    " Extracting: ", "UnShrinking: ", "  Expanding: ", "  Exploding: ",
-    "  Inflating: ", "  Unpacking: ", "   Creating: "};
+    "  Inflating: ", " Extracting: ", "   Creating: ", "UnShrinking: ",
+    "  Expanding: ", "  Exploding: ", "  Unpacking: "};
 constexpr std::string_view kCreating = "   Creating: ";
 constexpr std::string_view kBypassing = "  Bypassing: ";
 constexpr std::string_view kTesting = "    Testing: ";

@@ -144,13 +144,7 @@ int read_extra_field(ExtractionState& state, uint16_t length) {
 
 }  // namespace
 
-int read_header_field(ExtractionState& state, uint16_t length, FieldUse use) {
-    if (length == 0) {
-        // An empty field is empty: the name of the member read before must not stand in.
-        if (use == FieldUse::name) state.header_name.clear();
-        if (use == FieldUse::extra_field) state.extra.clear();
-        return 0;
-    }
+int read_header_bytes(ExtractionState& state, uint16_t length, FieldUse use) {
     switch (use) {
         case FieldUse::skip:
             return skip_bytes(state, length);

@@ -37,9 +37,19 @@ inline std::size_t read_archive_bytes(ExtractionState& state, uint8_t* destinati
 
 enum class FieldUse { skip, name, extra_field };
 
+// read_header_field for a field of at least one byte.
+int read_header_bytes(ExtractionState& state, uint16_t length, FieldUse use);
+
 // Reads or skips a header field of `length` bytes. A name goes to `state.header_name` as
-// stored, an extra field to `state.extra`. Answers 0, 3 or 51.
-int read_header_field(ExtractionState& state, uint16_t length, FieldUse use);
+// stored, an extra field to `state.extra`. Answers 0, 3 or 51. Inline: most fields of most
+// headers are empty.
+inline int read_header_field(ExtractionState& state, uint16_t length, FieldUse use) {
+    if (length != 0) return read_header_bytes(state, length, use);
+    // An empty field is empty: the name of the member read before must not stand in.
+    if (use == FieldUse::name) state.header_name.clear();
+    if (use == FieldUse::extra_field) state.extra.clear();
+    return 0;
+}
 
 // Makes `state.name` of the header's name read last, with the header's flags and the extra
 // field beside it: its DOS form (a Unicode name spelled in code page 437), cut at a zero byte

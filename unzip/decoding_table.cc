@@ -60,7 +60,12 @@ bool order_canonical_code(const uint8_t* lengths, unsigned count, CanonicalCode&
         if (lengths[symbol] > kMaxCodeLength) return false;
         ++code.counts[lengths[symbol]];
     }
+    return order_counted_code(lengths, count, code);
+}
+
+bool order_counted_code(const uint8_t* lengths, unsigned count, CanonicalCode& code) {
     code.counts[0] = 0;
+    const unsigned whole = count & ~7u;
     code.longest = kMaxCodeLength;
     while (code.longest > 0 && code.counts[code.longest] == 0) --code.longest;
     code.coded = 0;

@@ -53,6 +53,8 @@ struct CanonicalCode {
 // Orders `count` code lengths (at most kMaxSymbols). False when a length is over 16 or more
 // codes of some length are used than the code space left allows (over-subscribed).
 bool order_canonical_code(const uint8_t* lengths, unsigned count, CanonicalCode& code);
+// The same with `code.counts` already counted by the caller (none of the lengths over 16).
+bool order_counted_code(const uint8_t* lengths, unsigned count, CanonicalCode& code);
 
 // Steps a bit-reversed canonical code of `length` bits to the next code: the ones above its
 // highest zero bit are cleared and that bit is set (the reversed form of adding 1); 0 after the

@@ -63,6 +63,8 @@ static_assert(kLiteralEntries == 2340 && kDistanceEntries == 400 && kCodeLengthE
 // Sub-table links hold 16-bit indices.
 static_assert(kLiteralEntries <= 0xFFFF && kDistanceEntries <= 0xFFFF);
 
+using CodeLengthCounts = std::array<unsigned, kMaxCodeLength + 1>;
+
 struct Table {
     uint32_t* entries;
     std::size_t capacity;
@@ -108,10 +110,15 @@ inline void double_entries(uint32_t* entries, uint32_t& filled, uint32_t size) {
 // Symbol s decodes as symbols[s] (one of the tables above) with its code's length added.
 // Results as the exploder's tables give; an incomplete code is built only when
 // `build_incomplete` (the fixed distance code), its unused code space decoding as invalid.
+// `counts`, when given, are the lengths' counts per length, already made.
 TableResult build_table(const uint8_t* lengths, unsigned count, const uint32_t* symbols,
-                        unsigned lookup_bits, Table& table, bool build_incomplete = false) {
+                        unsigned lookup_bits, Table& table, bool build_incomplete = false,
+                        const CodeLengthCounts* counts = nullptr) {
     CanonicalCode canonical;
-    if (!order_canonical_code(lengths, count, canonical)) return TableResult::over_subscribed;
+    if (counts != nullptr) canonical.counts = *counts;
+    if (!(counts != nullptr ? order_counted_code(lengths, count, canonical)
+                            : order_canonical_code(lengths, count, canonical)))
+        return TableResult::over_subscribed;
     if (canonical.incomplete && !build_incomplete) return TableResult::incomplete;
     const unsigned longest = canonical.longest;
     const unsigned root = lookup_bits;
@@ -333,7 +340,8 @@ struct Inflater {
     int careful_symbols(const Table& literals, const Table& distances, bool to_block_end);
     int decode_symbols(const Table& literals, const Table& distances);
     int fixed_block();
-    int read_code_lengths(const uint32_t* entries, uint8_t* lengths, unsigned total);
+    int read_code_lengths(const uint32_t* entries, uint8_t* lengths, unsigned literal_count,
+                          unsigned total, CodeLengthCounts (&counts)[2]);
     int dynamic_block();
 };
 
@@ -615,7 +623,8 @@ int Inflater::fixed_block() {
 // leaves room for a code length's longest code with its extra bits (7 + 7). The bits are
 // checked once at the end: a decoder that has used bits beyond the member's end goes on using
 // them, so an overrun anywhere in the list is still one there.
-int Inflater::read_code_lengths(const uint32_t* entries, uint8_t* lengths, unsigned total) {
+int Inflater::read_code_lengths(const uint32_t* entries, uint8_t* lengths, unsigned literal_count,
+                                unsigned total, CodeLengthCounts (&counts)[2]) {
     constexpr uint32_t kCodeLengthMask = (1u << kCodeLengthLookupBits) - 1;
     // A copy in a local, which the stores into `lengths` cannot alias.
     InflateInput input = in;
@@ -631,6 +640,7 @@ int Inflater::read_code_lengths(const uint32_t* entries, uint8_t* lengths, unsig
         }
         const unsigned symbol = entry >> 16;
         if (symbol < 16) {
+            ++counts[i >= literal_count ? 1 : 0][symbol];
             lengths[i++] = static_cast<uint8_t>(symbol);
             previous = symbol;
             continue;
@@ -647,6 +657,10 @@ int Inflater::read_code_lengths(const uint32_t* entries, uint8_t* lengths, unsig
             break;
         }
         std::memset(lengths + i, static_cast<int>(previous), repeat);
+        // A run may go on from the literal/length code's lengths into the distance code's.
+        const unsigned literal_part = i < literal_count ? std::min(repeat, literal_count - i) : 0;
+        counts[0][previous] += literal_part;
+        counts[1][previous] += repeat - literal_part;
         i += repeat;
     }
     if (input.overrun()) result = kBadData;
@@ -676,19 +690,22 @@ int Inflater::dynamic_block() {
     // Literal/length and distance code lengths form one list.
     std::array<uint8_t, 286 + 30> lengths;  // every one of `total` is set below
     const unsigned total = literal_count + distance_count;
-    if (read_code_lengths(code_length_entries.data(), lengths.data(), total) != kOk)
+    // Each code's lengths counted as they are read: no pass over them to count.
+    CodeLengthCounts counts[2] = {};
+    if (read_code_lengths(code_length_entries.data(), lengths.data(), literal_count, total,
+                          counts) != kOk)
         return kBadData;
 
     std::array<uint32_t, kLiteralEntries> literal_entries;
     Table literals{literal_entries.data(), literal_entries.size()};
     built = build_table(lengths.data(), literal_count, kLiteralSymbols.data(), kLiteralLookupBits,
-                        literals);
+                        literals, false, &counts[0]);
     if (built == TableResult::incomplete) state.output->print_error(" incomplete literal tree\n");
     if (built != TableResult::complete) return static_cast<int>(built);
     std::array<uint32_t, kDistanceEntries> distance_entries;
     Table distances{distance_entries.data(), distance_entries.size()};
     built = build_table(lengths.data() + literal_count, distance_count, kDistanceSymbols.data(),
-                        kDistanceLookupBits, distances);
+                        kDistanceLookupBits, distances, false, &counts[1]);
     if (built == TableResult::incomplete) state.output->print_error(" incomplete distance tree\n");
     if (built != TableResult::complete) return static_cast<int>(built);
     return decode_symbols(literals, distances);

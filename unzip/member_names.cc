@@ -39,6 +39,11 @@ std::optional<std::string> unicode_member_name(std::string_view header_name, uin
 
 DosNameForm dos_member_name(std::string_view header_name, uint16_t flags,
                             std::span<const uint8_t> extra, std::string& dos_name) {
+    // An old name (no UTF-8 flag, no extra field to hold a Unicode one), twice a member: as is.
+    if (extra.empty() && (flags & kUtf8NameFlag) == 0) {
+        dos_name.assign(header_name);
+        return DosNameForm::cp437;
+    }
     const std::optional<std::string> unicode = unicode_member_name(header_name, flags, extra);
     if (!unicode) {
         dos_name.assign(header_name);
