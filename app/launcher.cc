@@ -87,7 +87,7 @@ std::string latest_launcher_run() {
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         RunJournal journal;
         std::string text;
-        if (read_run(*run, journal) == 0 && journal.ending == RunEnding::Finished &&
+        if (read_run_summary(*run, journal) == 0 && journal.ending == RunEnding::Finished &&
             !journal.undo_started && read_host_file(run_launcher_path(*run), 1, text) != ENOENT)
             return *run;
     }

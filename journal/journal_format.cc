@@ -3,6 +3,7 @@
 #include <charconv>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace wf {
 namespace {
@@ -197,24 +198,55 @@ std::string journal_line(std::string_view keyword, const std::vector<std::string
     return line;
 }
 
+JournalParser::JournalParser(RunJournal& journal, ChangeVisitor visitor)
+    : journal_(journal), visitor_(std::move(visitor)) {
+    journal_ = RunJournal{};
+}
+
+void JournalParser::take_damaged_line() {
+    if (state_ == State::First) state_ = State::NotJournal;
+    if (state_ == State::Journal) ++journal_.damaged_records;
+}
+
+void JournalParser::take_line(std::string_view line) {
+    if (state_ == State::NotJournal) return;
+    // Reserved bytes a killed run did not fill, before the records that came after it.
+    const std::size_t filler = line.rfind('\0');
+    if (state_ == State::First) {
+        state_ = line == kJournalMagic ? State::Journal : State::NotJournal;
+        return;
+    }
+    if (filler != std::string_view::npos) line.remove_prefix(filler + 1);
+    const std::vector<std::string_view> items = split_fields(line);
+    auto reader = record_readers().find(items.front());
+    if (reader == record_readers().end()) return;
+    reader->second(Fields{items}, journal_);
+    if (!visitor_) return;
+    // The summary keeps nothing that grows with the records.
+    for (const JournalChange& change : journal_.changes) visitor_(change);
+    journal_.changes.clear();
+    journal_.disks.clear();
+    journal_.written.clear();
+    journal_.settled.clear();
+    journal_.restoring.clear();
+}
+
 bool parse_run_journal(std::string_view text, RunJournal& journal) {
-    journal = RunJournal{};
-    const std::size_t first_end = text.find('\n');
-    if (first_end == std::string_view::npos || text.substr(0, first_end) != kJournalMagic)
-        return false;
-    std::size_t start = first_end + 1;
+    JournalParser parser(journal);
+    std::size_t start = 0;
     std::size_t end;
     while ((end = text.find('\n', start)) != std::string_view::npos) {
-        std::string_view line = text.substr(start, end - start);
-        // Reserved bytes a killed run did not fill, before the records that came after it.
+        const std::string_view line = text.substr(start, end - start);
         const std::size_t filler = line.rfind('\0');
-        if (filler != std::string_view::npos) line.remove_prefix(filler + 1);
-        const std::vector<std::string_view> items = split_fields(line);
+        const std::size_t length =
+            filler == std::string_view::npos ? line.size() : line.size() - filler - 1;
+        if (length > kMaxJournalLine)
+            parser.take_damaged_line();
+        else
+            parser.take_line(line);
         start = end + 1;
-        auto reader = record_readers().find(items.front());
-        if (reader != record_readers().end()) reader->second(Fields{items}, journal);
     }
-    return true;
+    return parser.is_journal();
 }
 
 }  // namespace wf

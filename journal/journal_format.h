@@ -1,7 +1,8 @@
 // The install journal's file format: one record per line, a keyword and its fields separated by
 // single spaces, each field with its spaces, control bytes and '%' written as %XX. A file ends
 // after its last line end; a line cut short by a kill (no line end) or bytes that no record
-// starts with are ignored, so that what was written before stays readable.
+// starts with are ignored, so that what was written before stays readable. A line longer than
+// 64 KiB is a damaged record (counted and skipped).
 //
 //   wrenfold-journal 1                      format version
 //   run ID START PID                        START in seconds since 1970 UTC
@@ -26,7 +27,9 @@
 // MTIME is nanoseconds since 1970 UTC; MODE is the permission bits in octal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -98,6 +101,34 @@ struct RunJournal {
     std::set<long> restoring;  // replacements the undo began to put back
     bool backups_removed = false;
     long last_sequence = 0;
+    long damaged_records = 0;  // lines longer than kMaxJournalLine, skipped
+};
+
+// The longest line a journal's reader takes (a host path escaped thrice over is under 13 KiB); a
+// longer one is a damaged record, skipped and counted, so that reading a journal needs bounded
+// memory whatever its file holds.
+inline constexpr std::size_t kMaxJournalLine = std::size_t{64} * 1024;
+
+// Reads a journal a line at a time. With a change visitor, each change goes to it instead of
+// into the journal, and what only an undo needs (disks, fingerprints, the changes an undo took
+// back) is not kept: the summary that lists the runs, in memory bounded by kMaxJournalLine.
+class JournalParser {
+  public:
+    using ChangeVisitor = std::function<void(const JournalChange&)>;
+    explicit JournalParser(RunJournal& journal, ChangeVisitor visitor = nullptr);
+    // One line without its end; NULs (reserved bytes a killed run did not fill) and what came
+    // before them are dropped.
+    void take_line(std::string_view line);
+    // A line longer than kMaxJournalLine.
+    void take_damaged_line();
+    // Whether the first line was the format line (false before any line).
+    bool is_journal() const { return state_ == State::Journal; }
+
+  private:
+    enum class State { First, Journal, NotJournal };
+    RunJournal& journal_;
+    ChangeVisitor visitor_;
+    State state_ = State::First;
 };
 
 // Reads the text of a journal. Returns false when it is not one (no format line).

@@ -13,8 +13,11 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/host_directory.h"
+#include "platform/regular_file.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -91,27 +94,73 @@ std::vector<std::string> list_runs() {
     return runs;  // byte order is start-time order for "YYYYMMDD-HHMMSS[-N]"
 }
 
-int read_run(const std::string& run_id, RunJournal& journal) {
-    if (!is_run_id(run_id)) return EINVAL;
-    const int fd =
-        ::open(run_journal_path(run_id).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return errno;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return EINVAL;
+namespace {
+
+// Hands the journal's lines to the parser a block at a time; a line longer than
+// kMaxJournalLine goes on as damaged and is never held whole. A last line without its end (cut
+// short by a kill) is not a record.
+int read_journal_lines(int fd, JournalParser& parser) {
+    std::string line;
+    bool overlong = false;
+    std::vector<char> block(std::size_t{64} * 1024);
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) break;
+        std::string_view rest(block.data(), static_cast<std::size_t>(got));
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            std::string_view piece = rest.substr(0, end);
+            // Reserved bytes a killed run did not fill: the record starts after them.
+            const std::size_t filler = piece.rfind('\0');
+            if (filler != std::string_view::npos) {
+                line.clear();
+                overlong = false;
+                piece.remove_prefix(filler + 1);
+            }
+            if (!overlong && line.size() + piece.size() > kMaxJournalLine) {
+                overlong = true;
+                line.clear();
+            }
+            if (!overlong) line.append(piece);
+            if (end == std::string_view::npos) break;
+            if (overlong)
+                parser.take_damaged_line();
+            else
+                parser.take_line(line);
+            line.clear();
+            overlong = false;
+            rest.remove_prefix(end + 1);
+        }
     }
-    std::string text;
-    char buffer[65536];
-    ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(got));
-    const int read_error = got < 0 ? errno : 0;
-    ::close(fd);
-    if (read_error != 0) return read_error;
-    if (!parse_run_journal(text, journal)) return EINVAL;
+    if (overlong) parser.take_damaged_line();
+    return 0;
+}
+
+int read_run_with(const std::string& run_id, RunJournal& journal,
+                  JournalParser::ChangeVisitor visitor) {
+    if (!is_run_id(run_id)) return EINVAL;
+    UniqueFd fd;
+    if (int error = open_regular_file(run_journal_path(run_id), O_RDONLY | O_NOFOLLOW, fd))
+        return error;
+    JournalParser parser(journal, std::move(visitor));
+    if (int error = read_journal_lines(fd.get(), parser)) return error;
+    if (!parser.is_journal()) return EINVAL;
     if (journal.id.empty()) journal.id = run_id;
     return 0;
+}
+
+}  // namespace
+
+int read_run(const std::string& run_id, RunJournal& journal) {
+    return read_run_with(run_id, journal, nullptr);
+}
+
+int read_run_summary(const std::string& run_id, RunJournal& journal,
+                     const JournalParser::ChangeVisitor& visitor) {
+    return read_run_with(
+        run_id, journal, visitor ? visitor : [](const JournalChange&) {});
 }
 
 uint64_t run_backup_bytes(const std::string& run_id) {
@@ -139,12 +188,9 @@ int remove_run(const std::string& run_id) {
 
 int JournalAppender::open(const std::string& run_id) {
     if (!is_run_id(run_id)) return EINVAL;
-    fd_.reset(::open(run_journal_path(run_id).c_str(),
-                     O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (!fd_.valid()) return errno;
-    struct stat st;
-    if (fstat(fd_.get(), &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (int error =
+            open_regular_file(run_journal_path(run_id), O_WRONLY | O_APPEND | O_NOFOLLOW, fd_))
+        return error;
     return flock(fd_.get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 

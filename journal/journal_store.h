@@ -27,8 +27,14 @@ std::string run_backup_path(const std::string& run_id, long sequence);
 bool is_run_id(const std::string& text);
 // The runs in the state directory, oldest first (their names sort by start time).
 std::vector<std::string> list_runs();
-// Reads and parses a run's journal. Returns 0 or an error number (EINVAL: not a journal).
+// Reads and parses a run's journal, a line at a time (JournalParser). Returns 0 or an error
+// number (EINVAL: not a journal; kErrorNotRegularFile, platform/regular_file.h: a FIFO or a
+// device).
 int read_run(const std::string& run_id, RunJournal& journal);
+// The same for the summary only: each change goes to `visitor` (when set) and is not kept, so
+// memory stays bounded whatever the journal's size.
+int read_run_summary(const std::string& run_id, RunJournal& journal,
+                     const JournalParser::ChangeVisitor& visitor = nullptr);
 // The bytes the run's backups take.
 uint64_t run_backup_bytes(const std::string& run_id);
 // Deletes the run's backups (not its journal), or the whole run. Return 0 or an error number.

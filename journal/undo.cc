@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <string>
@@ -155,6 +156,12 @@ Outcome take_back(UndoContext& context, const JournalChange& change) {
     return Outcome::TakenBack;
 }
 
+// The note on the lines of a journal too long to be records.
+std::string damaged_text(long damaged) {
+    return std::to_string(damaged) + " damaged record" + (damaged == 1 ? "" : "s") +
+           " skipped (longer than " + std::to_string(kMaxJournalLine / 1024) + " KiB)";
+}
+
 const char* kind_word(UndoKind kind) { return kind == UndoKind::Uninstall ? "uninstall" : "undo"; }
 
 int refuse(std::FILE* err, const std::string& message) {
@@ -164,6 +171,9 @@ int refuse(std::FILE* err, const std::string& message) {
 
 int read_named_run(const std::string& run_id, RunJournal& journal, std::FILE* err) {
     const int error = read_run(run_id, journal);
+    if (error == 0 && journal.damaged_records > 0)
+        std::fprintf(err, "wrenfold: %s: %s\n", run_journal_path(run_id).c_str(),
+                     damaged_text(journal.damaged_records).c_str());
     if (error == 0) return 0;
     if (error == ENOENT || error == EINVAL)
         return refuse(err, "no installation run " + run_id + " in " + journal_state_directory() +
@@ -219,9 +229,12 @@ std::string later_run_touching(const RunJournal& journal) {
     for (const std::string& run : list_runs()) {
         if (run <= journal.id) continue;
         RunJournal later;
-        if (read_run(run, later) != 0 || later.undo_finished) continue;
-        for (const JournalChange& change : later.changes)
-            if (change.kind != ChangeKind::RanProgram && mine.count(change.path) != 0) return run;
+        bool touches = false;
+        const auto visit = [&](const JournalChange& change) {
+            touches =
+                touches || (change.kind != ChangeKind::RanProgram && mine.count(change.path) != 0);
+        };
+        if (read_run_summary(run, later, visit) == 0 && !later.undo_finished && touches) return run;
     }
     return {};
 }
@@ -230,7 +243,7 @@ std::string later_run_touching(const RunJournal& journal) {
 
 int refuse_live_run(const std::string& run_id, const std::string& what, std::FILE* err) {
     RunJournal live;
-    read_run(run_id, live);
+    read_run_summary(run_id, live);
     return refuse(err, "run " + run_id + " is still going on (process " + std::to_string(live.pid) +
                            "); " + what + " when it has ended");
 }
@@ -288,7 +301,8 @@ std::string default_undo_run() {
     const std::vector<std::string> runs = list_runs();
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         RunJournal journal;
-        if (read_run(*run, journal) == 0 && !is_settled(journal) && !run_is_live(*run)) return *run;
+        if (read_run_summary(*run, journal) == 0 && !is_settled(journal) && !run_is_live(*run))
+            return *run;
     }
     return {};
 }
@@ -302,37 +316,33 @@ std::string latest_live_run() {
 
 namespace {
 
-// Whether anything the run noted is there: a program it ran, a file it replaced, a directory
-// or file it created that exists. Each change is noted before it is made, so a run stopped by
-// its first change (a destination it may not write) notes one that never happened.
-bool left_changes(const RunJournal& journal) {
-    for (const JournalChange& change : journal.changes) {
-        struct stat st;
-        switch (change.kind) {
-            case ChangeKind::DirectoryTime:
-                break;
-            case ChangeKind::MadeDirectory:
-            case ChangeKind::CreatedFile:
-            case ChangeKind::Temporary:
-                if (lstat(change.path.c_str(), &st) == 0) return true;
-                break;
-            case ChangeKind::ReplacedFile:
-            case ChangeKind::RanProgram:
-                return true;
-        }
+// Whether the change left anything that is there: a program it ran, a file it replaced, a
+// directory or file it created that exists. Each change is noted before it is made, so a run
+// stopped by its first change (a destination it may not write) notes one that never happened.
+bool change_left(const JournalChange& change) {
+    struct stat st;
+    switch (change.kind) {
+        case ChangeKind::DirectoryTime:
+            return false;
+        case ChangeKind::MadeDirectory:
+        case ChangeKind::CreatedFile:
+        case ChangeKind::Temporary:
+            return lstat(change.path.c_str(), &st) == 0;
+        case ChangeKind::ReplacedFile:
+        case ChangeKind::RanProgram:
+            return true;
     }
     return false;
 }
 
-}  // namespace
-
-std::string run_state_text(const RunJournal& journal) {
+// The run's state; `left_changes` tells whether anything it changed is there.
+std::string state_text(const RunJournal& journal, bool left_changes) {
     if (journal.undo_finished)
         return journal.undo_kind == UndoKind::Uninstall ? "uninstalled" : "undone";
     if (journal.undo_started) return "undo interrupted";
     if (journal.ending == RunEnding::None && run_is_live(journal.id)) return "running";
     if ((journal.ending == RunEnding::Failed || journal.ending == RunEnding::Interrupted) &&
-        !left_changes(journal))
+        !left_changes)
         return "nothing changed";
     switch (journal.ending) {
         case RunEnding::Finished:
@@ -349,15 +359,27 @@ std::string run_state_text(const RunJournal& journal) {
     return "interrupted";
 }
 
+}  // namespace
+
+std::string run_state_text(const RunJournal& journal) {
+    return state_text(journal, std::any_of(journal.changes.begin(), journal.changes.end(),
+                                           [](const JournalChange& c) { return change_left(c); }));
+}
+
 int list_installs(std::FILE* out) {
     std::fprintf(out, "%-17s %-22s %-16s  %s\n", "RUN", "STATE", "STARTED",
                  "PRODUCT  C: DRIVE  backups SPACE");
     for (const std::string& run : list_runs()) {
+        // Each journal is read as a stream and only its summary kept.
         RunJournal journal;
-        if (read_run(run, journal) != 0) continue;
+        bool left = false;
+        const auto visit = [&left](const JournalChange& change) {
+            left = left || change_left(change);
+        };
+        if (read_run_summary(run, journal, visit) != 0) continue;
         auto drive_c = journal.drives.find('C');
         std::fprintf(out, "%-17s %-22s %s  %s  C: %s  backups %s\n", run.c_str(),
-                     run_state_text(journal).c_str(), date_text(journal.start_time).c_str(),
+                     state_text(journal, left).c_str(), date_text(journal.start_time).c_str(),
                      journal.banner.empty() ? "(no banner)" : journal.banner.c_str(),
                      drive_c == journal.drives.end() ? "-" : drive_c->second.c_str(),
                      size_text(run_backup_bytes(run)).c_str());
@@ -366,6 +388,9 @@ int list_installs(std::FILE* out) {
         if (lstat(launcher.c_str(), &launcher_status) == 0 && S_ISREG(launcher_status.st_mode))
             std::fprintf(out, "%-17s launcher %s (wrenfold --launch %s)\n", "", launcher.c_str(),
                          run.c_str());
+        if (journal.damaged_records > 0)
+            std::fprintf(out, "%-17s journal: %s\n", "",
+                         damaged_text(journal.damaged_records).c_str());
     }
     return 0;
 }
@@ -385,8 +410,8 @@ void expire_backups(int64_t now, long keep_days) {
     for (const std::string& run : list_runs()) {
         JournalAppender appender;
         RunJournal journal;
-        if (appender.open(run) != 0 || read_run(run, journal) != 0 || journal.backups_removed ||
-            !is_settled(journal))
+        if (appender.open(run) != 0 || read_run_summary(run, journal) != 0 ||
+            journal.backups_removed || !is_settled(journal))
             continue;
         if (now - journal.start_time < static_cast<int64_t>(keep_days) * 86400) continue;
         if (remove_run_backups(run) != 0) continue;

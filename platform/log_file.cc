@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/code_page.h"
+#include "platform/regular_file.h"
 
 namespace wf {
 
@@ -18,8 +19,11 @@ class LogFile {
     ~LogFile() { close(); }
     int open(const std::string& host_path) {
         close();
-        fd_ = ::open(host_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        return fd_ < 0 ? errno : 0;
+        UniqueFd fd;
+        if (const int error = open_regular_file(host_path, O_WRONLY | O_APPEND | O_CREAT, fd, 0644))
+            return error;
+        fd_ = fd.release();
+        return 0;
     }
     void close() {
         if (fd_ >= 0) ::close(fd_);

@@ -7,7 +7,8 @@
 namespace wf {
 
 // Opens (creating it when needed) the file at a host path for appending; a log already open is
-// closed first. Returns 0, or the system's error number.
+// closed first. Only a regular file is taken: a FIFO or a device is refused at once. Returns 0,
+// or the system's error number (kErrorNotRegularFile, platform/regular_file.h, for those).
 int open_log_file(const std::string& host_path);
 bool log_file_is_open();
 // Appends "YYYY-MM-DD HH:MM:SS text" and a line end, the local time of the call, in one write so

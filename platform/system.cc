@@ -13,6 +13,7 @@
 
 #include "platform/machine_probes.h"
 #include "platform/process.h"
+#include "platform/regular_file.h"
 
 namespace wf {
 namespace {
@@ -68,6 +69,7 @@ std::string error_text(int number) {
     if (number == kErrorProgramTimeLimit)
         return "still running after the time limit (" + error_detail + " seconds): DOSBox ended";
     if (number == kErrorNoDosPrograms) return "DOS programs are not run (--dos-emulator=none)";
+    if (number == kErrorNotRegularFile) return "not a regular file";
     std::string text = std::strerror(number);
     std::size_t end = text.find_first_of("\r\n");
     if (end != std::string::npos) text.resize(end);

@@ -37,7 +37,7 @@ std::string error_text(int number);
 // Error numbers of this layer's own, beyond every errno value, with their texts in error_text:
 // a DOS program that needs DOSBox when it is not installed; DOSBox that did not start (with the
 // reason of set_error_detail); a program ended at the time limit (its seconds in the detail);
-// DOS programs turned off.
+// DOS programs turned off. (kErrorNotRegularFile, platform/regular_file.h, has its text here too.)
 constexpr int kErrorNoDosEmulator = 4096;
 constexpr int kErrorDosBoxFailed = 4097;
 constexpr int kErrorProgramTimeLimit = 4098;
