@@ -515,6 +515,15 @@ void release_disk_image(const std::string& directory) {
     if (disk == nullptr || !disk->made) return;
     remove_tree(directory);
     disk->made = false;
+    // The paths of the copy are gone: a run of many programs keeps no list of them.
+    std::vector<std::string>& made = disk_copies().made;
+    made.erase(std::remove_if(made.begin(), made.end(),
+                              [&](const std::string& path) {
+                                  return path.compare(0, directory.size(), directory) == 0 &&
+                                         (path.size() == directory.size() ||
+                                          path[directory.size()] == '/');
+                              }),
+               made.end());
 }
 
 int make_disk_copy(const std::string& directory, std::string& error) {

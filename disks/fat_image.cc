@@ -291,6 +291,26 @@ bool read_cluster(const FatVolume& volume, uint32_t cluster, const std::string& 
     return false;
 }
 
+// Hands `count` consecutive clusters from `first` to the sink (no more than `remaining` bytes),
+// read at once; where that read fails, cluster by cluster up to the one that cannot be read.
+bool read_run(const FatVolume& volume, uint32_t first, uint32_t count, const std::string& where,
+              uint32_t remaining, const FatSink& sink, std::vector<uint8_t>& buffer,
+              std::string& error) {
+    const FatGeometry& g = volume.geometry;
+    const std::size_t bytes = std::size_t{count} * g.cluster_bytes;
+    const std::size_t piece = std::min<std::size_t>(remaining, bytes);
+    buffer.resize(bytes);
+    const uint64_t offset = g.data_offset + uint64_t{first - kFirstDataCluster} * g.cluster_bytes;
+    if (volume.bytes->read(offset, buffer.data(), bytes)) return sink(buffer.data(), piece);
+    for (uint32_t i = 0; i < count && remaining > 0; ++i) {
+        if (!read_cluster(volume, first + i, where, buffer, error)) return false;
+        const uint32_t part = std::min(remaining, g.cluster_bytes);
+        if (!sink(buffer.data(), part)) return false;
+        remaining -= part;
+    }
+    return true;
+}
+
 std::string trimmed(const uint8_t* field, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(field), size);
     text.erase(text.find_last_not_of(' ') + 1);
@@ -493,12 +513,26 @@ bool read_fat_file(const FatVolume& volume, const FatEntry& file, const std::str
     uint32_t cluster = file.first_cluster;
     uint32_t remaining = file.size;
     for (;;) {
-        if (!read_cluster(volume, cluster, where, buffer, error)) return false;
-        const uint32_t piece = std::min(remaining, g.cluster_bytes);
-        if (!sink(buffer.data(), piece)) return false;
-        remaining -= piece;
-        if (remaining == 0) return true;
-        switch (next_cluster(volume, cluster, where, cluster, error)) {
+        // Consecutive clusters of the chain are read at once, up to 64 KB; the step after the
+        // run (the next cluster, the end or damage) counts only after the run is handed out.
+        constexpr uint64_t kRunBytes = 65536;
+        uint32_t count = 1;
+        uint32_t next = 0;
+        Link link = Link::Next;
+        bool stepped = false;
+        while (uint64_t{count} * g.cluster_bytes < remaining &&
+               uint64_t{count + 1} * g.cluster_bytes <= kRunBytes) {
+            link = next_cluster(volume, cluster + count - 1, where, next, error);
+            stepped = link != Link::Next || next != cluster + count;
+            if (stepped) break;
+            ++count;
+        }
+        if (!read_run(volume, cluster, count, where, remaining, sink, buffer, error)) return false;
+        const uint64_t run_bytes = uint64_t{count} * g.cluster_bytes;
+        if (remaining <= run_bytes) return true;
+        remaining -= static_cast<uint32_t>(run_bytes);
+        if (!stepped) link = next_cluster(volume, cluster + count - 1, where, next, error);
+        switch (link) {
             case Link::End:
                 error = where + " ends after " + std::to_string(file.size - remaining) + " of " +
                         std::to_string(file.size) + " bytes (its FAT chain is too short)";
@@ -506,6 +540,7 @@ bool read_fat_file(const FatVolume& volume, const FatEntry& file, const std::str
             case Link::Damaged:
                 return false;
             case Link::Next:
+                cluster = next;
                 break;
         }
     }

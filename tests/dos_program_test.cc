@@ -160,6 +160,19 @@ TEST_F(DosPrograms, EveryLineRunsInDosBoxAndNoneOnTheHost) {
     expect_dosbox_gone();
 }
 
+// From a floppy image, DOSBox's A: is the disk as a directory for the program's run alone.
+TEST_F(DosPrograms, AProgramOnAnImageRunsFromItsDiskInDosBox) {
+    SKIP_WITHOUT_DOSBOX();
+    write_script("PRERUN,\"COPY A:\\ARGS.COM C:\\ARGS.BIN\"\r\nRUN,A:\\WRITE.COM\r\n");
+    make_fat_image(root() / "disk.img", 360, "", disk(1));
+    const CommandRun run =
+        wrenfold("", {"--drive", "C=" + drive_c().string(), (root() / "disk.img").string()});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(read_host_file(drive_c() / "ARGS.BIN"), read_host_file(disk(1) / "ARGS.COM"));
+    EXPECT_EQ(read_host_file(drive_c() / "WROTE.TXT"), "Written by a DOS program.\r\n");
+    expect_dosbox_gone();
+}
+
 // A disk's batch that mounts a host directory finds secure mode on, every time.
 TEST_F(DosPrograms, ADiskCannotMountMoreOfTheHost) {
     SKIP_WITHOUT_DOSBOX();
