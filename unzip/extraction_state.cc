@@ -24,15 +24,29 @@ bool allocate_buffers(ExtractionState& state) {
 
 namespace {
 
-// The path's bit among the paths made: a hash (FNV-1a) of the path a-z lower-cased, as names
-// are compared on the output drive, taken without a copy (twice a member).
-std::size_t name_made_bit(const std::string& path) {
+// The path's three bits among the paths made, in one word: with one bit a path, about one
+// member in a hundred of a 20,000-member archive met a bit another path had set and went the
+// slow way (look-ups, a listing read, a temporary name); with three, a few in the whole archive.
+// The hash (FNV-1a) is of the path a-z lower-cased, as names are compared on the output drive,
+// taken without a copy.
+struct NameBits {
+    std::size_t word;
+    uint64_t mask;
+};
+
+NameBits name_made_bits(const std::string& path) {
     uint64_t hash = 14695981039346656037u;
     for (char c : path) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
     }
-    return static_cast<std::size_t>(hash ^ hash >> 32) % kNamesMadeBits;
+    // Mixed (the finish of MurmurHash3), so that every bit taken below depends on every byte.
+    hash = (hash ^ hash >> 33) * 0xFF51AFD7ED558CCDu;
+    hash = (hash ^ hash >> 33) * 0xC4CEB9FE1A85EC53u;
+    hash ^= hash >> 33;
+    const auto word = static_cast<std::size_t>(hash >> 12) % (kNamesMadeBits / 64);
+    return {word, uint64_t{1} << (hash & 63) | uint64_t{1} << (hash >> 6 & 63) |
+                      uint64_t{1} << (hash >> 56 & 63)};
 }
 
 }  // namespace
@@ -42,16 +56,16 @@ const ResolvedDirectory* untouched_path_directory(const ExtractionState& state,
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || state.names_made.empty()) return nullptr;
     auto made = state.made_directories.find(std::string_view(path).substr(0, slash));
-    const std::size_t bit = name_made_bit(path);
-    if (made == state.made_directories.end() || (state.names_made[bit / 64] >> (bit % 64)) & 1)
-        return nullptr;
+    if (made == state.made_directories.end()) return nullptr;
+    const NameBits bits = name_made_bits(path);
+    if ((state.names_made[bits.word] & bits.mask) == bits.mask) return nullptr;
     return &made->second;
 }
 
 void note_path_made(ExtractionState& state, const std::string& path) {
     if (state.names_made.empty()) return;
-    const std::size_t bit = name_made_bit(path);
-    state.names_made[bit / 64] |= uint64_t{1} << (bit % 64);
+    const NameBits bits = name_made_bits(path);
+    state.names_made[bits.word] |= bits.mask;
 }
 
 void settle_handed_over(ExtractionState& state) {

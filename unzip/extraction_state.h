@@ -33,7 +33,7 @@ constexpr std::size_t kOutputBlockSize = 2048;  // output is CRC-checked and wri
 constexpr std::size_t kWindowSize = 32768;      // inflate and explode window
 constexpr std::size_t kMembersPerBlock = 64;    // central directory members held at once
 constexpr std::size_t kNameCapacity = 80;       // names and paths: at most 79 characters
-// Bits for the paths an extraction made: 256 KiB, about 3 % of them set at 65,535 members.
+// Bits for the paths an extraction made: 256 KiB, about 9 % of them set at 65,535 members.
 constexpr std::size_t kNamesMadeBits = std::size_t{1} << 21;
 
 // What the central directory walk keeps of one accepted member until it is extracted.
@@ -154,8 +154,8 @@ struct ExtractionState {
     // Directories this archive's extraction made (with their host paths), and the output paths
     // it has made or written in them, a-z lower-cased as the file system looks names up: in a
     // directory of the first, a path not in the second has nothing there yet. The paths are
-    // kept as bits of their hashes, a fixed kNamesMadeBits however many members come: a bit
-    // set by another path only sends a path through the look-up of what is there.
+    // kept as three bits of their hashes each, a fixed kNamesMadeBits however many members come:
+    // bits set by other paths only send a path through the look-up of what is there.
     std::unordered_map<std::string, ResolvedDirectory, TextHash, std::equal_to<>> made_directories;
     std::vector<uint64_t> names_made;
     // The made directory the last new file went into, held open for the next (members come
