@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -396,11 +397,23 @@ int continue_journal(const std::string& id, std::string& error) {
     return append(journal_line("module", {std::to_string(std::time(nullptr))}), false);
 }
 
+// journal_line's record, made without a field list: one per file. Numbers need no escapes.
 std::string written_line(const std::string& path, const FileFingerprint& print) {
-    char content[24];
-    std::snprintf(content, sizeof content, "%llx", static_cast<unsigned long long>(print.content));
-    return journal_line(
-        "written", {path, std::to_string(print.size), std::to_string(print.mtime_ns), content});
+    std::string line = "written ";
+    line.reserve(path.size() + 72);
+    line += encode_journal_field(path);
+    auto add = [&line](auto value, int base) {
+        char digits[24];
+        const std::to_chars_result done =
+            std::to_chars(digits, digits + sizeof digits, value, base);
+        line += ' ';
+        line.append(digits, done.ptr);
+    };
+    add(print.size, 10);
+    add(print.mtime_ns, 10);
+    add(print.content, 16);
+    line += '\n';
+    return line;
 }
 
 // A file is whole: what it holds is recorded now, so that an undo after a kill knows it.

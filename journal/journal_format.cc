@@ -10,6 +10,23 @@ namespace {
 
 bool needs_escape(unsigned char c) { return c <= 0x20 || c == '%' || c == 0x7F; }
 
+// Appends the field's encoding to `out`, the runs of plain bytes at once: a record per file, and
+// most fields are paths with nothing to escape.
+void append_encoded(std::string& out, std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (!needs_escape(byte)) continue;
+        out.append(text.substr(plain, i - plain));
+        out += '%';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+        plain = i + 1;
+    }
+    out.append(text.substr(plain));
+}
+
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -157,19 +174,9 @@ const std::unordered_map<std::string_view, RecordReader>& record_readers() {
 }  // namespace
 
 std::string encode_journal_field(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string field;
     field.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (needs_escape(byte)) {
-            field += '%';
-            field += kHex[byte >> 4];
-            field += kHex[byte & 0x0F];
-        } else {
-            field += c;
-        }
-    }
+    append_encoded(field, text);
     return field;
 }
 
@@ -189,10 +196,14 @@ std::string decode_journal_field(std::string_view field) {
 }
 
 std::string journal_line(std::string_view keyword, const std::vector<std::string>& fields) {
-    std::string line(keyword);
+    std::size_t length = keyword.size() + 1;
+    for (const std::string& field : fields) length += field.size() + 1;
+    std::string line;
+    line.reserve(length);
+    line.append(keyword);
     for (const std::string& field : fields) {
         line += ' ';
-        line += encode_journal_field(field);
+        append_encoded(line, field);
     }
     line += '\n';
     return line;
