@@ -1,10 +1,11 @@
 // Signals (SIGTERM, SIGINT, SIGHUP) at random moments of installations: unattended ones during
 // copies of large files and an archive of many members, and interactive ones in a terminal while
-// a dialog waits (before the first change, and at a disk prompt after many) or while files are
-// copied. After each the run has ended as the signal says, left no temporary file on the drive
-// (no name that a whole run does not make), and its journal holds no fragment line: every line
-// is whole and the last says how the run ended; an interactive run has left the terminal in its
-// modes of before and off the alternate screen; and the undo puts the drive back as it was.
+// a dialog waits (before the first change, and at a disk prompt after many), while it waits for
+// a drive that another installation holds, or while files are copied. After each the run has ended
+// as the signal says, left no temporary file on the drive (no name that a whole run does not make),
+// and its journal holds no fragment line: every line is whole and the last says how the run ended;
+// an interactive run has left the terminal in its modes of before and off the alternate screen; and
+// the undo puts the drive back as it was.
 //
 // WRENFOLD_SIGNAL_ROUNDS sets how many signals are sent in all (CI sends 200), spread over
 // shards that ctest runs side by side.
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,11 +47,13 @@ constexpr int kShards = 10;
 constexpr int kDefaultRounds = 24;
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-enum class Moment { UnattendedCopy, FirstDialog, DiskPrompt, ScreenCopy };
+enum class Moment { UnattendedCopy, FirstDialog, DiskPrompt, ScreenCopy, LockWait };
 constexpr Moment kMoments[] = {Moment::UnattendedCopy, Moment::FirstDialog, Moment::DiskPrompt,
-                               Moment::ScreenCopy};
+                               Moment::ScreenCopy, Moment::LockWait};
 constexpr const char* kMomentNames[] = {"unattended, copying", "at the first dialog",
-                                        "at the disk 2 prompt", "on the screen, copying"};
+                                        "at the disk 2 prompt", "on the screen, copying",
+                                        "waiting for another installation's drive"};
+constexpr int kMomentCount = static_cast<int>(std::size(kMoments));
 
 int total_rounds() {
     const char* text = std::getenv("WRENFOLD_SIGNAL_ROUNDS");
@@ -194,6 +198,13 @@ class SignalMoments : public ::testing::TestWithParam<int> {
             waitpid(child, &status, 0);
             return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
         }
+        // Another installation holds drive C: while the run comes to its first change.
+        const int held = moment == Moment::LockWait
+                             ? open(drive_c().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
+        if (held >= 0) {
+            EXPECT_EQ(flock(held, LOCK_EX), 0);
+        }
         std::unique_ptr<term::Terminal> t = start_on_screen();
         EXPECT_TRUE(t->wait_for_text("Destination Directory Entry")) << t->screen_text();
         if (moment != Moment::FirstDialog) {
@@ -206,10 +217,15 @@ class SignalMoments : public ::testing::TestWithParam<int> {
             EXPECT_TRUE(t->wait_for_text("Please insert Disk 2", 60000)) << t->screen_text();
         }
         if (moment == Moment::ScreenCopy) wait_for_first_change(t.get());
+        if (moment == Moment::LockWait) {
+            EXPECT_TRUE(t->wait_for_text("Drive C: is in use by another installation."))
+                << t->screen_text();
+        }
         pass_time(t.get(), delay);
         EXPECT_TRUE(t->alternate_screen());
         t->send_signal(signal_number);
         const int status = t->wait_exit(30000);
+        if (held >= 0) close(held);
         const std::string modes = read_host_file(modes_file());
         EXPECT_FALSE(modes.empty());
         EXPECT_EQ(run_host_command("stty -g -F " + t->device_name()).out, modes);
@@ -249,10 +265,10 @@ TEST_P(SignalMoments, NoTemporaryFileNoFragmentLineTerminalRestoredAndTheUndoRes
     std::uniform_real_distribution<double> at_a_dialog(0.0, 0.7);
     int interrupted = 0;
     for (int round = first; round < last; ++round) {
-        const Moment moment = kMoments[round % 4];
+        const Moment moment = kMoments[round % kMomentCount];
         const int signal_number = kEndingSignals[round % 3];
         SCOPED_TRACE("signal " + std::to_string(round) + ", " + strsignal(signal_number) + " " +
-                     kMomentNames[round % 4]);
+                     kMomentNames[round % kMomentCount]);
         const bool copying = moment == Moment::UnattendedCopy || moment == Moment::ScreenCopy;
         const int exit_status = signal_at(moment, signal_number,
                                           copying ? during_copies(moments) : at_a_dialog(moments));
