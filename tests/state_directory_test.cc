@@ -139,5 +139,25 @@ TEST_F(StateDirectory, FilledDuringAnExtractionEndsTheRunOnceAndTheUndoRestores)
     EXPECT_EQ(snapshot_drive(drive_c()), before_) << undo.out;
 }
 
+// The old file's copy (its backup) does not fit: the old file stays as it was, and the state
+// directory is the subject, not the drive.
+TEST_F(StateDirectory, ABackupThatDoesNotFitLeavesTheOldFileAndBlamesTheStateDirectory) {
+    prepare(3);
+    write_host_file(drive_c() / "APP" / "PACK.ZIP", std::string(std::size_t{1} << 20, 'o'));
+    before_ = snapshot_drive(drive_c());
+    TmpfsMount small(state(), "size=512k");
+    if (!small.why_not().empty()) GTEST_SKIP() << small.why_not();
+    const CommandRun run = install("--unattended", "--overwrite=yes");
+    EXPECT_EQ(run.status, kStatusJournalFailed) << run.out;
+    EXPECT_EQ(count_of(run.out, "wrenfold: the install journal cannot be written: "), 1u)
+        << run.out;
+    EXPECT_EQ(run.out.find("Target disk"), std::string::npos) << run.out;
+    // The old file as it was, and no temporary name beside it (only the directory's time
+    // stamp tells that one was there).
+    DriveSnapshot after = snapshot_drive(drive_c());
+    EXPECT_EQ(after["APP/PACK.ZIP"], before_["APP/PACK.ZIP"]);
+    EXPECT_EQ(after.size(), before_.size());
+}
+
 }  // namespace
 }  // namespace wf
