@@ -164,11 +164,12 @@ struct ExtractionState {
     // `output` itself while extracting: new files finish on the finisher's thread.
     OrderedOutput* ordered = nullptr;
 
-    std::string header_name;            // current member's name field, as stored
-    std::string name;                   // current member name (DOS form), then its output path
-    std::string line;                   // the member's line, its buffer kept for the next
-    bool name_has_no_spelling = false;  // a Unicode name code page 437 cannot spell
-    std::vector<uint8_t> extra;         // current extra field: its Unicode path is read
+    std::string header_name;                 // current member's name field, as stored
+    std::string name;                        // current member name (DOS form), then its output path
+    std::string line;                        // the member's line, its buffer kept for the next
+    std::vector<std::string> closing_lines;  // the lines that end it, likewise
+    bool name_has_no_spelling = false;       // a Unicode name code page 437 cannot spell
+    std::vector<uint8_t> extra;              // current extra field: its Unicode path is read
     int result = 0;
 
     // The member being extracted.

@@ -244,7 +244,8 @@ int extract_member(ExtractionState& state, const MemberInfo& info, FileReplaceme
     state.output->data_progress(state.bytes_passed_on, state.local.uncompressed_size);
 
     // The member's last lines: the CRC check's, or the line's end.
-    std::vector<std::string> closing;
+    std::vector<std::string>& closing = state.closing_lines;
+    closing.clear();
     uint32_t crc = ~state.running_crc;
     if (crc != state.expected_crc) {
         closing.push_back(format_text("%-22s: ", state.name.c_str()));
