@@ -1,6 +1,7 @@
 #include "viewer/text_viewer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 
@@ -23,6 +24,7 @@ class TextViewer : public ::testing::Test {
         init_text_windows_headless(25, 80);
         print_on_screen(3, 0, 0x4E, std::string(80, '#'));
         drive.write("README.TXT", "first\r\nsecond\r\n");
+        mkfifo(drive.host("FIFO.TXT").c_str(), 0600);
         run_.program_arguments = {"A:\\WRENFOLD.EXE"};
     }
     ScopedTestDrive drive;
@@ -47,6 +49,7 @@ TEST_F(TextViewer, RefusesBadArgumentsAndMissingFiles) {
         {"bottom off the screen", "C:\\README.TXT", 2, 2, 75, 25, 8192, kViewBadArguments},
         {"missing file", "C:\\NONE.TXT", 2, 2, 75, 20, 8192, kViewCannotOpen},
         {"a directory", "C:\\", 2, 2, 75, 20, 8192, kViewCannotOpen},
+        {"a FIFO, not waited for", "C:\\FIFO.TXT", 2, 2, 75, 20, 8192, kViewCannotOpen},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(view_text_file(c.file, c.left, c.top, c.right, c.bottom, 7, 1, c.buffer_size),
