@@ -169,6 +169,15 @@ int refuse(std::FILE* err, const std::string& message) {
     return 1;
 }
 
+// The undo's own record does not fit (a full state directory): the undo stops before the
+// change it was to record, and goes on from there when it is run again.
+int refuse_unrecorded(std::FILE* err, const std::string& run_id, int error) {
+    return refuse(err, "the install journal cannot be written: " + run_journal_path(run_id) + ": " +
+                           error_text(error) +
+                           "\n(the undo stopped before its next change; run it again once the "
+                           "state directory has room)");
+}
+
 int read_named_run(const std::string& run_id, RunJournal& journal, std::FILE* err) {
     const int error = read_run(run_id, journal);
     if (error == 0 && journal.damaged_records > 0)
@@ -277,14 +286,14 @@ int undo_run(const std::string& run_id, UndoKind kind, const UndoQuestions& ask,
     }
     const std::string now = std::to_string(std::time(nullptr));
     if (int error = appender.append(journal_line("undo", {kind_word(kind), now})))
-        return refuse(err, run_journal_path(run_id) + ": " + error_text(error));
+        return refuse_unrecorded(err, run_id, error);
     UndoContext context{journal, drives, ask, appender, out};
     for (auto change = journal.changes.rbegin(); change != journal.changes.rend(); ++change) {
         if (journal.settled.count(change->sequence) != 0) continue;
         const Outcome outcome = take_back(context, *change);
         const char* record = outcome == Outcome::Kept ? "kept" : "undone";
         if (int error = appender.append(journal_line(record, {std::to_string(change->sequence)})))
-            return refuse(err, run_journal_path(run_id) + ": " + error_text(error));
+            return refuse_unrecorded(err, run_id, error);
     }
     appender.append(
         journal_line("undo-end", {kind_word(kind), std::to_string(std::time(nullptr))}));

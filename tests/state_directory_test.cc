@@ -132,6 +132,15 @@ TEST_F(StateDirectory, FilledDuringAnExtractionEndsTheRunOnceAndTheUndoRestores)
     EXPECT_TRUE(fs::exists(drive_c() / "APP" / "m0100.txt"));
     EXPECT_FALSE(fs::exists(drive_c() / "APP" / "m3999.txt"));
 
+    // The undo needs room for its own records: without it, it stops before its first change,
+    // with the same subject.
+    const DriveSnapshot stopped = snapshot_drive(drive_c());
+    const CommandRun no_room = wrenfold("--undo");
+    EXPECT_NE(no_room.status, 0) << no_room.out;
+    EXPECT_EQ(no_room.out.rfind("wrenfold: the install journal cannot be written: ", 0), 0u)
+        << no_room.out;
+    EXPECT_EQ(snapshot_drive(drive_c()), stopped);
+
     // With room again, the undo takes back every file the run made.
     ASSERT_EQ(small.remount("size=8m"), 0);
     const CommandRun undo = wrenfold("--undo");
