@@ -1,11 +1,12 @@
 // Signals (SIGTERM, SIGINT, SIGHUP) at random moments of installations: unattended ones during
 // copies of large files and an archive of many members, and interactive ones in a terminal while
-// a dialog waits (before the first change, and at a disk prompt after many), while it waits for
-// a drive that another installation holds, or while files are copied. After each the run has ended
-// as the signal says, left no temporary file on the drive (no name that a whole run does not make),
-// and its journal holds no fragment line: every line is whole and the last says how the run ended;
-// an interactive run has left the terminal in its modes of before and off the alternate screen; and
-// the undo puts the drive back as it was.
+// a dialog waits (before the first change, and at a disk prompt after many), while the run waits
+// for a drive that another installation holds, or while files are copied (also with the signal
+// sent again at once, which the emergency path ends). After each the run has ended as the
+// signal says, left no temporary file on the drive (no name that a whole run does not make), and
+// its journal holds no fragment line: every line is whole and the last says how the run ended;
+// an interactive run has left the terminal in its modes of before and off the alternate screen;
+// and the undo puts the drive back as it was.
 //
 // WRENFOLD_SIGNAL_ROUNDS sets how many signals are sent in all (CI sends 200), spread over
 // shards that ctest runs side by side.
@@ -47,12 +48,17 @@ constexpr int kShards = 10;
 constexpr int kDefaultRounds = 24;
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-enum class Moment { UnattendedCopy, FirstDialog, DiskPrompt, ScreenCopy, LockWait };
+// SecondSignal: on the screen during copies, the signal again a moment after the first, while
+// the run may still be ending at its safe point (the emergency path).
+enum class Moment { UnattendedCopy, FirstDialog, DiskPrompt, ScreenCopy, LockWait, SecondSignal };
 constexpr Moment kMoments[] = {Moment::UnattendedCopy, Moment::FirstDialog, Moment::DiskPrompt,
-                               Moment::ScreenCopy, Moment::LockWait};
-constexpr const char* kMomentNames[] = {"unattended, copying", "at the first dialog",
-                                        "at the disk 2 prompt", "on the screen, copying",
-                                        "waiting for another installation's drive"};
+                               Moment::ScreenCopy,     Moment::LockWait,    Moment::SecondSignal};
+constexpr const char* kMomentNames[] = {"unattended, copying",
+                                        "at the first dialog",
+                                        "at the disk 2 prompt",
+                                        "on the screen, copying",
+                                        "waiting for another installation's drive",
+                                        "on the screen, copying, twice"};
 constexpr int kMomentCount = static_cast<int>(std::size(kMoments));
 
 int total_rounds() {
@@ -71,8 +77,17 @@ std::vector<std::string> listed_runs(const std::string& listing) {
     return runs;
 }
 
-// The journal's lines: each ends with a line end and starts with a record's keyword.
-void expect_whole_lines(const std::string& journal, const std::string& ending) {
+// The journal's lines: each ends with a line end and starts with a record's keyword; the last
+// is `ending`. An empty `ending` stands for a run ended on the emergency path, which cuts nothing
+// off: its records may be followed by the space reserved for more, NULs to the end of the file
+// (perhaps after the start of a record that was being copied, which a reader does not take).
+void expect_whole_lines(std::string journal, const std::string& ending) {
+    if (const std::size_t filler = journal.find('\0');
+        ending.empty() && filler != std::string::npos) {
+        EXPECT_EQ(journal.find_first_not_of('\0', filler), std::string::npos);
+        const std::size_t last_end = journal.rfind('\n', filler);
+        journal.resize(last_end == std::string::npos ? 0 : last_end + 1);
+    }
     static const std::vector<std::string> keywords = {
         "wrenfold-journal", "run",      "disk",    "drive",  "module",
         "banner",           "dir-time", "mkdir",   "create", "temporary",
@@ -89,7 +104,9 @@ void expect_whole_lines(const std::string& journal, const std::string& ending) {
         EXPECT_NE(std::find(keywords.begin(), keywords.end(), keyword), keywords.end()) << last;
         start = end + 1;
     }
-    EXPECT_EQ(last, ending);
+    if (!ending.empty()) {
+        EXPECT_EQ(last, ending);
+    }
 }
 
 class SignalMoments : public ::testing::TestWithParam<int> {
@@ -216,7 +233,8 @@ class SignalMoments : public ::testing::TestWithParam<int> {
         if (moment == Moment::DiskPrompt) {
             EXPECT_TRUE(t->wait_for_text("Please insert Disk 2", 60000)) << t->screen_text();
         }
-        if (moment == Moment::ScreenCopy) wait_for_first_change(t.get());
+        if (moment == Moment::ScreenCopy || moment == Moment::SecondSignal)
+            wait_for_first_change(t.get());
         if (moment == Moment::LockWait) {
             EXPECT_TRUE(t->wait_for_text("Drive C: is in use by another installation."))
                 << t->screen_text();
@@ -224,6 +242,10 @@ class SignalMoments : public ::testing::TestWithParam<int> {
         pass_time(t.get(), delay);
         EXPECT_TRUE(t->alternate_screen());
         t->send_signal(signal_number);
+        if (moment == Moment::SecondSignal) {
+            std::this_thread::sleep_for(std::chrono::microseconds(delay_after_first_(moments_)));
+            t->send_signal(signal_number);
+        }
         const int status = t->wait_exit(30000);
         if (held >= 0) close(held);
         const std::string modes = read_host_file(modes_file());
@@ -237,6 +259,8 @@ class SignalMoments : public ::testing::TestWithParam<int> {
     HostTempDir work_;
     ScopedStateHome state_;
     DriveSnapshot before_;
+    std::mt19937 moments_{20270104u + static_cast<unsigned>(GetParam())};
+    std::uniform_int_distribution<int> delay_after_first_{0, 2000};
 };
 
 TEST_P(SignalMoments, NoTemporaryFileNoFragmentLineTerminalRestoredAndTheUndoRestores) {
@@ -258,7 +282,6 @@ TEST_P(SignalMoments, NoTemporaryFileNoFragmentLineTerminalRestoredAndTheUndoRes
 
     const int total = total_rounds();
     const int first = total * GetParam() / kShards, last = total * (GetParam() + 1) / kShards;
-    std::mt19937 moments(20270104 + GetParam());
     // From the run's first change on (the start of a process takes a good part of a run under
     // the sanitizers and a loaded machine); at a dialog, within its first key loop's pieces.
     std::uniform_real_distribution<double> during_copies(0.0, 0.3 * full);
@@ -266,12 +289,13 @@ TEST_P(SignalMoments, NoTemporaryFileNoFragmentLineTerminalRestoredAndTheUndoRes
     int interrupted = 0;
     for (int round = first; round < last; ++round) {
         const Moment moment = kMoments[round % kMomentCount];
-        const int signal_number = kEndingSignals[round % 3];
+        const int signal_number = kEndingSignals[round / kMomentCount % 3];
         SCOPED_TRACE("signal " + std::to_string(round) + ", " + strsignal(signal_number) + " " +
                      kMomentNames[round % kMomentCount]);
-        const bool copying = moment == Moment::UnattendedCopy || moment == Moment::ScreenCopy;
-        const int exit_status = signal_at(moment, signal_number,
-                                          copying ? during_copies(moments) : at_a_dialog(moments));
+        const bool copying = moment == Moment::UnattendedCopy || moment == Moment::ScreenCopy ||
+                             moment == Moment::SecondSignal;
+        const int exit_status = signal_at(
+            moment, signal_number, copying ? during_copies(moments_) : at_a_dialog(moments_));
         if (HasFatalFailure()) return;
         const bool ended_by_signal = exit_status == 128 + signal_number;
         // Only an unattended run may have ended before the signal came.
@@ -286,7 +310,10 @@ TEST_P(SignalMoments, NoTemporaryFileNoFragmentLineTerminalRestoredAndTheUndoRes
             read_host_file(fs::path(state_.str()) / "wrenfold" / run / "journal");
         if (ended_by_signal) {
             ++interrupted;
-            expect_whole_lines(journal, "end interrupted " + std::to_string(signal_number));
+            // The emergency path ends the run without the last line.
+            expect_whole_lines(journal, moment == Moment::SecondSignal
+                                            ? ""
+                                            : "end interrupted " + std::to_string(signal_number));
             EXPECT_EQ(wrenfold("--unattended --undo " + run).status, 0);
         } else {
             expect_whole_lines(journal, "end finished 0");
