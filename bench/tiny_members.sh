@@ -32,7 +32,7 @@ m.write_many(sys.argv[1])' "$archive.part"
 fi
 
 python3 - "$build" "$archive" "$rounds" <<'PY'
-import os, re, statistics, subprocess, sys
+import os, re, statistics, subprocess, sys, time
 build, archive, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 commands = {
     "wrenfold-unzip -t": [f"{build}/wrenfold-unzip", "-t", archive],
@@ -50,12 +50,12 @@ wall = {name: [] for name in commands}
 cpu = {name: [] for name in commands}
 for _ in range(rounds):
     for name, command in commands.items():
-        start = os.times().elapsed
+        start = time.perf_counter()
         child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
         _, status, usage = os.wait4(child.pid, 0)
         if status != 0:
             sys.exit(f"{name} failed")
-        wall[name].append(os.times().elapsed - start)
+        wall[name].append(time.perf_counter() - start)
         cpu[name].append(usage.ru_utime + usage.ru_stime)
 
 members = 65535
