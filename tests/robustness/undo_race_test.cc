@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRoundsPerCase = 67;  // about 200 in all
+constexpr int kRoundsPerCase = 200;
 constexpr int kFiles = 3;
 
 std::string file_name(int index) { return "F" + std::to_string(index) + ".TXT"; }
