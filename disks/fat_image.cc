@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "disks/little_endian.h"
+#include "platform/regular_file.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -428,20 +429,18 @@ bool open_volume(std::unique_ptr<ImageBytes> bytes, FatVolume& volume, std::stri
 }  // namespace
 
 std::unique_ptr<ImageBytes> open_image_file(const std::string& host_path, std::string& error) {
-    // Non-blocking, so that a FIFO given as an image cannot hang the open.
-    int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    // A FIFO or a device given as an image must not hang the open.
+    UniqueFd fd;
+    struct stat st;
+    if (const int opened = open_regular_file(host_path, O_RDONLY, fd); opened != 0) {
+        error = error_text(opened);
+        return nullptr;
+    }
+    if (fstat(fd.get(), &st) != 0) {
         error = error_text(errno);
         return nullptr;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool directory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-        error = directory ? error_text(EISDIR) : "not a regular file";
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<FileBytes>(fd, static_cast<uint64_t>(st.st_size));
+    return std::make_unique<FileBytes>(fd.release(), static_cast<uint64_t>(st.st_size));
 }
 
 std::unique_ptr<ImageBytes> image_bytes_of(const uint8_t* data, std::size_t size) {

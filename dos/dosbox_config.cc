@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/host_directory.h"
+#include "platform/regular_file.h"
 #include "platform/system.h"
 
 namespace wf {
@@ -167,21 +168,23 @@ std::string trimmed(const std::string& text) {
 }
 
 int read_whole_file(const std::string& path, std::string& text, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    UniqueFd fd;
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = fd < 0 ? error_text(errno) : "not a regular file";
-        if (fd >= 0) ::close(fd);
+    if (const int opened = open_regular_file(path, O_RDONLY, fd); opened != 0) {
+        // A directory is "not a regular file" here, as for any other kind.
+        error = error_text(opened == EISDIR ? kErrorNotRegularFile : opened);
+        return 1;
+    }
+    if (fstat(fd.get(), &st) != 0) {
+        error = error_text(errno);
         return 1;
     }
     if (static_cast<uint64_t>(st.st_size) > kFileLimit) {
-        ::close(fd);
         error = "larger than a DOSBox configuration can be";
         return 1;
     }
     text.assign(static_cast<std::size_t>(st.st_size), '\0');
-    const ssize_t got = ::read(fd, text.data(), text.size());
-    ::close(fd);
+    const ssize_t got = ::read(fd.get(), text.data(), text.size());
     if (got < 0) {
         error = error_text(errno);
         return 1;

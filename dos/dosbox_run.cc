@@ -182,11 +182,6 @@ bool wait_for(pid_t pid, int seconds, int& status) {
     }
 }
 
-int host_status_of(int status) {
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Starts DOSBox and waits within the limit. Returns the exec error, or 0 with `outcome`'s end
 // and host status set.
 int start_and_wait(ChildStart& start, int time_limit, DosBoxOutcome& outcome) {
@@ -208,12 +203,7 @@ int start_and_wait(ChildStart& start, int time_limit, DosBoxOutcome& outcome) {
     }
     setpgid(pid, pid);  // also here, so that the group exists before anything is sent to it
     running_group = pid;
-    int exec_error = 0;
-    ssize_t got;
-    do {
-        got = read(report[0], &exec_error, sizeof exec_error);
-    } while (got < 0 && errno == EINTR);
-    close(report[0]);
+    const int exec_error = read_exec_report(report[0]);
     int status = 0;
     outcome.end = DosBoxEnd::Finished;
     if (!wait_for(pid, time_limit, status)) {
@@ -226,8 +216,8 @@ int start_and_wait(ChildStart& start, int time_limit, DosBoxOutcome& outcome) {
     }
     kill(-pid, SIGKILL);  // anything the emulator left behind in its group
     running_group = 0;
-    outcome.host_status = host_status_of(status);
-    return got == static_cast<ssize_t>(sizeof exec_error) ? exec_error : 0;
+    outcome.host_status = host_exit_status(status);
+    return exec_error;
 }
 
 // DOSBox's reason for ending early: its "Exit to error:" line, else its status.

@@ -112,12 +112,7 @@ int start_and_wait(const std::string& program, std::vector<std::string> words,
         close(report[0]);
         return -1;
     }
-    int exec_error = 0;
-    ssize_t got;
-    do {
-        got = read(report[0], &exec_error, sizeof exec_error);
-    } while (got < 0 && errno == EINTR);
-    close(report[0]);
+    const int exec_error = read_exec_report(report[0]);
     // A signal meanwhile ends the program at the safe point, and the child with it.
     const bool registered = register_exit_child(pid);
     int status = 0;
@@ -125,12 +120,11 @@ int start_and_wait(const std::string& program, std::vector<std::string> words,
     if (registered) unregister_exit_child(pid);
     // The program may have changed any directory.
     forget_host_listings();
-    if (got == static_cast<ssize_t>(sizeof exec_error)) {
+    if (exec_error != 0) {
         set_last_error(exec_error);
         return -1;
     }
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return host_exit_status(status);
 }
 
 std::string shell_quoted(const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,6 +48,21 @@ std::vector<char*> argument_vector(std::vector<std::string>& words) {
     for (std::string& word : words) vector.push_back(word.data());
     vector.push_back(nullptr);
     return vector;
+}
+
+int read_exec_report(int fd) {
+    int exec_error = 0;
+    ssize_t got;
+    do {
+        got = read(fd, &exec_error, sizeof exec_error);
+    } while (got < 0 && errno == EINTR);
+    close(fd);
+    return got == static_cast<ssize_t>(sizeof exec_error) ? exec_error : 0;
+}
+
+int host_exit_status(int wait_status) {
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
 int last_error_number() { return last_error; }

@@ -24,6 +24,11 @@ std::string expand_home(const std::string& path);
 
 // The words as an argument vector for execv (pointing into them), ending in a null.
 std::vector<char*> argument_vector(std::vector<std::string>& words);
+// After a fork: the error number a child wrote into the close-on-exec pipe `fd` when its exec
+// failed, 0 when the pipe closed empty (the exec succeeded). Closes `fd`.
+int read_exec_report(int fd);
+// A waitpid status as a shell shows it: the exit status, 128 + the signal number, else -1.
+int host_exit_status(int wait_status);
 
 // The error number of the last failed platform operation (an errno value) and its text, one
 // line of the host's wording.
